@@ -1,0 +1,97 @@
+#pragma once
+// The transform of a scene object: parent, children, position, rotation and scale.
+// Conventions: Y is up, metres; local forward is +Z, right is +X, up is +Y (a right-handed
+// frame in which a positive turn about Y swings forward toward right, like a compass).
+// Angles given as Euler angles are in degrees, applied roll (Z), then pitch (X), then yaw (Y).
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+class SceneObject;
+
+class SceneNode {
+ public:
+  explicit SceneNode(SceneObject& owner) : owner_(&owner) {}
+  SceneNode(const SceneNode&) = delete;
+  SceneNode& operator=(const SceneNode&) = delete;
+
+  SceneObject& Owner() const { return *owner_; }
+
+  // Hierarchy. SetParent(nullptr) makes the node a root of its scene. With keepWorld the
+  // node keeps its world position, rotation and (as far as possible) scale.
+  SceneNode* Parent() const { return parent_; }
+  void SetParent(SceneNode* parent, bool keepWorld = true);
+  const std::vector<SceneNode*>& Children() const { return children_; }
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  SceneNode* Child(int index) const;
+  int SiblingIndex() const;
+  void SetSiblingIndex(int index);
+  bool IsChildOf(const SceneNode& ancestor) const;
+  SceneNode& Root();
+  // A descendant by name; "a/b/c" walks a path of names.
+  SceneNode* Find(std::string_view path) const;
+
+  // Local transform, relative to the parent.
+  const glm::vec3& LocalPosition() const { return localPosition_; }
+  const glm::quat& LocalRotation() const { return localRotation_; }
+  const glm::vec3& LocalScale() const { return localScale_; }
+  void SetLocalPosition(const glm::vec3& p);
+  void SetLocalRotation(const glm::quat& r);
+  void SetLocalScale(const glm::vec3& s);
+  glm::vec3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+
+  // World transform.
+  glm::vec3 Position() const;
+  glm::quat Rotation() const;
+  glm::vec3 LossyScale() const;
+  glm::vec3 EulerAngles() const;
+  void SetPosition(const glm::vec3& p);
+  void SetRotation(const glm::quat& r);
+  void SetEulerAngles(const glm::vec3& degrees);
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& r);
+
+  glm::vec3 Forward() const;
+  glm::vec3 Right() const;
+  glm::vec3 Up() const;
+  // Turns the node so its forward points at `target` (nothing happens when it is on top of it).
+  void LookAt(const glm::vec3& target, const glm::vec3& worldUp = {0, 1, 0});
+  void Translate(const glm::vec3& delta, bool inWorld = false);
+  void Rotate(const glm::vec3& eulerDegrees, bool inWorld = false);
+
+  const glm::mat4& LocalToWorld() const;
+  glm::mat4 WorldToLocal() const;
+  glm::vec3 TransformPoint(const glm::vec3& p) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+  glm::vec3 TransformDirection(const glm::vec3& d) const;
+  glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
+
+  // Grows every time this node's world transform may have changed (its own or a parent's).
+  unsigned Version() const { return version_; }
+
+  static glm::quat FromEuler(const glm::vec3& degrees);
+  static glm::vec3 ToEuler(const glm::quat& q);
+
+ private:
+  friend class SceneObject;
+  friend class Runtime;
+  void Invalidate();
+  void DetachFromParent();
+
+  SceneObject* owner_;
+  SceneNode* parent_ = nullptr;
+  std::vector<SceneNode*> children_;
+  glm::vec3 localPosition_{0.f};
+  glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+  glm::vec3 localScale_{1.f};
+  mutable glm::mat4 world_{1.f};
+  mutable bool worldDirty_ = true;
+  unsigned version_ = 0;
+};
+
+}  // namespace engine
