@@ -59,7 +59,7 @@ bool SpawnXdgOpen(const std::string& url) {
 
 std::string Application::DefaultDataFolder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return StripTrailingSeparators(std::string(xdg) + "/thornquill");
+  if (xdg && *xdg == '/') return StripTrailingSeparators(xdg) + "/thornquill";
   const char* home = std::getenv("HOME");
   if (home && *home) return StripTrailingSeparators(std::string(home) + "/.local/share/thornquill");
   return StripTrailingSeparators(std::filesystem::temp_directory_path().string() + "/thornquill");
