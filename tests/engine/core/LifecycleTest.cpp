@@ -14,6 +14,7 @@ using V = std::vector<std::string>;
 namespace {
 
 struct LifeCase {
+  const char* id;
   const char* name;
   std::function<void(Runtime&, Journal&)> act;
   V expected;
@@ -21,14 +22,14 @@ struct LifeCase {
 
 // Each case builds something, steps, and compares the journal with what must happen.
 const LifeCase kCases[] = {
-    {"active object: create and enable at once, first frame before the first frame call",
+    {"ActiveObject", "active object: create and enable at once, first frame before the first frame call",
      [](Runtime& rt, Journal& j) {
        rt.CreateObject("a").AddComponent<Recorder>(j, "a");
        j.Add("-", "added");
        rt.StepFrames(2);
      },
      {"a.create", "a.enabled", "-.added", "a.first", "a.frame", "a.after", "a.frame", "a.after"}},
-    {"inactive object: nothing runs until it is activated",
+    {"InactiveObject", "inactive object: nothing runs until it is activated",
      [](Runtime& rt, Journal& j) {
        auto& o = rt.CreateObject("a");
        o.SetActive(false);
@@ -39,7 +40,7 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"-.activate", "a.create", "a.enabled", "a.first", "a.frame", "a.after"}},
-    {"disabled component: created, but neither enabled nor started until enabled",
+    {"DisabledComponent", "disabled component: created, but neither enabled nor started until enabled",
      [](Runtime& rt, Journal& j) {
        auto& r = rt.CreateObject("a").AddComponent<Recorder>(j, "a");
        r.SetEnabled(false);
@@ -49,7 +50,7 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"a.create", "a.enabled", "a.disabled", "-.enable", "a.enabled", "a.first", "a.frame", "a.after"}},
-    {"deactivating a parent disables the components of its children",
+    {"ParentDeactivated", "deactivating a parent disables the components of its children",
      [](Runtime& rt, Journal& j) {
        auto& p = rt.CreateObject("p");
        p.AddComponent<Recorder>(j, "p", false);
@@ -62,7 +63,7 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"p.disabled", "c.disabled", "-.reactivate", "p.enabled", "c.enabled"}},
-    {"the first frame runs once, even across disable and enable",
+    {"FirstFrameOnce", "the first frame runs once, even across disable and enable",
      [](Runtime& rt, Journal& j) {
        auto& r = rt.CreateObject("a").AddComponent<Recorder>(j, "a", false);
        rt.StepFrames(1);
@@ -71,7 +72,7 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"a.create", "a.enabled", "a.first", "a.disabled", "a.enabled"}},
-    {"deferred destruction: disabled and destroyed at the end of the frame",
+    {"DeferredDestroy", "deferred destruction: disabled and destroyed at the end of the frame",
      [](Runtime& rt, Journal& j) {
        auto& o = rt.CreateObject("a");
        o.AddComponent<Recorder>(j, "a", false);
@@ -83,7 +84,7 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"-.destroy called", "a.disabled", "c.disabled", "a.destroyed", "c.destroyed"}},
-    {"an object never activated is destroyed without creation or destruction calls",
+    {"NeverActivated", "an object never activated is destroyed without creation or destruction calls",
      [](Runtime& rt, Journal& j) {
        auto& o = rt.CreateObject("a");
        o.SetActive(false);
@@ -92,7 +93,7 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {}},
-    {"a defer scope holds creation until the whole tree is built",
+    {"DeferScope", "a defer scope holds creation until the whole tree is built",
      [](Runtime& rt, Journal& j) {
        {
          Runtime::DeferScope scope(rt);
@@ -104,7 +105,7 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"-.built", "a.create", "a.enabled", "b.create", "b.enabled", "a.first", "b.first"}},
-    {"quitting tells every created component",
+    {"Quit", "quitting tells every created component",
      [](Runtime& rt, Journal& j) {
        rt.CreateObject("a").AddComponent<Recorder>(j, "a", false);
        rt.StepFrames(1);
@@ -125,7 +126,8 @@ TEST_P(LifePoints, HappenInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LifePoints, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, LifePoints, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LifeCase>& info) { return std::string(info.param.id); });
 
 TEST(Lifecycle, ImmediateDestructionEmptiesReferencesAtOnce) {
   Journal j;  // outlives the runtime, whose shutdown still writes to it
