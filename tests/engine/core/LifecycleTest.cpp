@@ -20,6 +20,8 @@ struct LifeCase {
   V expected;
 };
 
+void PrintTo(const LifeCase& c, std::ostream* os) { *os << c.name; }
+
 // Each case builds something, steps, and compares the journal with what must happen.
 const LifeCase kCases[] = {
     {"ActiveObject", "active object: create and enable at once, first frame before the first frame call",
