@@ -52,13 +52,13 @@ class AnimatorDefinition {
   // A transition from any state is checked before the current state's own transitions.
   static constexpr std::string_view kAnyState = "*";
 
-  struct Parameter {
+  struct ParameterInfo {
     std::string name;
     int id = 0;
     AnimParamKind kind = AnimParamKind::Float;
     float defaultValue = 0.f;  // float, int (whole) or bool (non-zero) default
   };
-  struct State {
+  struct StateInfo {
     std::string name;
     int id = 0;
     float length = 1.f;  // seconds of one cycle of its clip at speed 1
@@ -66,16 +66,16 @@ class AnimatorDefinition {
     float speed = 1.f;
     std::vector<int> transitions;  // indices into Transitions(), in authored order
   };
-  struct Condition {
+  struct ConditionInfo {
     int parameter = -1;  // index into Parameters()
     AnimCompare compare = AnimCompare::True;
     float threshold = 0.f;
   };
-  struct Transition {
+  struct TransitionInfo {
     std::string fromName, toName;
     int from = -1;  // state index, -1 for any state
     int to = -1;
-    std::vector<Condition> conditions;
+    std::vector<ConditionInfo> conditions;
     std::vector<AnimCondition> authored;
     // Normalized time of the source state (1 = one clip length) from which the transition
     // may fire; negative when it has none.
@@ -116,25 +116,29 @@ class AnimatorDefinition {
   static std::shared_ptr<const AnimatorDefinition> LoadFile(const std::string& path);
 
   const std::string& Name() const { return name_; }
-  const std::vector<Parameter>& Parameters() const { return params_; }
-  const std::vector<State>& States() const { return states_; }
-  const std::vector<Transition>& Transitions() const { return transitions_; }
+  const std::vector<ParameterInfo>& Parameters() const { return params_; }
+  const std::vector<StateInfo>& States() const { return states_; }
+  const std::vector<TransitionInfo>& Transitions() const { return transitions_; }
   const std::vector<int>& AnyStateTransitions() const { return anyTransitions_; }
   int DefaultStateIndex() const { return defaultState_; }
   // Index of the parameter / state with that id, or -1.
   int ParameterIndex(int id) const;
   int StateIndex(int id) const;
+  // True the first time it is asked about this key: animators use it to warn once per
+  // definition about a bad call (a thousand animals making it every frame log one line).
+  bool FirstReport(std::uint64_t key) const;
 
  private:
   std::string name_;
   std::string defaultName_;
-  std::vector<Parameter> params_;
-  std::vector<State> states_;
-  std::vector<Transition> transitions_;
+  std::vector<ParameterInfo> params_;
+  std::vector<StateInfo> states_;
+  std::vector<TransitionInfo> transitions_;
   std::vector<int> anyTransitions_;
   std::vector<std::pair<int, int>> paramById_;  // (id, index) sorted by id
   std::vector<std::pair<int, int>> stateById_;
   int defaultState_ = 0;
+  mutable std::vector<std::uint64_t> reported_;
 };
 
 }  // namespace engine
