@@ -24,13 +24,6 @@ foreach(lib Recast Detour DetourCrowd DetourTileCache DebugUtils)
   endif()
 endforeach()
 
-# Dear ImGui: a static library with the SDL2 and OpenGL3 backends compiled in.
-find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
-find_library(IMGUI_LIB NAMES libimgui.a imgui REQUIRED)
-add_library(imgui_lib INTERFACE)
-target_include_directories(imgui_lib SYSTEM INTERFACE ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends)
-target_link_libraries(imgui_lib INTERFACE ${IMGUI_LIB} SDL2::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
-
 # stb is precompiled in libstb; never define the *_IMPLEMENTATION macros.
 find_path(STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb)
 find_library(STB_LIB stb)
@@ -39,6 +32,14 @@ if(STB_INCLUDE_DIR AND STB_LIB)
   target_include_directories(stb_lib SYSTEM INTERFACE ${STB_INCLUDE_DIR})
   target_link_libraries(stb_lib INTERFACE ${STB_LIB})
 endif()
+
+# Dear ImGui: a static library with the SDL2 and OpenGL3 backends compiled in; its font
+# rasterizer needs stb_truetype from libstb.
+find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
+find_library(IMGUI_LIB NAMES libimgui.a imgui REQUIRED)
+add_library(imgui_lib INTERFACE)
+target_include_directories(imgui_lib SYSTEM INTERFACE ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends)
+target_link_libraries(imgui_lib INTERFACE ${IMGUI_LIB} stb_lib SDL2::SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
 
 if(THORNQUILL_TESTS)
   find_package(GTest REQUIRED)

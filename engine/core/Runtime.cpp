@@ -23,7 +23,8 @@ Runtime::Runtime() {
 
 Runtime::~Runtime() {
   shuttingDown_ = true;
-  for (auto& s : services_) s->OnShutdown();
+  // By index: a hook may add a service, which can move the list.
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->OnShutdown();
   scenes_->DestroyAll();
   routines_->StopEverything();
   scenes_.reset();
@@ -238,7 +239,7 @@ void Runtime::Frame(float realDelta) {
   }
 
   scenes_->Update();
-  for (auto& s : services_) s->OnFrameStart();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->OnFrameStart();
   RunFirstFrames();
 
   accumulator_ += t.deltaTime;
@@ -248,7 +249,7 @@ void Runtime::Frame(float realDelta) {
     ++steps;
     t.inPhysicsStep = true;
     RunList(kPhysics);
-    for (auto& s : services_) s->OnPhysicsStep(Time::kFixedDeltaTime);
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->OnPhysicsStep(Time::kFixedDeltaTime);
     ++physicsSteps_;
     routines_->ResumeAfterPhysicsStep(physicsSteps_);
     t.inPhysicsStep = false;
@@ -257,11 +258,11 @@ void Runtime::Frame(float realDelta) {
 
   RunFirstFrames();
   RunList(kFrame);
-  for (auto& s : services_) s->OnFrame();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->OnFrame();
   routines_->ResumeAfterFrame(t.frameCount, t.gameTime, t.realTime);
   RunList(kAfterFrame);
-  for (auto& s : services_) s->OnAfterFrame();
-  for (auto& s : services_) s->OnRender();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->OnAfterFrame();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->OnRender();
   FlushDestroyQueue();
 }
 

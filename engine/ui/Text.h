@@ -1,24 +1,34 @@
 #pragma once
-// A UI text: a string drawn with a font and a colour.
+// Text: a string drawn with a font, a size and a colour, aligned in its rectangle.
 #include <string>
 #include <utility>
 
-#include <glm/vec4.hpp>
-
-#include "engine/core/SceneComponent.h"
+#include "engine/ui/Types.h"
+#include "engine/ui/UIElement.h"
 
 namespace engine::ui {
 
-class Text : public SceneComponent {
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
  public:
   const std::string& GetText() const { return text_; }
   void SetText(std::string text) { text_ = std::move(text); }
-  const glm::vec4& Color() const { return color_; }
-  void SetColor(const glm::vec4& c) { color_ = c; }
+  const Font& GetFont() const { return font_; }
+  void SetFont(Font font) { font_ = std::move(font); }
+  // Pixel height of a line (0: the font's own size).
+  float FontSize() const { return fontSize_; }
+  void SetFontSize(float size) { fontSize_ = size < 0.f ? 0.f : size; }
+  TextAlign Alignment() const { return align_; }
+  void SetAlignment(TextAlign a) { align_ = a; }
+
+  void Draw(DrawContext& ctx) const override;
 
  private:
   std::string text_;
-  glm::vec4 color_{1.f, 1.f, 1.f, 1.f};
+  Font font_;
+  float fontSize_ = 0.f;
+  TextAlign align_ = TextAlign::MiddleCenter;
 };
 
 }  // namespace engine::ui

@@ -1,0 +1,52 @@
+#pragma once
+// Drawing the UI with Dear ImGui draw lists. The window code calls these each frame after
+// it has begun its ImGui frame, with the draw list to fill (usually the foreground list) and
+// the screen size in pixels. Nothing here opens a window or needs one: with an ImGui context
+// and a built font atlas the draw list fills the same way headless.
+#include <functional>
+
+#include <glm/mat3x3.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/ui/Types.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace engine {
+class Runtime;
+}
+
+namespace engine::ui {
+
+struct DrawOptions {
+  // The font for the default (empty) font name; nullptr: the current ImGui font.
+  ImFont* defaultFont = nullptr;
+  // The font for a named font; nullptr from it falls back to the default font.
+  std::function<ImFont*(const Font&)> fontResolver;
+};
+
+// What a widget's Draw gets: where to draw and how its rectangle maps to the screen.
+struct DrawContext {
+  ImDrawList* list = nullptr;
+  glm::mat3 toScreen{1.f};
+  glm::vec2 size{0.f};
+  glm::vec4 tint{1.f};
+  const DrawOptions* options = nullptr;
+
+  ImFont* FontFor(const Font& f) const;
+  glm::vec2 ToScreen(glm::vec2 local) const;
+  unsigned Color(const glm::vec4& c) const;
+};
+
+// Sets the UI system's screen size, lays nothing out, and draws every enabled canvas of the
+// runtime in order.
+void DrawCanvases(Runtime& rt, ImDrawList* list, glm::vec2 screenSize, const DrawOptions& options = {});
+// Draws every active 3D text, projected through the camera's view-projection matrix (texts
+// behind the camera are skipped).
+void DrawWorldTexts(Runtime& rt, ImDrawList* list, const glm::mat4& viewProjection, glm::vec2 screenSize,
+                    const DrawOptions& options = {});
+
+}  // namespace engine::ui

@@ -1,0 +1,215 @@
+// Images, input fields and sliders.
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/Time.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "tests/engine/ui/UiFixture.h"
+
+using namespace engine::ui;
+using ui_test::Place;
+
+namespace {
+
+class WidgetTest : public ui_test::UiTest {};
+
+// x0, y0, x1, y1 of a quad outline.
+glm::vec4 Bounds(const std::vector<glm::vec2>& pts) {
+  glm::vec4 b{1e9f, 1e9f, -1e9f, -1e9f};
+  for (auto p : pts) b = {std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y)};
+  return b;
+}
+
+TEST_F(WidgetTest, AFilledImageShowsItsFillAmountFromItsOrigin) {
+  auto& img = Widget("bar", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 20}}).AddComponent<Image>();
+  img.SetType(Image::Type::Filled);
+  struct Case {
+    Image::FillMethod method;
+    Image::FillOrigin origin;
+    float amount;
+    glm::vec4 bounds;
+  };
+  const Case cases[] = {
+      {Image::FillMethod::Horizontal, Image::FillOrigin::Left, 0.25f, {0, 0, 50, 20}},
+      {Image::FillMethod::Horizontal, Image::FillOrigin::Right, 0.25f, {150, 0, 200, 20}},
+      {Image::FillMethod::Vertical, Image::FillOrigin::Bottom, 0.5f, {0, 10, 200, 20}},
+      {Image::FillMethod::Vertical, Image::FillOrigin::Top, 0.5f, {0, 0, 200, 10}},
+      {Image::FillMethod::Horizontal, Image::FillOrigin::Left, 1.f, {0, 0, 200, 20}},
+  };
+  for (const Case& c : cases) {
+    img.SetFillMethod(c.method);
+    img.SetFillOrigin(c.origin);
+    img.SetFillAmount(c.amount);
+    const glm::vec4 b = Bounds(img.FilledOutline());
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(b[i], c.bounds[i], 1e-3f) << "amount " << c.amount << " corner " << i;
+  }
+  img.SetFillAmount(0.f);
+  EXPECT_TRUE(img.FilledOutline().empty());
+  // Out-of-range amounts (a health fraction over 1, a NaN from 0/0) are kept in range.
+  img.SetFillAmount(1.7f);
+  EXPECT_FLOAT_EQ(img.FillAmount(), 1.f);
+  img.SetFillAmount(-0.2f);
+  EXPECT_FLOAT_EQ(img.FillAmount(), 0.f);
+  img.SetFillAmount(0.f / 0.f);
+  EXPECT_FLOAT_EQ(img.FillAmount(), 0.f);
+  // A simple image ignores the amount.
+  img.SetType(Image::Type::Simple);
+  EXPECT_EQ(Bounds(img.FilledOutline()), glm::vec4(0, 0, 200, 20));
+}
+
+TEST_F(WidgetTest, ARadialFillSweepsClockwiseFromTheTop) {
+  auto& img = Widget("gauge", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {100, 100}}).AddComponent<Image>();
+  img.SetType(Image::Type::Filled);
+  img.SetFillMethod(Image::FillMethod::Radial360);
+  img.SetFillAmount(0.5f);
+  const auto pts = img.FilledOutline();
+  ASSERT_GE(pts.size(), 4u);
+  EXPECT_EQ(pts.front(), glm::vec2(50.f, 50.f));  // the centre
+  EXPECT_NEAR(pts[1].x, 50.f, 1e-3f);
+  EXPECT_NEAR(pts[1].y, 0.f, 1e-3f);  // starts straight up
+  EXPECT_NEAR(pts.back().x, 50.f, 1e-3f);
+  EXPECT_NEAR(pts.back().y, 100.f, 1e-3f);  // half a turn: straight down
+  for (std::size_t i = 1; i < pts.size(); ++i) EXPECT_GE(pts[i].x, 50.f - 1e-3f) << "only the right half";
+}
+
+TEST_F(WidgetTest, KeepingTheAspectCentresThePictureInItsRectangle) {
+  auto& img = Widget("icon", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 100}}).AddComponent<Image>();
+  img.SetSprite({"coin", 7, {0, 0, 1, 1}, {64, 64}});
+  EXPECT_EQ(img.PictureArea(), glm::vec4(0, 0, 200, 100));
+  img.SetPreserveAspect(true);
+  EXPECT_EQ(img.PictureArea(), glm::vec4(50, 0, 100, 100));
+}
+
+TEST_F(WidgetTest, AnInputFieldTakesTypedTextUpToItsLimitInCharacters) {
+  auto& o = Widget("name");
+  auto& field = o.AddComponent<InputField>();
+  auto& shown = Widget(o, "text").AddComponent<Text>();
+  field.textComponent = engine::Ref<Text>(&shown);
+  field.SetCharacterLimit(25);
+  std::vector<std::string> changes, ends;
+  field.ValueChanged().AddListener([&](const std::string& s) { changes.push_back(s); });
+  field.EndEdit().AddListener([&](const std::string& s) { ends.push_back(s); });
+
+  ui.Tap({400.f, 300.f});
+  ASSERT_TRUE(field.IsFocused());
+  EXPECT_EQ(ui.Focused(), &field);
+  ui.TypeText("Bramble");
+  EXPECT_EQ(field.Type(std::string(30, 'x')), 18);
+  EXPECT_EQ(InputField::CountCharacters(field.GetText()), 25);
+  EXPECT_EQ(field.Type("y"), 0) << "full";
+  EXPECT_EQ(shown.GetText(), field.GetText());
+
+  // Characters, not bytes: "é" is one.
+  field.SetTextWithoutNotify("");
+  field.SetCharacterLimit(3);
+  EXPECT_EQ(field.Type("éé\xff\x01\n"), 2) << "invalid bytes and control characters are dropped";
+  EXPECT_EQ(field.GetText(), "éé");
+  EXPECT_EQ(field.Type("ab"), 1);
+  field.Backspace();
+  field.Backspace();
+  EXPECT_EQ(field.GetText(), "é") << "backspace removes a whole character";
+
+  ui.Submit();
+  EXPECT_FALSE(field.IsFocused());
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0], "é");
+  EXPECT_EQ(changes.front(), "Bramble");
+  ui.TypeText("ignored");  // nothing focused
+  EXPECT_EQ(field.GetText(), "é");
+
+  // Text set by code is kept whole, beyond the limit.
+  field.SetText("Thistledown");
+  EXPECT_EQ(field.GetText(), "Thistledown");
+  EXPECT_EQ(changes.back(), "Thistledown");
+}
+
+TEST_F(WidgetTest, PressingElsewhereEndsTheEditAndTheCaretBlinksAtItsRate) {
+  auto& field = Widget("name").AddComponent<InputField>();
+  int ends = 0;
+  field.EndEdit().AddListener([&](const std::string&) { ++ends; });
+  field.SetCaretBlinkRate(0.5f);  // one blink every two seconds
+  EXPECT_FALSE(field.CaretVisible());
+  field.Focus();
+  rt.StepFrames(30);  // sample in the middle of each second
+  std::vector<bool> seen;
+  for (int second = 0; second < 4; ++second) {
+    seen.push_back(field.CaretVisible());
+    rt.StepFrames(60);
+  }
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
+  ui.Tap({10.f, 10.f});
+  EXPECT_FALSE(field.IsFocused());
+  EXPECT_EQ(ends, 1);
+  // A field that is not interactable cannot be focused.
+  field.SetInteractable(false);
+  ui.Tap({400.f, 300.f});
+  EXPECT_FALSE(field.IsFocused());
+}
+
+TEST_F(WidgetTest, TextAndEditingKeysFromTheWindowGoToTheFocusedField) {
+  auto& field = Widget("name").AddComponent<InputField>();
+  std::string ended;
+  field.EndEdit().AddListener([&](const std::string& s) { ended = s; });
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "Fern");
+  EXPECT_FALSE(ui.HandleSdlEvent(text)) << "no field has the focus";
+  field.Focus();
+  EXPECT_TRUE(ui.HandleSdlEvent(text));
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  EXPECT_TRUE(ui.HandleSdlEvent(key));
+  EXPECT_EQ(field.GetText(), "Fer");
+  key.key.keysym.sym = SDLK_RETURN;
+  EXPECT_TRUE(ui.HandleSdlEvent(key));
+  EXPECT_EQ(ended, "Fer");
+  EXPECT_FALSE(field.IsFocused());
+}
+
+TEST_F(WidgetTest, ASliderFollowsThePointerWithinItsRangeAndReportsChanges) {
+  auto& s = Widget("neck", {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 20}}).AddComponent<Slider>();
+  s.SetRange(0.f, 100.f);
+  std::vector<float> heard;
+  s.ValueChanged().AddListener([&](float v) { heard.push_back(v); });
+  ui.PointerDown(0, {150.f, 110.f});
+  EXPECT_FLOAT_EQ(s.Value(), 25.f);
+  ui.PointerMove(0, {250.f, 110.f});
+  EXPECT_FLOAT_EQ(s.Value(), 75.f);
+  ui.PointerMove(0, {900.f, 110.f});
+  ui.PointerUp(0, {900.f, 110.f});
+  EXPECT_FLOAT_EQ(s.Value(), 100.f);
+  EXPECT_EQ(heard, (std::vector<float>{25.f, 75.f, 100.f}));
+
+  s.SetValue(37.9f);
+  EXPECT_FLOAT_EQ(s.Value(), 37.9f);
+  s.SetWholeNumbers(true);
+  EXPECT_FLOAT_EQ(s.Value(), 38.f);
+  s.SetValueWithoutNotify(10.f);
+  EXPECT_FLOAT_EQ(heard.back(), 38.f);
+  s.SetValue(10.f);  // no change, no call
+  EXPECT_EQ(heard.size(), 5u);
+  s.SetRange(50.f, 20.f);  // reversed: put in order, and the value comes into it
+  EXPECT_FLOAT_EQ(s.MinValue(), 20.f);
+  EXPECT_FLOAT_EQ(s.Value(), 20.f);
+  s.SetValue(0.f / 0.f);
+  EXPECT_FLOAT_EQ(s.Value(), 20.f);
+}
+
+TEST_F(WidgetTest, TextKeepsItsStringColourAndFont) {
+  auto& t = Widget("label").AddComponent<Text>();
+  t.SetText("Level 3");
+  t.SetColor({0.f, 0.83f, 0.f, 1.f});
+  t.SetFont({"NotoSans"});
+  EXPECT_EQ(t.GetText(), "Level 3");
+  EXPECT_EQ(t.Color(), glm::vec4(0.f, 0.83f, 0.f, 1.f));
+  EXPECT_EQ(t.GetFont().name, "NotoSans");
+}
+
+}  // namespace
