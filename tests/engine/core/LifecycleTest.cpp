@@ -216,3 +216,35 @@ TEST(Lifecycle, FindsComponentsOnTheObjectChildrenParentsAndAcrossScenes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Late : engine::RuntimeService {
+  int frames = 0;
+  void OnFrame() override { ++frames; }
+};
+template <int N>
+struct Filler : engine::RuntimeService {};
+
+// A service that brings in others from inside its own frame hook (the first sound or
+// tween of the game does exactly that).
+struct Spawning : engine::RuntimeService {
+  void OnFrameStart() override {
+    auto& rt = engine::Runtime::Current();
+    rt.Service<Filler<1>>();
+    rt.Service<Filler<2>>();
+    rt.Service<Filler<3>>();
+    rt.Service<Filler<4>>();
+    rt.Service<Late>();
+  }
+};
+
+TEST(Lifecycle, ServicesAddedDuringAFrameHookJoinSafely) {
+  Runtime rt;
+  rt.Service<Spawning>();
+  rt.StepFrames(2);
+  ASSERT_NE(rt.FindService<Late>(), nullptr);
+  EXPECT_EQ(rt.FindService<Late>()->frames, 2);
+}
+
+}  // namespace
