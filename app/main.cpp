@@ -13,6 +13,8 @@
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Boot.h"
+#include "thornquill/Utils/ContentReader.h"
+#include "app/SaveCommand.h"
 
 #ifndef THORNQUILL_CONTENT_DIR
 #define THORNQUILL_CONTENT_DIR "content"
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
   app.add_option("--seed", seed, "Random seed of the run");
   app.add_option("--data-dir", dataDir, "Folder for the save file and preferences (default: $XDG_DATA_HOME/thornquill)");
   app.add_option("--content-dir", contentDir, "Folder of the game's authored content")->check(CLI::ExistingDirectory);
+  auto* save = app.add_subcommand("save", "Export a save file as JSON or import one: save export [FILE] | save import JSON_FILE [FILE]");
+  save->prefix_command();
 
   try {
     app.parse(argc, argv);
@@ -64,6 +68,14 @@ int main(int argc, char** argv) {
   }
 
   if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
+  if (save->parsed()) return Thornquill::App::RunSaveCommand(save->remaining(), std::cout, std::cerr);
+
+  try {
+    Thornquill::Game::LoadAssets(contentDir);
+  } catch (const Thornquill::Utils::ContentError& e) {
+    std::cerr << "thornquill: the game's content is damaged: " << e.what() << "\n";
+    return 2;
+  }
 
   engine::Runtime rt;
   Thornquill::Game::BootOptions options{contentDir, seed};

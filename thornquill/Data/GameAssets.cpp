@@ -1,0 +1,29 @@
+#include "thornquill/Data/GameAssets.h"
+
+#include "thornquill/Data/GameData.h"
+
+namespace Thornquill::Data {
+
+std::unique_ptr<GameAssets> GameAssets::Load(const std::filesystem::path& contentDir) {
+  auto assets = std::make_unique<GameAssets>();
+  assets->upgradeData = Menu::Upgrades::UpgradeData::FromFile(contentDir / kUpgradesFile);
+  assets->customiztionData = Menu::Customization::CustomizationData::FromFile(contentDir / kCustomizationFile);
+  assets->levelData = Levels::LevelData::FromFile(contentDir / kLevelsFile);
+  assets->homeData = Home::HomeData::FromFile(contentDir / kHomeFile);
+  assets->achievementData = Achievement::AchievementData::FromFile(contentDir / kAchievementsFile);
+  assets->moneyData.assetName = "MoneyData";
+  assets->skillData.assetName = "SkillData";
+  return assets;
+}
+
+void GameAssets::AttachTo(GameData& hub) {
+  hub.upgradeData = &upgradeData;
+  hub.customiztionData = &customiztionData;
+  hub.moneyData = &moneyData;
+  hub.levelData = &levelData;
+  hub.skillData = &skillData;
+  hub.homeData = &homeData;
+  hub.achievementData = &achievementData;
+}
+
+}  // namespace Thornquill::Data
