@@ -1,0 +1,177 @@
+#include "engine/camera/CameraRig.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+
+#include "engine/core/Time.h"
+
+namespace engine::camera {
+
+namespace {
+float WrapDegrees(float a) {
+  a = std::fmod(a + 180.f, 360.f);
+  if (a < 0) a += 360.f;
+  return a - 180.f;
+}
+float YawOf(const glm::vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
+glm::vec3 LookDirection(float yawDegrees, float pitchDegrees) {
+  const float y = glm::radians(yawDegrees), p = glm::radians(pitchDegrees);
+  return {std::sin(y) * std::cos(p), -std::sin(p), std::cos(y) * std::cos(p)};
+}
+
+float CollideBoom(const RayCastFn& rayCast, const glm::vec3& pivot, const glm::vec3& back, float distance,
+                  float margin) {
+  distance = std::max(distance, 0.f);
+  if (!rayCast) return distance;
+  float hit = 0.f;
+  if (rayCast(pivot, back, distance + margin, hit) && std::isfinite(hit)) {
+    // However close the wall, the camera stays on this side of it.
+    return std::min(distance, std::max(0.f, hit - margin));
+  }
+  return distance;
+}
+
+// --- FollowCamera ---------------------------------------------------------------------------
+
+void FollowCamera::OnEnabled() {
+  // Carry on from where the camera is now, so switching rigs does not jump.
+  if (SceneObject* t = target.Get()) {
+    const glm::vec3 fromTarget = t->Node().Position() - Node().Position();
+    if (glm::length(glm::vec2(fromTarget.x, fromTarget.z)) > 1e-3f)
+      yaw_ = YawOf(fromTarget);
+    else
+      yaw_ = YawOf(t->Node().Forward());
+  }
+  currentDistance_ = -1.f;
+}
+
+void FollowCamera::Snap() {
+  if (SceneObject* t = target.Get()) yaw_ = YawOf(t->Node().Forward());
+  currentDistance_ = -1.f;
+  Step(0.f);
+}
+
+void FollowCamera::Step(float dt) {
+  SceneObject* t = target.Get();
+  if (!t) return;
+  dt = std::isfinite(dt) ? std::max(dt, 0.f) : 0.f;
+  const glm::vec3 f = t->Node().Forward();
+  if (glm::length(glm::vec2(f.x, f.z)) > 1e-4f) {
+    const float want = YawOf(f);
+    const float k = 1.f - std::exp(-std::max(0.f, followSharpness) * dt);
+    yaw_ = WrapDegrees(yaw_ + WrapDegrees(want - yaw_) * (dt > 0.f ? k : 1.f));
+  }
+  const glm::vec3 pivot = t->Node().Position() + glm::vec3(0, height, 0);
+  const glm::vec3 look = LookDirection(yaw_, pitch);
+  const glm::vec3 back = -look;
+  const float allowed = CollideBoom(rayCast, pivot, back, distance, wallMargin);
+  // In front of a wall at once; back out again smoothly.
+  if (currentDistance_ < 0.f || allowed < currentDistance_ || dt <= 0.f)
+    currentDistance_ = allowed;
+  else
+    currentDistance_ = std::min(allowed, currentDistance_ + returnSpeed * dt);
+  const glm::vec3 pos = pivot + back * currentDistance_;
+  if (!Finite(pos)) return;
+  Node().SetPosition(pos);
+  Node().LookAt(pivot);
+}
+
+void FollowCamera::OnAfterFrame() { Step(Time::UnscaledDeltaTime()); }
+
+// --- OrbitCamera ----------------------------------------------------------------------------
+
+void OrbitCamera::OnEnabled() {
+  if (SceneObject* t = target.Get()) {
+    const glm::vec3 pivot = t->Node().Position() + glm::vec3(0, height, 0);
+    const glm::vec3 d = pivot - Node().Position();
+    const float len = glm::length(d);
+    if (len > 1e-3f) {
+      yaw_ = YawOf(d);
+      pitch_ = std::clamp(glm::degrees(std::asin(std::clamp(-d.y / len, -1.f, 1.f))), minPitch, maxPitch);
+      distance = std::clamp(len, minDistance, maxDistance);
+    }
+  }
+  stick_ = {};
+}
+
+void OrbitCamera::AddDrag(const glm::vec2& pixels) {
+  if (!std::isfinite(pixels.x) || !std::isfinite(pixels.y)) return;
+  SetAngles(yaw_ + pixels.x * dragDegreesPerPixel, pitch_ + pixels.y * dragDegreesPerPixel);
+}
+
+void OrbitCamera::AddZoom(float steps) {
+  if (!std::isfinite(steps)) return;
+  distance = std::clamp(distance - steps * zoomStep, minDistance, maxDistance);
+}
+
+void OrbitCamera::SetAngles(float yawDegrees, float pitchDegrees) {
+  if (std::isfinite(yawDegrees)) yaw_ = WrapDegrees(yawDegrees);
+  if (std::isfinite(pitchDegrees)) pitch_ = std::clamp(pitchDegrees, minPitch, maxPitch);
+}
+
+void OrbitCamera::Step(float dt) {
+  dt = std::isfinite(dt) ? std::max(dt, 0.f) : 0.f;
+  const glm::vec2 s = glm::clamp(stick_, glm::vec2(-1.f), glm::vec2(1.f));
+  SetAngles(yaw_ + s.x * stickDegreesPerSecond * dt, pitch_ - s.y * stickDegreesPerSecond * dt);
+  SceneObject* t = target.Get();
+  if (!t) return;
+  const glm::vec3 pivot = t->Node().Position() + glm::vec3(0, height, 0);
+  const glm::vec3 back = -LookDirection(yaw_, pitch_);
+  const float d = CollideBoom(rayCast, pivot, back, std::clamp(distance, minDistance, maxDistance), wallMargin);
+  const glm::vec3 pos = pivot + back * d;
+  if (!Finite(pos)) return;
+  Node().SetPosition(pos);
+  Node().LookAt(pivot);
+}
+
+void OrbitCamera::OnAfterFrame() { Step(Time::UnscaledDeltaTime()); }
+
+// --- CameraRig ------------------------------------------------------------------------------
+
+void CameraRig::OnCreate() {
+  Follow();
+  FreeLook();
+  SetMode(mode_);
+}
+
+FollowCamera& CameraRig::Follow() {
+  if (auto* f = FindComponent<FollowCamera>()) return *f;
+  return Owner().AddComponent<FollowCamera>();
+}
+
+OrbitCamera& CameraRig::FreeLook() {
+  if (auto* o = FindComponent<OrbitCamera>()) return *o;
+  auto& o = Owner().AddComponent<OrbitCamera>();
+  o.SetEnabled(mode_ == Mode::FreeLook);
+  return o;
+}
+
+void CameraRig::SetTarget(SceneObject* t) {
+  Follow().target = Ref<SceneObject>(t);
+  FreeLook().target = Ref<SceneObject>(t);
+}
+
+void CameraRig::SetRayCast(RayCastFn rayCast) {
+  Follow().rayCast = rayCast;
+  FreeLook().rayCast = std::move(rayCast);
+}
+
+void CameraRig::SetMode(Mode mode) {
+  mode_ = mode;
+  // Disable first so the enabled one starts from the camera's current place.
+  if (mode == Mode::Follow) {
+    FreeLook().SetEnabled(false);
+    Follow().SetEnabled(true);
+  } else {
+    Follow().SetEnabled(false);
+    FreeLook().SetEnabled(true);
+  }
+}
+
+}  // namespace engine::camera

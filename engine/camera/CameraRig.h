@@ -1,0 +1,110 @@
+#pragma once
+// The player's camera rig: a follow camera that stays behind its target and a free-look
+// orbit camera driven by mouse, right stick or touch drags. Both keep out of walls through a
+// ray-cast callback (the physics world's ray cast, usually), so this module does not depend
+// on physics. Both move their own object's node in OnAfterFrame, after everything else moved.
+#include <functional>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/core/SceneComponent.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine::camera {
+
+// True when the ray from `origin` along unit `direction` hits something within
+// `maxDistance`; `hitDistance` then holds the distance to the hit.
+using RayCastFn =
+    std::function<bool(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, float& hitDistance)>;
+
+// How far from `pivot` along unit `back` a camera may stand: `distance`, or less so that it
+// stays `margin` in front of the first wall the ray cast finds, however close that is.
+float CollideBoom(const RayCastFn& rayCast, const glm::vec3& pivot, const glm::vec3& back, float distance,
+                  float margin);
+// The unit direction a camera with this yaw and pitch (degrees; positive pitch looks down) looks along.
+glm::vec3 LookDirection(float yawDegrees, float pitchDegrees);
+
+class FollowCamera : public SceneComponent {
+ public:
+  Ref<SceneObject> target;
+  float distance = 4.5f;      // behind the pivot
+  float height = 1.2f;        // of the pivot above the target's origin
+  float pitch = 14.f;         // degrees, looking down
+  float followSharpness = 8.f;  // how quickly the yaw swings behind the target (1/s)
+  float wallMargin = 0.25f;   // kept between the camera and a wall
+  float returnSpeed = 4.f;    // metres per second the boom grows back after a wall
+  RayCastFn rayCast;
+
+  float Yaw() const { return yaw_; }
+  float CurrentDistance() const { return currentDistance_; }
+  // Jumps straight behind the target (after a teleport or a scene start).
+  void Snap();
+  void Step(float deltaTime);
+
+ protected:
+  void OnEnabled() override;
+  void OnAfterFrame() override;
+
+ private:
+  float yaw_ = 0.f;
+  float currentDistance_ = -1.f;
+};
+
+class OrbitCamera : public SceneComponent {
+ public:
+  Ref<SceneObject> target;
+  float distance = 5.f;
+  float minDistance = 1.5f;
+  float maxDistance = 12.f;
+  float height = 1.2f;
+  float minPitch = -25.f;
+  float maxPitch = 80.f;
+  float dragDegreesPerPixel = 0.25f;  // mouse and touch drags
+  float stickDegreesPerSecond = 150.f; // right stick at full deflection
+  float zoomStep = 0.8f;              // metres per zoom step
+  float wallMargin = 0.25f;
+  RayCastFn rayCast;
+
+  // Inputs: a drag in pixels (x right, y down), a stick deflection (-1 … 1, y up), zoom steps
+  // (positive: closer).
+  void AddDrag(const glm::vec2& pixels);
+  void SetStick(const glm::vec2& deflection) { stick_ = deflection; }
+  void AddZoom(float steps);
+
+  float Yaw() const { return yaw_; }
+  float Pitch() const { return pitch_; }
+  void SetAngles(float yawDegrees, float pitchDegrees);
+  void Step(float deltaTime);
+
+ protected:
+  void OnEnabled() override;
+  void OnAfterFrame() override;
+
+ private:
+  float yaw_ = 0.f, pitch_ = 15.f;
+  glm::vec2 stick_{0.f};
+};
+
+// Switches between the two rigs on the same object: exactly one is enabled.
+class CameraRig : public SceneComponent {
+ public:
+  enum class Mode { Follow, FreeLook };
+  // Finds (or adds) both rigs on this object.
+  FollowCamera& Follow();
+  OrbitCamera& FreeLook();
+  void SetTarget(SceneObject* target);
+  void SetRayCast(RayCastFn rayCast);
+  void SetMode(Mode mode);
+  Mode CurrentMode() const { return mode_; }
+  void Toggle() { SetMode(mode_ == Mode::Follow ? Mode::FreeLook : Mode::Follow); }
+
+ protected:
+  void OnCreate() override;
+
+ private:
+  Mode mode_ = Mode::Follow;
+};
+
+}  // namespace engine::camera

@@ -1,0 +1,6 @@
+#pragma once
+// OpenGL 3.3 core declarations (the entry points come from the system's GL library).
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+#include <GL/glcorearb.h>

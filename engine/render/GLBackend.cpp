@@ -1,0 +1,612 @@
+// The OpenGL 3.3 core backend of the renderer.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/GL.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shaders.h"
+#include "engine/render/Window.h"
+
+namespace engine::render {
+
+namespace {
+
+// GPU objects are deleted only while their context lives.
+using Alive = std::shared_ptr<bool>;
+
+struct GpuMesh : GpuResource {
+  Alive alive;
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  std::uint32_t version = 0;
+  GLsizei indexCount = 0;
+  ~GpuMesh() override {
+    if (!alive || !*alive) return;
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ebo);
+  }
+};
+
+struct GpuTexture : GpuResource {
+  Alive alive;
+  GLuint tex = 0;
+  std::uint32_t version = 0;
+  ~GpuTexture() override {
+    if (alive && *alive) glDeleteTextures(1, &tex);
+  }
+};
+
+struct GpuTarget : GpuResource {
+  Alive alive;
+  GLuint fbo = 0, color = 0, depth = 0;
+  int width = 0, height = 0;
+  ~GpuTarget() override {
+    if (!alive || !*alive) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+  }
+};
+
+struct Vertex {
+  float pos[3];
+  float normal[3];
+  std::uint8_t color[4];
+  float uv[2];
+  std::uint8_t bone;
+  std::uint8_t pad[3];
+};
+static_assert(sizeof(Vertex) == 40);
+
+GLuint Compile(GLenum type, const char* src, std::string& log) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log += buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, const char* what) {
+  std::string log;
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, log), f = Compile(GL_FRAGMENT_SHADER, fs, log);
+  if (!v || !f) {
+    Log::Error("renderer: the {} shader does not compile: {}", what, log);
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    Log::Error("renderer: the {} shader does not link: {}", what, buf);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+class GLBackend final : public RenderBackend {
+ public:
+  explicit GLBackend(Window& window) : window_(window), alive_(std::make_shared<bool>(true)) {}
+  ~GLBackend() override {
+    window_.MakeCurrent();
+    scene_.reset();
+    shadow_.reset();
+    if (mainProg_) glDeleteProgram(mainProg_);
+    if (shadowProg_) glDeleteProgram(shadowProg_);
+    if (skyProg_) glDeleteProgram(skyProg_);
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (dummyShadow_) glDeleteTextures(1, &dummyShadow_);
+    *alive_ = false;
+  }
+
+  bool Init() {
+    window_.MakeCurrent();
+    mainProg_ = Link(shaders::kMainVertex, shaders::kMainFragment, "scene");
+    shadowProg_ = Link(shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
+    skyProg_ = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+    if (!mainProg_ || !shadowProg_ || !skyProg_) return false;
+    glGenVertexArrays(1, &emptyVao_);
+    const auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+#define U(name) m_.name = loc(mainProg_, #name)
+    U(uViewProj); U(uModel); U(uNormalMat); U(uLightViewProj); U(uBones); U(uSkinned); U(uShading); U(uTime);
+    U(uWave); U(uColor); U(uEmission); U(uHasTexture); U(uTexture); U(uShadowMap); U(uShadows);
+    U(uShadowStrength); U(uShadowTexel); U(uLightDir); U(uLightColor); U(uAmbient); U(uEye); U(uFog);
+    U(uFogColor); U(uFogRange); U(uToonBands); U(uDeep); U(uSkyTop); U(uSkyHorizon);
+#undef U
+    s_.uLightViewProj = loc(shadowProg_, "uLightViewProj");
+    s_.uModel = loc(shadowProg_, "uModel");
+    s_.uBones = loc(shadowProg_, "uBones");
+    s_.uSkinned = loc(shadowProg_, "uSkinned");
+    k_.uInvViewProj = loc(skyProg_, "uInvViewProj");
+    k_.uTop = loc(skyProg_, "uTop");
+    k_.uHorizon = loc(skyProg_, "uHorizon");
+    k_.uGround = loc(skyProg_, "uGround");
+    k_.uLightDir = loc(skyProg_, "uLightDir");
+    k_.uLightColor = loc(skyProg_, "uLightColor");
+    k_.uSun = loc(skyProg_, "uSun");
+    // A 1×1 shadow map that lights everything, bound when shadows are off.
+    glGenTextures(1, &dummyShadow_);
+    glBindTexture(GL_TEXTURE_2D, dummyShadow_);
+    const float one = 1.f;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
+    SetShadowSampling();
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+      Log::Error("renderer: OpenGL error {:#x} while setting up", err);
+      return false;
+    }
+    return true;
+  }
+
+  bool IsNull() const override { return false; }
+  glm::ivec2 ScreenSize() const override { return window_.DrawableSize(); }
+
+  void BeginFrame(glm::ivec2 sceneSize) override {
+    if (!scene_ || scene_->width != sceneSize.x || scene_->height != sceneSize.y) {
+      scene_ = MakeTarget(sceneSize.x, sceneSize.y, true);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_->fbo);
+    glViewport(0, 0, sceneSize.x, sceneSize.y);
+    glDisable(GL_SCISSOR_TEST);  // the UI's overlay may have left it on
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque, std::span<const DrawItem> transparent,
+                  std::span<const DrawItem> casters) override {
+    const RenderSettings& rs = *view.settings;
+    const bool shadows = view.shadows && !casters.empty();
+    if (shadows) DrawShadowMap(view, casters);
+
+    GpuTarget* target = view.target ? TargetOf(*view.target) : scene_.get();
+    glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+    glViewport(0, 0, view.size.x, view.size.y);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    switch (view.clear) {
+      case ClearMode::Sky:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawSky(view);
+        break;
+      case ClearMode::Color:
+        glClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      case ClearMode::DepthOnly:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case ClearMode::Nothing:
+        break;
+    }
+
+    glUseProgram(mainProg_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The view flips handedness (see Camera::ViewMatrix), so outward faces come out clockwise.
+    glFrontFace(GL_CW);
+    glUniformMatrix4fv(m_.uViewProj, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(m_.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+    glUniform1f(m_.uTime, view.time);
+    glUniform3fv(m_.uLightDir, 1, glm::value_ptr(view.lightDirection));
+    glUniform3fv(m_.uLightColor, 1, glm::value_ptr(view.lightColor));
+    glUniform3fv(m_.uAmbient, 1, glm::value_ptr(rs.ambientColor));
+    glUniform3fv(m_.uEye, 1, glm::value_ptr(view.eye));
+    glUniform3fv(m_.uFogColor, 1, glm::value_ptr(rs.fog.color));
+    glUniform2f(m_.uFogRange, rs.fog.start, rs.fog.end);
+    glUniform3fv(m_.uSkyTop, 1, glm::value_ptr(rs.sky.top));
+    glUniform3fv(m_.uSkyHorizon, 1, glm::value_ptr(rs.sky.horizon));
+    glUniform1f(m_.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
+    glUniform1i(m_.uTexture, 0);
+    glUniform1i(m_.uShadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : dummyShadow_);
+    glUniform1f(m_.uShadowTexel, 1.f / static_cast<float>(shadows ? shadowSize_ : 1));
+    glActiveTexture(GL_TEXTURE0);
+    viewShadows_ = shadows;
+    viewFog_ = rs.fog.enabled;
+
+    BeginItems();
+    for (const DrawItem& item : opaque) DrawItemMain(item);
+    if (!transparent.empty()) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      for (const DrawItem& item : transparent) DrawItemMain(item);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+  }
+
+  void PresentScene() override {
+    const glm::ivec2 screen = ScreenSize();
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_ ? scene_->fbo : 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    if (scene_) {
+      const bool same = scene_->width == screen.x && scene_->height == screen.y;
+      glBlitFramebuffer(0, 0, scene_->width, scene_->height, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
+                        same ? GL_NEAREST : GL_LINEAR);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+  }
+
+  Image ReadScreen() override {
+    const glm::ivec2 screen = ScreenSize();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    return Read(screen.x, screen.y);
+  }
+
+  Image ReadTexture(RenderTexture& texture) override {
+    GpuTarget* t = TargetOf(texture);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    Image img = Read(t->width, t->height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return img;
+  }
+
+  void Swap() override {
+    // A GL error is a bug of ours: say so (once per kind), do not stop the game.
+    for (GLenum err = glGetError(); err != GL_NO_ERROR; err = glGetError()) {
+      if (std::find(reportedErrors_.begin(), reportedErrors_.end(), err) != reportedErrors_.end()) continue;
+      reportedErrors_.push_back(err);
+      Log::Error("renderer: OpenGL error {:#x} in a frame", err);
+    }
+    window_.Swap();
+  }
+
+  unsigned NativeTextureId(const RenderTexture& texture) override {
+    return TargetOf(const_cast<RenderTexture&>(texture))->color;
+  }
+  unsigned NativeTextureId(const Texture& texture) override { return TextureOf(texture); }
+
+ private:
+  struct MainUniforms {
+    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uSkinned, uShading, uTime, uWave, uColor,
+        uEmission, uHasTexture, uTexture, uShadowMap, uShadows, uShadowStrength, uShadowTexel, uLightDir,
+        uLightColor, uAmbient, uEye, uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+  };
+  struct ShadowUniforms {
+    GLint uLightViewProj, uModel, uBones, uSkinned;
+  };
+  struct SkyUniforms {
+    GLint uInvViewProj, uTop, uHorizon, uGround, uLightDir, uLightColor, uSun;
+  };
+
+  static void SetShadowSampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
+
+  Image Read(int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+    img.FlipRows();
+    return img;
+  }
+
+  std::unique_ptr<GpuTarget> MakeTarget(int w, int h, bool depth) {
+    auto t = std::make_unique<GpuTarget>();
+    t->alive = alive_;
+    t->width = w;
+    t->height = h;
+    glGenFramebuffers(1, &t->fbo);
+    glGenTextures(1, &t->color);
+    glBindTexture(GL_TEXTURE_2D, t->color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
+    if (depth) {
+      glGenRenderbuffers(1, &t->depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Error("renderer: a {}x{} render target is incomplete", w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+    return t;
+  }
+
+  GpuTarget* TargetOf(RenderTexture& rt) {
+    auto* t = dynamic_cast<GpuTarget*>(rt.gpu.get());
+    if (!t || t->width != rt.Width() || t->height != rt.Height()) {
+      rt.gpu = MakeTarget(rt.Width(), rt.Height(), rt.DepthBits() > 0);
+      t = static_cast<GpuTarget*>(rt.gpu.get());
+    }
+    return t;
+  }
+
+  GLuint TextureOf(const Texture& tex) {
+    auto* g = dynamic_cast<GpuTexture*>(tex.gpu.get());
+    if (g && g->version == tex.Version()) return g->tex;
+    if (!g) {
+      auto fresh = std::make_unique<GpuTexture>();
+      fresh->alive = alive_;
+      glGenTextures(1, &fresh->tex);
+      g = fresh.get();
+      tex.gpu = std::move(fresh);
+    }
+    g->version = tex.Version();
+    glBindTexture(GL_TEXTURE_2D, g->tex);
+    const Image& img = tex.image;
+    if (img.Empty()) {
+      const std::uint8_t white[4] = {255, 255, 255, 255};
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    } else {
+      // Rows bottom first, so v = 0 is the bottom of the picture.
+      Image flipped = img;
+      flipped.FlipRows();
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   flipped.pixels.data());
+    }
+    const GLint wrap = tex.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (tex.nearestFilter) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    return g->tex;
+  }
+
+  GpuMesh* MeshOf(const Mesh& mesh) {
+    auto* g = dynamic_cast<GpuMesh*>(mesh.gpu.get());
+    if (g && g->version == mesh.Version()) return g;
+    if (!g) {
+      auto fresh = std::make_unique<GpuMesh>();
+      fresh->alive = alive_;
+      glGenVertexArrays(1, &fresh->vao);
+      glGenBuffers(1, &fresh->vbo);
+      glGenBuffers(1, &fresh->ebo);
+      g = fresh.get();
+      mesh.gpu = std::move(fresh);
+      glBindVertexArray(g->vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ebo);
+      const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, pos)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+      glEnableVertexAttribArray(4);
+      glVertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, bone)));
+    } else {
+      glBindVertexArray(g->vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+    }
+    const std::size_t n = mesh.positions.size();
+    staging_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      Vertex& v = staging_[i];
+      std::memcpy(v.pos, &mesh.positions[i], sizeof v.pos);
+      const glm::vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
+      std::memcpy(v.normal, &nn, sizeof v.normal);
+      const glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1.f);
+      v.color[0] = ToByte(c.r);
+      v.color[1] = ToByte(c.g);
+      v.color[2] = ToByte(c.b);
+      v.color[3] = ToByte(c.a);
+      const glm::vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : glm::vec2(0.f);
+      v.uv[0] = uv.x;
+      v.uv[1] = uv.y;
+      v.bone = i < mesh.bones.size() ? mesh.bones[i] : 0;
+      v.pad[0] = v.pad[1] = v.pad[2] = 0;
+    }
+    const GLenum usage = mesh.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vertex)), staging_.data(), usage);
+    // Indices pointing past the vertices would read outside the buffer: they are dropped.
+    indexStaging_.clear();
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+      if (mesh.indices[t] < n && mesh.indices[t + 1] < n && mesh.indices[t + 2] < n)
+        indexStaging_.insert(indexStaging_.end(), {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]});
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexStaging_.size() * sizeof(std::uint32_t)),
+                 indexStaging_.data(), usage);
+    g->indexCount = static_cast<GLsizei>(indexStaging_.size());
+    g->version = mesh.Version();
+    boundVao_ = g->vao;
+    return g;
+  }
+
+  void DrawSky(const ViewSetup& view) {
+    const SkySettings& sky = view.settings->sky;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProg_);
+    const glm::mat4 inv = glm::inverse(view.viewProjection);
+    glUniformMatrix4fv(k_.uInvViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(k_.uTop, 1, glm::value_ptr(sky.top));
+    glUniform3fv(k_.uHorizon, 1, glm::value_ptr(sky.horizon));
+    glUniform3fv(k_.uGround, 1, glm::value_ptr(sky.ground));
+    glUniform3fv(k_.uLightDir, 1, glm::value_ptr(view.lightDirection));
+    glUniform3fv(k_.uLightColor, 1, glm::value_ptr(view.lightColor));
+    glUniform1i(k_.uSun, sky.sunDisc ? 1 : 0);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+  }
+
+  void DrawShadowMap(const ViewSetup& view, std::span<const DrawItem> casters) {
+    const int res = std::clamp(view.shadowResolution, 128, 8192);
+    if (!shadowFbo_ || shadowSize_ != res) {
+      if (!shadowTex_) glGenTextures(1, &shadowTex_);
+      glBindTexture(GL_TEXTURE_2D, shadowTex_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+      SetShadowSampling();
+      if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+      glDrawBuffer(GL_NONE);
+      glReadBuffer(GL_NONE);
+      shadowSize_ = res;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, res, res);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    glUseProgram(shadowProg_);
+    glUniformMatrix4fv(s_.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+    boundVao_ = 0;
+    for (const DrawItem& item : casters) {
+      GpuMesh* g = MeshOf(*item.mesh);
+      if (boundVao_ != g->vao) {
+        glBindVertexArray(g->vao);
+        boundVao_ = g->vao;
+      }
+      glUniformMatrix4fv(s_.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
+      SetBones(s_.uBones, s_.uSkinned, item);
+      glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+  }
+
+  void SetBones(GLint bonesLoc, GLint skinnedLoc, const DrawItem& item) {
+    const bool skinned = item.bones && !item.bones->empty() && !item.mesh->bones.empty();
+    glUniform1i(skinnedLoc, skinned ? 1 : 0);
+    if (skinned) {
+      const auto count = static_cast<GLsizei>(std::min<std::size_t>(item.bones->size(), MeshRenderer::kMaxBones));
+      glUniformMatrix4fv(bonesLoc, count, GL_FALSE, glm::value_ptr((*item.bones)[0]));
+    }
+  }
+
+  void BeginItems() {
+    boundVao_ = 0;
+    lastMaterial_ = nullptr;
+    cullOn_ = -1;
+  }
+
+  void DrawItemMain(const DrawItem& item) {
+    const Material& mat = *item.material;
+    GpuMesh* g = MeshOf(*item.mesh);
+    if (boundVao_ != g->vao) {
+      glBindVertexArray(g->vao);
+      boundVao_ = g->vao;
+    }
+    if (&mat != lastMaterial_ || lastMaterialVersion_ != mat.Version()) {
+      lastMaterial_ = &mat;
+      lastMaterialVersion_ = mat.Version();
+      glUniform1i(m_.uShading, static_cast<int>(mat.shading));
+      glUniform4fv(m_.uColor, 1, glm::value_ptr(mat.color));
+      glUniform3fv(m_.uEmission, 1, glm::value_ptr(glm::vec3(mat.emission)));
+      glUniform1f(m_.uToonBands, static_cast<float>(std::max(1, mat.toonBands)));
+      glUniform4fv(m_.uDeep, 1, glm::value_ptr(mat.deepColor));
+      glUniform3f(m_.uWave, mat.waveHeight, mat.waveLength, mat.waveSpeed);
+      glUniform1i(m_.uFog, viewFog_ && mat.fog ? 1 : 0);
+      if (mat.texture) {
+        glBindTexture(GL_TEXTURE_2D, TextureOf(*mat.texture));
+        glUniform1i(m_.uHasTexture, 1);
+      } else {
+        glUniform1i(m_.uHasTexture, 0);
+      }
+      const int cull = mat.doubleSided ? 0 : 1;
+      if (cull != cullOn_) {
+        if (cull)
+          glEnable(GL_CULL_FACE);
+        else
+          glDisable(GL_CULL_FACE);
+        cullOn_ = cull;
+      }
+    }
+    glUniform1i(m_.uShadows, viewShadows_ && item.receiveShadows ? 1 : 0);
+    glUniformMatrix4fv(m_.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
+    const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
+    glUniformMatrix3fv(m_.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+    SetBones(m_.uBones, m_.uSkinned, item);
+    glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+  }
+
+  Window& window_;
+  Alive alive_;
+  GLuint mainProg_ = 0, shadowProg_ = 0, skyProg_ = 0, emptyVao_ = 0;
+  GLuint shadowTex_ = 0, shadowFbo_ = 0, dummyShadow_ = 0;
+  int shadowSize_ = 0;
+  MainUniforms m_{};
+  ShadowUniforms s_{};
+  SkyUniforms k_{};
+  std::unique_ptr<GpuTarget> scene_;
+  std::unique_ptr<GpuTarget> shadow_;
+  std::vector<Vertex> staging_;
+  std::vector<std::uint32_t> indexStaging_;
+  GLuint boundVao_ = 0;
+  const Material* lastMaterial_ = nullptr;
+  std::uint32_t lastMaterialVersion_ = 0;
+  int cullOn_ = -1;
+  bool viewShadows_ = false;
+  bool viewFog_ = true;
+  std::vector<GLenum> reportedErrors_;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> MakeGLBackend(Window& window) {
+  auto b = std::make_unique<GLBackend>(window);
+  if (!b->Init()) return nullptr;
+  return b;
+}
+
+}  // namespace engine::render

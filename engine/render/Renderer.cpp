@@ -1,0 +1,345 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine::render {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    planes[0] = r3 + r0;
+    planes[1] = r3 - r0;
+    planes[2] = r3 + r1;
+    planes[3] = r3 - r1;
+    planes[4] = r3 + r2;
+    planes[5] = r3 - r2;
+    for (auto& p : planes) {
+      const float l = glm::length(glm::vec3(p));
+      if (l > 0) p /= l;
+    }
+  }
+  bool Sphere(const glm::vec3& c, float r) const {
+    for (const auto& p : planes)
+      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+glm::mat4 LightMatrix(const glm::vec3& centre, float radius, const glm::vec3& dir, int resolution) {
+  const glm::vec3 up = std::abs(dir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAt(centre - dir * radius * 2.f, centre, up);
+  // Snap the centre to whole shadow texels so the shadows do not shimmer as the camera moves.
+  const float texel = 2.f * radius / static_cast<float>(std::max(1, resolution));
+  const glm::vec4 o = view * glm::vec4(0, 0, 0, 1);
+  view = glm::translate(glm::mat4(1.f), glm::vec3(std::round(o.x / texel) * texel - o.x,
+                                                  std::round(o.y / texel) * texel - o.y, 0.f)) * view;
+  const glm::mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 4.f);
+  return proj * view;
+}
+
+}  // namespace
+
+std::string FrameStatsText(const FrameStats& s) {
+  const std::string tris = s.triangles >= 1000 ? fmt::format("{:.1f}k", static_cast<double>(s.triangles) / 1000.0)
+                                               : std::to_string(s.triangles);
+  return fmt::format("{:.0f} fps  {:.1f} ms  {} draws  {} triangles", s.fps, s.frameTimeMs, s.drawCalls, tris);
+}
+
+Renderer::Renderer() : Renderer(std::make_unique<NullBackend>()) {}
+
+Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
+  if (!backend_) backend_ = std::make_unique<NullBackend>();
+}
+
+Renderer::~Renderer() {
+  for (auto* r : renderers_) r->registeredWith_ = nullptr;
+  for (auto* c : cameras_) c->registeredWith_ = nullptr;
+  for (auto* l : lights_) l->registeredWith_ = nullptr;
+}
+
+void Renderer::OnShutdown() {}
+
+// --- registry -----------------------------------------------------------------------------
+
+void Renderer::Register(MeshRenderer& r) {
+  if (r.registeredWith_ == this) return;
+  if (r.registeredWith_) r.registeredWith_->Unregister(r);
+  r.registeredWith_ = this;
+  r.registryIndex_ = renderers_.size();
+  renderers_.push_back(&r);
+}
+
+void Renderer::Unregister(MeshRenderer& r) {
+  if (r.registeredWith_ != this) return;
+  const std::size_t i = r.registryIndex_;
+  if (i < renderers_.size() && renderers_[i] == &r) {
+    renderers_[i] = renderers_.back();
+    renderers_[i]->registryIndex_ = i;
+    renderers_.pop_back();
+  }
+  r.registeredWith_ = nullptr;
+}
+
+void Renderer::Register(Camera& c) {
+  if (c.registeredWith_ == this) return;
+  c.registeredWith_ = this;
+  cameras_.push_back(&c);
+}
+void Renderer::Unregister(Camera& c) {
+  if (c.registeredWith_ != this) return;
+  std::erase(cameras_, &c);
+  c.registeredWith_ = nullptr;
+}
+void Renderer::Register(DirectionalLight& l) {
+  if (l.registeredWith_ == this) return;
+  l.registeredWith_ = this;
+  lights_.push_back(&l);
+}
+void Renderer::Unregister(DirectionalLight& l) {
+  if (l.registeredWith_ != this) return;
+  std::erase(lights_, &l);
+  l.registeredWith_ = nullptr;
+}
+
+int Renderer::AddOverlay(std::function<void(glm::ivec2)> draw) {
+  overlays_.emplace_back(nextOverlay_, std::move(draw));
+  return nextOverlay_++;
+}
+void Renderer::RemoveOverlay(int token) {
+  std::erase_if(overlays_, [token](const auto& o) { return o.first == token; });
+}
+
+// --- the frame ------------------------------------------------------------------------------
+
+void Renderer::BeginStats() {
+  const auto now = Clock::now();
+  if (haveLastFrame_) {
+    const double ms = std::chrono::duration<double, std::milli>(now - lastFrame_).count();
+    stats_.frameTimeMs = ms;
+    const double fps = ms > 1e-6 ? 1000.0 / ms : 0.0;
+    stats_.fps = stats_.fps <= 0.0 ? fps : stats_.fps * 0.9 + fps * 0.1;
+  }
+  lastFrame_ = now;
+  haveLastFrame_ = true;
+  const std::uint64_t frame = stats_.frame + 1;
+  const double fps = stats_.fps, ft = stats_.frameTimeMs;
+  stats_ = {};
+  stats_.fps = fps;
+  stats_.frameTimeMs = ft;
+  stats_.frame = frame;
+  seen_.assign(renderers_.size(), 0);
+}
+
+Camera* Renderer::MainCamera() const {
+  Camera* best = nullptr;
+  for (Camera* c : cameras_)
+    if (!c->targetTexture && (!best || c->depth >= best->depth)) best = c;
+  return best;
+}
+
+void Renderer::OnRender() {
+  const auto t0 = Clock::now();
+  BeginStats();
+  RenderCameras(true);
+  DrawOverlays();
+  stats_.visibleRenderers = static_cast<int>(std::count(seen_.begin(), seen_.end(), std::uint8_t{1}));
+  stats_.cpuRenderMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (!pendingScreenshot_.empty()) {
+    std::filesystem::path p = std::move(pendingScreenshot_);
+    pendingScreenshot_.clear();
+    if (SavePng(backend_->ReadScreen(), p)) Log::Info("screenshot written to {}", p.string());
+  }
+  backend_->Swap();
+}
+
+void Renderer::DrawOverlays() {
+  const auto t0 = Clock::now();
+  const glm::ivec2 size = backend_->ScreenSize();
+  auto copy = overlays_;  // an overlay may add or remove overlays
+  for (auto& o : copy)
+    if (o.second) o.second(size);
+  stats_.overlayMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void Renderer::RenderCameras(bool presentScene) {
+  const QualityLevel& q = quality_.Current();
+  const glm::ivec2 screen = backend_->ScreenSize();
+  const glm::ivec2 sceneSize = glm::max(glm::ivec2(1), glm::ivec2(glm::vec2(screen) * q.resolutionScale + 0.5f));
+  {
+    const auto t0 = Clock::now();
+    backend_->BeginFrame(sceneSize);
+    stats_.backendMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+  std::vector<Camera*> order = cameras_;
+  std::stable_sort(order.begin(), order.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  for (Camera* c : order) {
+    RenderTexture* target = c->targetTexture.get();
+    RenderOne(*c, target, target ? glm::ivec2(target->Width(), target->Height()) : sceneSize);
+  }
+  stats_.cameras = static_cast<int>(order.size());
+  if (presentScene) {
+    const auto t0 = Clock::now();
+    backend_->PresentScene();
+    stats_.backendMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+}
+
+void Renderer::RenderCamera(Camera& camera) {
+  RenderTexture* target = camera.targetTexture.get();
+  glm::ivec2 size;
+  if (target) {
+    size = {target->Width(), target->Height()};
+  } else {
+    const glm::ivec2 screen = backend_->ScreenSize();
+    size = glm::max(glm::ivec2(1), glm::ivec2(glm::vec2(screen) * quality_.Current().resolutionScale + 0.5f));
+    backend_->BeginFrame(size);
+  }
+  if (seen_.size() != renderers_.size()) seen_.assign(renderers_.size(), 0);
+  RenderOne(camera, target, size);
+}
+
+Image Renderer::RenderToImage(Camera& camera, int width, int height) {
+  auto rt = std::make_shared<RenderTexture>(width, height, 24);
+  RenderTexturePtr previous = camera.targetTexture;
+  camera.targetTexture = rt;
+  RenderCamera(camera);
+  camera.targetTexture = previous;
+  return ReadPixels(*rt);
+}
+
+Image Renderer::ReadPixels(RenderTexture& texture) { return backend_->ReadTexture(texture); }
+
+Image Renderer::CaptureScreen() {
+  BeginStats();
+  RenderCameras(true);
+  DrawOverlays();
+  return backend_->ReadScreen();
+}
+
+bool Renderer::SaveScreenshot(const std::filesystem::path& path) { return SavePng(CaptureScreen(), path); }
+
+void Renderer::Count(std::span<const DrawItem> items, int& draws, std::size_t& tris) {
+  draws += static_cast<int>(items.size());
+  for (const auto& i : items) tris += i.mesh->TriangleCount();
+}
+
+void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size) {
+  const QualityLevel& q = quality_.Current();
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(1, size.y));
+  const float farPlane = std::max(camera.nearClip + 0.01f, camera.farClip * q.drawDistance);
+
+  ViewSetup view;
+  view.view = camera.ViewMatrix();
+  view.projection = camera.ProjectionMatrix(aspect, farPlane);
+  view.viewProjection = view.projection * view.view;
+  view.eye = camera.Node().Position();
+  view.size = size;
+  view.target = target;
+  view.clear = camera.clearMode;
+  view.background = camera.backgroundColor;
+  view.time = Time::GameTime();
+  view.farClip = farPlane;
+  view.settings = &settings;
+
+  DirectionalLight* sun = Sun();
+  if (sun) {
+    view.lightDirection = glm::normalize(sun->Direction());
+    view.lightColor = sun->color * sun->intensity;
+  } else {
+    view.lightColor = glm::vec3(0.f);
+  }
+  view.shadows = q.shadows && sun && sun->shadows;
+  view.shadowResolution = q.shadowResolution;
+  const glm::vec3 forward = camera.Node().Forward();
+  const float shadowRadius = q.shadowDistance * 0.5f * 1.15f;
+  const glm::vec3 shadowCentre = view.eye + forward * (q.shadowDistance * 0.5f);
+  if (view.shadows)
+    view.lightViewProjection = LightMatrix(shadowCentre, shadowRadius, view.lightDirection, q.shadowResolution);
+
+  const Frustum frustum(view.viewProjection);
+  opaque_.clear();
+  transparent_.clear();
+  casters_.clear();
+  const std::uint32_t mask = camera.cullingMask;
+  const float lod = std::max(0.f, settings.lodBias);
+  int culled = 0;
+  for (std::size_t i = 0; i < renderers_.size(); ++i) {
+    MeshRenderer* r = renderers_[i];
+    if (!r->mesh || !r->material || r->mesh->indices.empty()) continue;
+    const int layer = r->Owner().Layer();
+    if (!(mask & Layers::Bit(layer))) {
+      ++culled;
+      continue;
+    }
+    const Bounds wb = r->WorldBounds();
+    const glm::vec3 c = wb.Center();
+    const float radius = wb.Radius();
+    const float dist = glm::length(c - view.eye);
+    const bool casts = view.shadows && r->castShadows && r->material->castShadows &&
+                       glm::length(c - shadowCentre) - radius < shadowRadius;
+    float limit = farPlane;
+    const float layerDist = camera.layerCullDistances[static_cast<std::size_t>(layer)];
+    if (layerDist > 0.f) limit = std::min(farPlane, layerDist * q.drawDistance * lod);
+    const bool visible = dist - radius <= limit && frustum.Sphere(c, radius);
+    if (!visible && !casts) {
+      ++culled;
+      continue;
+    }
+    DrawItem item;
+    item.mesh = r->DrawnMesh();
+    item.material = r->material.get();
+    item.model = r->Node().LocalToWorld();
+    item.bones = r->BoneMatrices().empty() ? nullptr : &r->BoneMatrices();
+    item.receiveShadows = r->receiveShadows && r->material->receiveShadows;
+    item.distance = dist;
+    if (casts && (dist - radius <= limit)) casters_.push_back(item);
+    if (!visible) {
+      ++culled;
+      continue;
+    }
+    if (i < seen_.size()) seen_[i] = 1;
+    (r->material->transparent ? transparent_ : opaque_).push_back(item);
+  }
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.material->shading != b.material->shading) return a.material->shading < b.material->shading;
+    if (a.material != b.material) return a.material < b.material;
+    return a.mesh < b.mesh;
+  });
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+  std::sort(casters_.begin(), casters_.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
+
+  int draws = 0;
+  std::size_t tris = 0;
+  Count(opaque_, draws, tris);
+  Count(transparent_, draws, tris);
+  int shadowDraws = 0;
+  Count(casters_, shadowDraws, tris);
+  stats_.drawCalls += draws + shadowDraws;
+  stats_.shadowDrawCalls += shadowDraws;
+  stats_.triangles += tris;
+  if (!target) stats_.culledRenderers += culled;
+
+  const auto t0 = Clock::now();
+  backend_->RenderView(view, opaque_, transparent_, casters_);
+  stats_.backendMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  if (target) ++target->renders_;
+}
+
+}  // namespace engine::render

@@ -1,0 +1,294 @@
+// Renders small scenes through the real OpenGL backend and checks the pixels.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "GLFixture.h"
+#include "engine/anim/BlendShapeWeights.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/AnimalModel.h"
+#include "engine/render/Components.h"
+#include "engine/render/Image.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/StaticBatch.h"
+#include "tests/support/TempDir.h"
+
+using namespace engine;
+using namespace engine::render;
+
+namespace {
+
+bool IsRed(Rgba8 c) { return c.r > 120 && c.r > c.g * 2 && c.r > c.b * 2; }
+bool IsSky(Rgba8 c) { return c.b > 150 && c.b > c.r && c.b >= c.g; }
+bool IsGround(Rgba8 c) { return c.g > c.r + 15 && c.g > c.b + 15; }
+
+std::string Describe(Rgba8 c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+class SceneTest : public render_test::GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Layers::Reset();
+    propsLayer = Layers::Define("Props");
+    renderer->settings.fog.enabled = false;
+
+    SceneObject& sun = rt->CreateObject("Sun");
+    sun.Node().LookAt(sun.Node().Position() + glm::normalize(glm::vec3(0.2f, -0.8f, 1.f)));
+    light = &sun.AddComponent<DirectionalLight>();
+
+    SceneObject& ground = rt->CreateObject("Ground");
+    ground.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(400, 400)),
+                                      Material::Make({0.3f, 0.7f, 0.25f, 1.f}));
+
+    box = &rt->CreateObject("Box");
+    box->SetLayer(propsLayer);
+    box->Node().SetPosition({0, 1, 0});
+    box->AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                    Material::Make({0.9f, 0.1f, 0.1f, 1.f}));
+
+    SceneObject& camObj = rt->CreateObject("Camera");
+    camObj.Node().SetPosition({0, 1, -8});
+    camObj.Node().LookAt({0, 1, 0});
+    camera = &camObj.AddComponent<Camera>();
+  }
+
+  Image Frame() { return renderer->CaptureScreen(); }
+  Rgba8 Centre(const Image& img) { return img.At(img.width / 2, img.height / 2); }
+
+  int propsLayer = -1;
+  DirectionalLight* light = nullptr;
+  SceneObject* box = nullptr;
+  Camera* camera = nullptr;
+};
+
+TEST_F(SceneTest, SkyAboveGroundBelowAndTheBoxInTheCentre) {
+  LogCapture log;
+  rt->StepFrames(2);
+  EXPECT_FALSE(log.Contains("OpenGL error"));
+  const Image img = Frame();
+  ASSERT_EQ(img.width, 320);
+  ASSERT_EQ(img.height, 240);
+  EXPECT_TRUE(IsSky(img.At(160, 2))) << Describe(img.At(160, 2));
+  EXPECT_TRUE(IsGround(img.At(160, 237))) << Describe(img.At(160, 237));
+  EXPECT_TRUE(IsRed(Centre(img))) << Describe(Centre(img));
+  // The face towards the camera is lit by the sun behind the camera: it is the outside of the
+  // box that shows (wrong winding would show the dark far inside face).
+  EXPECT_GT(Centre(img).r, 150) << Describe(Centre(img));
+  // Left and right of the box: not red.
+  EXPECT_FALSE(IsRed(img.At(10, 120)));
+  EXPECT_FALSE(IsRed(img.At(310, 120)));
+  EXPECT_EQ(renderer->Stats().cameras, 1);
+}
+
+TEST_F(SceneTest, ObjectsOnTheRightOfTheWorldShowOnTheRightOfTheScreen) {
+  // The camera looks along +Z, so world +X is its right.
+  box->Node().SetPosition({3, 1, 0});
+  const Image img = Frame();
+  int redLeft = 0, redRight = 0;
+  for (int x = 0; x < img.width; ++x) (IsRed(img.At(x, 120)) ? (x < 160 ? redLeft : redRight) : x) += 1;
+  EXPECT_EQ(redLeft, 0);
+  EXPECT_GT(redRight, 10);
+}
+
+TEST_F(SceneTest, CullingMaskAndLayerCullDistanceHideTheBox) {
+  struct Case {
+    const char* what;
+    bool maskOutProps;
+    float propsDistance;
+    bool redExpected;
+  };
+  const Case cases[] = {
+      {"all layers", false, 0.f, true},
+      {"mask without Props", true, 0.f, false},
+      {"Props culled beyond 5 m", false, 5.f, false},
+      {"Props culled beyond 20 m", false, 20.f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera->cullingMask = c.maskOutProps ? Layers::kAll & ~Layers::Bit(propsLayer) : Layers::kAll;
+    camera->layerCullDistances.fill(0.f);
+    camera->layerCullDistances[static_cast<std::size_t>(propsLayer)] = c.propsDistance;
+    const Image img = Frame();
+    EXPECT_EQ(IsRed(Centre(img)), c.redExpected) << Describe(Centre(img));
+    EXPECT_EQ(renderer->Stats().culledRenderers, c.redExpected ? 0 : 1);
+  }
+}
+
+TEST_F(SceneTest, RenderTextureReadBackAndOneOffRender) {
+  // A one-off render into a fresh picture; the camera's own target is left alone.
+  auto previous = std::make_shared<RenderTexture>(16, 16);
+  camera->targetTexture = previous;
+  const Image pic = renderer->RenderToImage(*camera, 64, 48);
+  ASSERT_EQ(pic.width, 64);
+  ASSERT_EQ(pic.height, 48);
+  EXPECT_TRUE(IsRed(pic.At(32, 24))) << Describe(pic.At(32, 24));
+  EXPECT_TRUE(IsSky(pic.At(32, 1)));
+  EXPECT_TRUE(IsGround(pic.At(32, 46)));
+  EXPECT_EQ(camera->targetTexture, previous);
+
+  // A camera with a target texture renders into it every frame instead of the screen.
+  auto rtex = std::make_shared<RenderTexture>(40, 30);
+  camera->targetTexture = rtex;
+  rt->StepFrames(1);
+  EXPECT_EQ(rtex->RenderCount(), 1u);
+  const Image back = renderer->ReadPixels(*rtex);
+  ASSERT_EQ(back.width, 40);
+  EXPECT_TRUE(IsRed(back.At(20, 15))) << Describe(back.At(20, 15));
+  EXPECT_NE(renderer->NativeTextureId(*rtex), 0u);
+}
+
+TEST_F(SceneTest, ScreenshotIsWrittenAndReadable) {
+  testing_support::TempDir dir;
+  const auto path = dir / "shots" / "scene.png";
+  ASSERT_TRUE(renderer->SaveScreenshot(path));
+  const Image img = LoadImageFile(path);
+  ASSERT_EQ(img.width, 320);
+  ASSERT_EQ(img.height, 240);
+  EXPECT_TRUE(IsRed(Centre(img)));
+  EXPECT_TRUE(IsSky(img.At(160, 2)));
+
+  // The live form: the next presented frame goes to the file.
+  const auto next = dir / "next.png";
+  renderer->RequestScreenshot(next);
+  rt->StepFrames(1);
+  EXPECT_TRUE(std::filesystem::exists(next));
+  EXPECT_EQ(LoadImageFile(next).width, 320);
+}
+
+TEST_F(SceneTest, LowerResolutionScaleStillFillsTheScreen) {
+  renderer->Quality().SetLevel(0);  // "Low": half resolution, no shadows
+  const Image img = Frame();
+  ASSERT_EQ(img.width, 320);
+  EXPECT_TRUE(IsRed(Centre(img)));
+  EXPECT_TRUE(IsSky(img.At(160, 2)));
+  EXPECT_TRUE(IsGround(img.At(160, 237)));
+}
+
+TEST_F(SceneTest, ShadowDarkensTheGroundBesideABox) {
+  // Looking down on the ground; the sun shines down at 45 degrees towards +X, so the box
+  // (x -1 … 1, y 2 … 4) throws its shadow on x 1 … 5.
+  renderer->Quality().SetLevel(2);
+  light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
+  box->Node().SetPosition({0, 3, 0});
+  SceneObject& top = camera->Owner();
+  top.Node().SetPosition({6, 12, 0});
+  top.Node().LookAt({6, 0, 0.05f});
+  const Image img = Frame();
+  const float metresPerPixel = 12.f * std::tan(glm::radians(30.f)) / 120.f;
+  const int shadowX = 160 - static_cast<int>(3.f / metresPerPixel);
+  const Rgba8 lit = img.At(300, 120), shade = img.At(shadowX, 120);
+  EXPECT_TRUE(IsGround(lit)) << Describe(lit);
+  EXPECT_LT(shade.g + 40, lit.g) << "lit " << Describe(lit) << " shadow " << Describe(shade);
+  EXPECT_GT(renderer->Stats().shadowDrawCalls, 0);
+
+  // Without shadows the same spot is lit.
+  renderer->Quality().SetLevel(0);
+  const Image flat = Frame();
+  EXPECT_GE(flat.At(shadowX, 120).g + 10, flat.At(300, 120).g);
+  EXPECT_EQ(renderer->Stats().shadowDrawCalls, 0);
+}
+
+TEST_F(SceneTest, WaterIsSeeThrough) {
+  const Rgba8 boxAlone = Centre(Frame());
+  SceneObject& water = rt->CreateObject("Water");
+  water.Node().SetPosition({0, 1, -3});
+  water.Node().SetEulerAngles({-90, 0, 0});  // stand the plane up, facing the camera
+  water.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(3, 3, 8)), Material::MakeWater());
+  const Rgba8 throughWater = Centre(Frame());
+  EXPECT_GT(throughWater.b, boxAlone.b + 20) << Describe(boxAlone) << " " << Describe(throughWater);
+  EXPECT_GT(throughWater.r, 60) << "the red box behind the water should still show: " << Describe(throughWater);
+}
+
+TEST_F(SceneTest, TheAnimalShowsAndBendsWithItsBlendShapes) {
+  box->SetActive(false);
+  const Image before = Frame();
+  SceneObject& animal = rt->CreateObject("Animal");
+  animal.Node().SetPosition({0, 0, -6});
+  animal.Node().SetEulerAngles({0, 90, 0});
+  AnimalModel::AddTo(animal);
+  const Image withAnimal = Frame();
+  const auto countDiff = [](const Image& a, const Image& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        if (!(a.At(x, y) == b.At(x, y))) ++n;
+    return n;
+  };
+  EXPECT_GT(countDiff(before, withAnimal), 800);
+  animal.FindComponent<BlendShapeWeights>()->SetWeight(static_cast<int>(AnimalShape::BellyFat), 100.f);
+  const Image fat = Frame();
+  EXPECT_GT(countDiff(withAnimal, fat), 50);
+}
+
+TEST_F(SceneTest, TexturesShowUprightAndShadingKindsDiffer) {
+  box->SetActive(false);
+  // A picture with a red top half and a blue bottom half on a wall facing the camera.
+  Image pic(2, 2, {0, 0, 255, 255});
+  pic.Set(0, 0, {255, 0, 0, 255});
+  pic.Set(1, 0, {255, 0, 0, 255});
+  auto tex = std::make_shared<Texture>(pic);
+  tex->nearestFilter = true;
+  auto mat = Material::Make({1, 1, 1, 1}, Shading::Unlit);
+  mat->texture = tex;
+  SceneObject& wall = rt->CreateObject("Poster");
+  wall.Node().SetPosition({0, 1, 0});
+  wall.Node().SetEulerAngles({-90, 0, 0});  // the plane's +Z edge goes up
+  wall.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(3, 3)), mat);
+  Image img = Frame();
+  EXPECT_EQ(img.At(160, 100), (Rgba8{255, 0, 0, 255}));
+  EXPECT_EQ(img.At(160, 140), (Rgba8{0, 0, 255, 255}));
+  EXPECT_NE(renderer->NativeTextureId(*tex), 0u);
+
+  // The same grey wall lit: lambert shades smoothly, toon in bands, unlit not at all.
+  mat->texture.reset();
+  mat->color = {0.5f, 0.5f, 0.5f, 1.f};
+  const auto shadeOf = [&](Shading s) {
+    mat->shading = s;
+    mat->MarkChanged();
+    return Centre(Frame()).r;
+  };
+  const int unlit = shadeOf(Shading::Unlit), lambert = shadeOf(Shading::Lambert), toon = shadeOf(Shading::Toon);
+  EXPECT_NEAR(unlit, 128, 1);
+  EXPECT_GT(lambert, unlit);  // the sun is behind the camera: the wall is lit
+  EXPECT_GT(std::abs(toon - lambert), 5);
+}
+
+TEST_F(SceneTest, StaticBatchesLookTheSameWithFewerDraws) {
+  for (int i = 0; i < 40; ++i) {
+    SceneObject& o = rt->CreateObject("Crate");
+    o.Node().SetPosition({-10.f + static_cast<float>(i % 10) * 2.2f, 0.5f, 6.f + static_cast<float>(i / 10) * 2.f});
+    auto& mr = o.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({1, 1, 1})),
+                                            Material::Make({0.2f + 0.02f * static_cast<float>(i), 0.2f, 0.8f, 1.f}));
+    mr.isStatic = true;
+  }
+  const Image before = Frame();
+  const int drawsBefore = renderer->Stats().drawCalls;
+  SceneObject& root = rt->CreateObject("World");
+  for (auto* r : rt->FindAll<MeshRenderer>())
+    if (r->Owner().Name() == "Crate") r->Owner().Node().SetParent(&root.Node());
+  const CombineResult res = CombineStatic(root);
+  EXPECT_EQ(res.mergedRenderers, 40);
+  EXPECT_LE(res.batches, 2);  // the crates straddle a cell border
+  const Image after = Frame();
+  EXPECT_LT(renderer->Stats().drawCalls, drawsBefore - 30);
+  int differ = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const Rgba8 a = before.At(x, y), b = after.At(x, y);
+      if (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8) ++differ;
+    }
+  EXPECT_LT(differ, 320 * 240 / 200) << "the batched picture differs in " << differ << " pixels";
+}
+
+}  // namespace
+
+// The GL driver (Mesa, LLVM) keeps some allocations until the process ends; they are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libLLVM\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libglapi\nleak:libSDL2\n"
+         "leak:libdrm\nleak:libgallium\n";
+}
