@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
+#include "thornquill/Game/WorldBuilder.h"
+
+using namespace Thornquill::Game;
+
+namespace {
+
+struct BuiltTown {
+  engine::Runtime rt;
+  WorldLayout layout = WorldLayout::Load(THORNQUILL_CONTENT_DIR "/world.json");
+  WorldBuildStats stats;
+  engine::SceneObject* root = nullptr;
+  BuiltTown() {
+    rt.Service<engine::render::Renderer>();  // the null backend
+    root = &BuildWorld(*rt.Scenes().Active(), layout, &stats);
+    rt.StepFrames(1);
+  }
+  int Layer(const char* name) const { return engine::Layers::NameToLayer(name); }
+  std::optional<engine::RaycastHit> Down(float x, float z) const {
+    return engine::PhysicsWorld::Get().Raycast({x, 50.f, z}, {0, -1, 0}, 100.f);
+  }
+};
+
+TEST(WorldBuild, TheTownStandsWhereTheLayoutSays) {
+  BuiltTown t;
+  EXPECT_GT(t.stats.colliders, 300u);
+  EXPECT_GT(t.stats.batches, 0);
+  EXPECT_LT(t.stats.batches, 400) << "static scenery is merged";
+  // The animal starts on a pavement, just above the street.
+  const auto spawn = t.Down(t.layout.spawnPosition.x, t.layout.spawnPosition.z);
+  ASSERT_TRUE(spawn);
+  EXPECT_EQ(spawn->layer, t.Layer(WorldLayers::Ground));
+  EXPECT_NEAR(spawn->point.y, 0.15f, 0.02f);
+  // Streets are at ground level, houses stand on them, the pond is dug into the ground.
+  const auto& road = t.layout.roads[0];
+  const glm::vec2 mid = (road.from + road.to) * 0.5f + glm::vec2(3.f, 0.f);
+  auto street = t.Down(mid.x, mid.y);
+  ASSERT_TRUE(street);
+  EXPECT_NEAR(street->point.y, 0.f, 0.02f);
+  const auto& house = t.layout.houses[0];
+  auto roof = t.Down(house.position.x, house.position.y);
+  ASSERT_TRUE(roof);
+  EXPECT_EQ(roof->layer, t.Layer(WorldLayers::Building));
+  EXPECT_GT(roof->point.y, house.size.y);
+  glm::vec2 pondCentre(0.f);
+  for (auto& p : t.layout.water[0].outline) pondCentre += p / float(t.layout.water[0].outline.size());
+  auto bed = t.Down(pondCentre.x, pondCentre.y);
+  ASSERT_TRUE(bed);
+  EXPECT_LT(bed->point.y, t.layout.water[0].surfaceY - 1.f);
+  // The water volume is a trigger: ray casts that include triggers meet its surface.
+  auto surface = engine::PhysicsWorld::Get().Raycast({pondCentre.x, 50.f, pondCentre.y}, {0, -1, 0}, 100.f,
+                                                     engine::Layers::Bit(t.Layer(WorldLayers::Water)),
+                                                     engine::QueryTriggers::Collide);
+  ASSERT_TRUE(surface);
+  EXPECT_NEAR(surface->point.y, t.layout.water[0].surfaceY, 0.05f);
+  // Props are there, each on the prop layer.
+  auto props = t.root->Node().Find("Props");
+  ASSERT_NE(props, nullptr);
+  EXPECT_EQ(props->ChildCount(), static_cast<int>(t.layout.props.size()));
+}
+
+TEST(WorldBuild, TheNavigationSurfaceCoversStreetsButNotHouses) {
+  BuiltTown t;
+  ASSERT_TRUE(t.root->FindComponent<WorldFinisher>()->navigationBuilt);
+  auto& nav = engine::NavMesh::Get();
+  const auto& sp = t.layout.spawnPosition;
+  auto onPavement = nav.SamplePosition(sp, 1.f);
+  ASSERT_TRUE(onPavement);
+  EXPECT_LT(glm::distance(*onPavement, sp), 0.6f);
+  // Inside a house there is nothing to stand on: the nearest point is outside its walls.
+  const auto& h = t.layout.houses[0];
+  const glm::vec3 inside(h.position.x, 0.f, h.position.y);
+  auto near = nav.SamplePosition(inside, 2.f);
+  EXPECT_FALSE(near) << "no walkable surface within 2 m of a house's middle";
+  // Nothing on the roofs.
+  EXPECT_FALSE(nav.SamplePosition({h.position.x, h.size.y + 1.f, h.position.y}, 1.5f));
+  // From the spawn to the far corner of the park there is a whole path.
+  std::vector<glm::vec3> corners;
+  const auto& park = t.layout.benches[0].position;
+  EXPECT_EQ(nav.CalculatePath(*onPavement, {park.x, 0.f, park.y}, corners), engine::NavPathStatus::Complete);
+}
+
+}  // namespace
