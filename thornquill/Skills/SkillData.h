@@ -1,9 +1,11 @@
 #pragma once
 // The experience records of the player, the consort and each baby, in one observable list.
 // The whole list is saved and restored (SkillSaveData).
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/DataAsset.h"
 #include "engine/core/EventList.h"
@@ -51,10 +53,32 @@ class SkillData : public engine::DataAsset {
     int AttackSkillPoints() const { return skillAttackPoints; }
     int EnergySkillPoints() const { return skillEnergyPoints; }
     int LifeSkillPoints() const { return skillLifePoints; }
+
+    // Experience needed to leave the current level: the table up to level 20, then the
+    // table's last value times the levels above 20.
+    int NeedXpForLevelUp() const;
+    // A positive gain adds experience; reaching the requirement gains one level (never
+    // more per call; the surplus stays) and one skill point. Raises LevelChanged (new
+    // level) on a level-up, then XpChanged.
+    void AddXp(int xp);
+    // Spends an available point on the skill; raises SkillPointsChanged.
+    void AddSkillPoint(Skill skill);
   };
 
   using CharacterList = Utils::ObservableList<std::shared_ptr<CharacterSkills>>;
   CharacterList characters;
+
+  // Experience to advance from level n (n = 0…19; entry 0 is never used, levels start at 1).
+  static constexpr std::array<int, 20> LevelXpTable{50,   100,  150,  225,  290,  390,  500,  640,  780,  1000,
+                                                    1200, 1600, 1900, 2300, 2700, 3200, 3800, 4500, 5500, 6900};
+  static constexpr int MAX_LEVEL_DETERMINED_IN_TABLE = 20;
+
+  // Every character of the type, in list order (empty when there is none).
+  std::vector<std::shared_ptr<CharacterSkills>> GetCharsOfType(CharType type) const;
+  // The first Player record, or empty.
+  std::shared_ptr<CharacterSkills> GetPlayerStats() const;
+  // No character is the consort (the name is spelled so).
+  bool HasNoCosort() const;
 };
 
 }  // namespace Thornquill::Skills

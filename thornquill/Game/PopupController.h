@@ -1,0 +1,36 @@
+#pragma once
+// World-space popups ("+10", damage numbers, experience) shown at a point, facing the
+// camera, rising and fading; the popup objects come from and go back to the object pool.
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/core/SceneComponent.h"
+#include "engine/core/SceneObject.h"
+
+namespace Thornquill::Game {
+
+class PopupController : public engine::SceneComponent {
+ public:
+  static constexpr const char* kPopupTemplate = "Popup";
+  static constexpr const char* kPopupXpTemplate = "PopupXp";
+
+  // The popups now on screen.
+  std::vector<engine::Ref<engine::SceneObject>> popups;
+  // The camera popups face when the caller names none.
+  engine::Ref<engine::SceneObject> gameCamera;
+
+  void Show(const glm::vec3& position, const std::string& text, const glm::vec4& color, float time, float freezeTime,
+            engine::SceneObject* cam = nullptr);
+  void ShowXp(const glm::vec3& position, const std::string& text, float time, float freezeTime);
+  // Takes the popup off the screen list and gives it back to the pool.
+  void Release(engine::SceneObject& popup);
+
+ protected:
+  void OnFirstFrame() override { popups.clear(); }
+};
+
+}  // namespace Thornquill::Game

@@ -1,0 +1,13 @@
+#include "thornquill/Menu/Settings/StoredSettings.h"
+
+#include "thornquill/Menu/Settings/GraphicSettingsController.h"
+#include "thornquill/Menu/Settings/SoundSettings.h"
+
+namespace Thornquill::Menu::Settings {
+
+void ApplyStoredSettings() {
+  SoundSettings::ApplyStoredSoundState();
+  GraphicSettingsController::ApplyStoredQuality();
+}
+
+}  // namespace Thornquill::Menu::Settings

@@ -1,0 +1,9 @@
+#pragma once
+// The player's stored sound and graphics choices, applied when the game starts (otherwise
+// a player who turned sound off would hear it again after every restart until the
+// settings menu was opened).
+namespace Thornquill::Menu::Settings {
+
+void ApplyStoredSettings();
+
+}  // namespace Thornquill::Menu::Settings

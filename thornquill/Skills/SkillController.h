@@ -1,0 +1,23 @@
+#pragma once
+// Gives experience to the player's record or to any family member's.
+#include <memory>
+
+#include "engine/core/SceneComponent.h"
+#include "thornquill/Skills/SkillData.h"
+
+namespace Thornquill::Skills {
+
+class SkillController : public engine::SceneComponent {
+ public:
+  // Both taken on the first frame from the data hub.
+  SkillData* skills = nullptr;
+  std::shared_ptr<SkillData::CharacterSkills> playerSkills;
+
+  void AddXpToPlayer(int xpPoints);
+  void AddXpToCharacter(SkillData::CharacterSkills& character, int xpPoints);
+
+ protected:
+  void OnFirstFrame() override;
+};
+
+}  // namespace Thornquill::Skills
