@@ -8,6 +8,12 @@
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/SaveData.h"
+#include "thornquill/Game/Scenes.h"
+#include "thornquill/Menu/Settings/QualityLevels.h"
+#include "thornquill/Menu/Settings/RendererQualityLevels.h"
+#include "thornquill/Menu/Settings/StoredSettings.h"
+#include "thornquill/Sound/SoundController.h"
+#include "engine/render/Renderer.h"
 
 namespace Thornquill::Game {
 namespace {
@@ -32,6 +38,9 @@ engine::SceneObject& CreateHub(engine::Runtime& runtime, const BootOptions& opti
   assets.AttachTo(data);
   // After the hub: the save component reads the file in its creation step.
   data.saveData = &hub.AddComponent<Data::SaveData>();
+  // The game-wide sound player lives with the hub; its clips are rendered once per process.
+  static std::vector<engine::audio::ClipRef> clips = Sound::SoundController::LoadGameSounds(options.contentDir / "sounds.json");
+  Sound::SoundController::AddTo(hub, clips);
   return hub;
 }
 
@@ -40,9 +49,14 @@ void RegisterScenes(engine::Runtime& runtime, const BootOptions& options) {
   scenes.Register("boot", [&runtime, options](engine::Scene&) {
     engine::Random::Seed(options.seed);
     CreateHub(runtime, options);
+    if (auto* renderer = runtime.FindService<engine::render::Renderer>())
+      Menu::Settings::QualityLevels::Get().SetBackend(std::make_unique<Menu::Settings::RendererQualityLevels>(renderer->Quality()));
+    // The player's sound and quality choices hold from the first frame, not only once the
+    // settings menu has been opened.
+    Menu::Settings::ApplyStoredSettings();
   });
-  scenes.Register("menu", [](engine::Scene& scene) { scene.CreateObject("Menu"); });
-  scenes.Register("game", [](engine::Scene& scene) { scene.CreateObject("World"); });
+  scenes.Register("menu", [](engine::Scene& scene) { BuildMenuScene(scene); });
+  RegisterGameScene(runtime, options.contentDir);
 }
 
 }  // namespace Thornquill::Game

@@ -18,10 +18,12 @@ engine::SceneObject& MakeCanvas(engine::Scene& scene, const std::string& name, i
 engine::SceneObject& MakeRect(engine::SceneObject& parent, const std::string& name, const UiPlace& place) {
   auto& o = parent.CreateChild(name);
   auto& r = o.AddComponent<engine::ui::RectNode>();
-  r.SetAnchors(place.anchor, place.anchor);
-  r.SetPivot(place.pivot);
+  // Layouts here are written with y up (0 at the bottom); rects count y down from the top.
+  const glm::vec2 anchor(place.anchor.x, 1.f - place.anchor.y);
+  r.SetAnchors(anchor, anchor);
+  r.SetPivot({place.pivot.x, 1.f - place.pivot.y});
   r.SetSizeDelta(place.size);
-  r.SetAnchoredPosition(place.position);
+  r.SetAnchoredPosition({place.position.x, -place.position.y});
   return o;
 }
 

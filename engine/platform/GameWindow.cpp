@@ -1,0 +1,143 @@
+#include "engine/platform/GameWindow.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+#include "engine/ui/Draw.h"
+#include "engine/ui/UISystem.h"
+
+namespace engine {
+namespace {
+
+double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+ImFont* g_uiFont = nullptr;
+
+void LoadFonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini next to the player's files
+  // A large, clean font for the game's texts; ImGui's own small one otherwise.
+  for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(f, ec)) {
+      g_uiFont = io.Fonts->AddFontFromFileTTF(f, 48.f);
+      if (g_uiFont) break;
+    }
+  }
+  io.Fonts->AddFontDefault();
+}
+
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::Open(Runtime& rt, const GameWindowOptions& options, std::string* error) {
+  render::WindowOptions wo;
+  wo.title = options.title;
+  wo.width = options.size.x;
+  wo.height = options.size.y;
+  wo.fullscreen = options.fullscreen;
+  wo.vsync = options.vsync;
+  wo.offscreen = options.offscreen;
+  auto window = render::Window::Create(wo, error);
+  if (!window) return nullptr;
+  std::unique_ptr<GameWindow> gw(new GameWindow());
+  gw->rt_ = &rt;
+  gw->window_ = std::move(window);
+  rt.AddService<render::Renderer>(render::MakeGLBackend(*gw->window_));
+  rt.Service<input::Input>();
+  rt.Service<ui::UISystem>();
+  const glm::ivec2 size = gw->window_->DrawableSize();
+  input::Input::Get().SetScreenSize({static_cast<float>(size.x), static_cast<float>(size.y)});
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  LoadFonts();
+  ImGui_ImplSDL2_InitForOpenGL(gw->window_->Native(), gw->window_->GLContext());
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  gw->imgui_ = true;
+  GameWindow* self = gw.get();
+  gw->overlayToken_ = render::Renderer::Of(rt).AddOverlay([self](glm::ivec2 s) { self->DrawUi(s); });
+  gw->lastTime_ = Now();
+  return gw;
+}
+
+GameWindow::~GameWindow() {
+  if (rt_) {
+    if (auto* r = rt_->FindService<render::Renderer>()) r->RemoveOverlay(overlayToken_);
+  }
+  if (imgui_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    g_uiFont = nullptr;
+  }
+}
+
+void GameWindow::DrawUi(glm::ivec2 size) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  ui::DrawOptions opts;
+  opts.defaultFont = g_uiFont;
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  const glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));
+  if (auto* cam = render::Renderer::Of(*rt_).MainCamera()) {
+    const float aspect = screen.y > 0 ? screen.x / screen.y : 1.f;
+    ui::DrawWorldTexts(*rt_, list, cam->ProjectionMatrix(aspect) * cam->ViewMatrix(), screen, opts);
+  }
+  ui::DrawCanvases(*rt_, list, screen, opts);
+  if (overlay_) {
+    const std::string line = render::FrameStatsText(render::Renderer::Of(*rt_).Stats());
+    ImDrawList* fg = ImGui::GetForegroundDrawList();
+    fg->AddRectFilled({8, 8}, {8 + 9.f * static_cast<float>(line.size()), 30}, IM_COL32(0, 0, 0, 160));
+    fg->AddText({14, 12}, IM_COL32(255, 255, 255, 255), line.c_str());
+  }
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool GameWindow::PumpEvents() {
+  SDL_Event e;
+  auto& in = input::Input::Get();
+  auto& uis = ui::UISystem::Get();
+  while (SDL_PollEvent(&e)) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_QUIT) closed_ = true;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+      if (e.key.keysym.sym == SDLK_F3) overlay_ = !overlay_;
+      if (e.key.keysym.sym == SDLK_F11) window_->ToggleFullscreen();
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      const glm::ivec2 s = window_->DrawableSize();
+      in.SetScreenSize({static_cast<float>(s.x), static_cast<float>(s.y)});
+    }
+    in.HandleSdlEvent(e);
+    uis.HandleSdlEvent(e);
+  }
+  return !closed_;
+}
+
+void GameWindow::Frame() {
+  const double now = Now();
+  const float dt = static_cast<float>(std::clamp(now - lastTime_, 0.0, 0.1));
+  lastTime_ = now;
+  rt_->Frame(dt);
+}
+
+void GameWindow::Run() {
+  lastTime_ = Now();
+  while (PumpEvents() && !rt_->QuitRequested()) Frame();
+}
+
+bool GameWindow::SaveScreenshot(const std::filesystem::path& path) { return render::Renderer::Of(*rt_).SaveScreenshot(path); }
+
+}  // namespace engine

@@ -1,0 +1,294 @@
+#include "thornquill/Game/Scenes.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/camera/CameraRig.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/AnimalModel.h"
+#include "engine/render/Components.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Text3D.h"
+#include "thornquill/Ad/AdBreakScreen.h"
+#include "thornquill/Data/Levels/SceneLoader.h"
+#include "thornquill/Game/Boot.h"
+#include "thornquill/Game/GUITextFadeOut.h"
+#include "thornquill/Game/GameFlowDebugKeys.h"
+#include "thornquill/Game/GameMessage.h"
+#include "thornquill/Game/GameOverState.h"
+#include "thornquill/Game/GameState.h"
+#include "thornquill/Game/GameStateLinks.h"
+#include "thornquill/Game/GameStateFinish.h"
+#include "thornquill/Game/GameTimeController.h"
+#include "thornquill/Game/HUDController.h"
+#include "thornquill/Game/PauseState.h"
+#include "thornquill/Game/PlayerAnimal.h"
+#include "thornquill/Game/Popup.h"
+#include "thornquill/Game/PopupController.h"
+#include "thornquill/Game/WorldBuilder.h"
+#include "thornquill/Game/WorldLayout.h"
+#include "thornquill/Menu/Menu.h"
+#include "thornquill/Menu/Settings/GraphicSettingsController.h"
+#include "thornquill/Menu/Settings/SoundSettings.h"
+#include "thornquill/Utils/UiBuild.h"
+
+namespace Thornquill::Game {
+namespace {
+
+namespace ub = Utils;
+using ub::UiPlace;
+namespace shapes = engine::render::shapes;
+
+// The loading screen every scene carries for the loads it starts.
+Data::Levels::SceneLoader& AddLoader(engine::SceneObject& canvas, engine::SceneObject& host) {
+  auto& loadingPanel = ub::MakePanel(canvas, "Loading", {{0.5f, 0.5f}, {0, 0}, {1920, 1080}}, {0.06f, 0.08f, 0.1f, 1.f});
+  ub::MakeText(loadingPanel.Owner(), "Text", {{0.5f, 0.5f}, {0, 60}, {800, 80}}, "Loading…", 56.f);
+  auto& bar = ub::MakeBar(loadingPanel.Owner(), "Progress", {{0.5f, 0.5f}, {0, -40}, {900, 36}});
+  loadingPanel.Owner().SetActive(false);
+  auto& loader = host.AddComponent<Data::Levels::SceneLoader>();
+  loader.loading = &loadingPanel.Owner();
+  loader.loadingProgress = &bar;
+  Links::sceneLoaderLoad = [](Data::Levels::SceneLoader& l, const std::string& name) { l.Load(name); };
+  return loader;
+}
+
+// Turns slowly (the menu's animal on its lawn).
+class Turntable : public engine::SceneComponent {
+ public:
+  float degreesPerSecond = 18.f;
+
+ protected:
+  void OnFrame() override { Node().Rotate({0.f, degreesPerSecond * engine::Time::DeltaTime(), 0.f}); }
+};
+
+void SetSky(engine::Runtime& rt) {
+  if (auto* r = rt.FindService<engine::render::Renderer>()) {
+    r->settings.fog.start = 70.f;
+    r->settings.fog.end = 260.f;
+  }
+}
+
+engine::Ref<engine::ui::Button> SettingsRow(engine::SceneObject& panel, const char* name, float y, engine::ui::Button*& left,
+                                            engine::ui::Text*& value) {
+  ub::MakeText(panel, std::string(name) + "Label", {{0.5f, 0.5f}, {-260, y}, {300, 60}}, name, 40.f);
+  left = &ub::MakeButton(panel, std::string(name) + "Left", {{0.5f, 0.5f}, {20, y}, {70, 70}}, "<");
+  value = &ub::MakeText(panel, std::string(name) + "Value", {{0.5f, 0.5f}, {160, y}, {180, 60}}, "", 40.f);
+  return &ub::MakeButton(panel, std::string(name) + "Right", {{0.5f, 0.5f}, {300, y}, {70, 70}}, ">");
+}
+
+}  // namespace
+
+void BuildMenuScene(engine::Scene& scene) {
+  auto& rt = scene.OwnerRuntime();
+  SetSky(rt);
+  // A lawn with a few houses and trees, the animal turning in the middle.
+  auto& backdrop = scene.CreateObject("Backdrop");
+  engine::render::Mesh m;
+  shapes::Append(m, shapes::Plane(80.f, 80.f), glm::mat4(1.f), {0.36f, 0.6f, 0.28f, 1.f});
+  const glm::vec4 walls[] = {{0.94f, 0.89f, 0.78f, 1.f}, {0.85f, 0.78f, 0.68f, 1.f}, {0.8f, 0.85f, 0.86f, 1.f}};
+  for (int i = 0; i < 3; ++i) {
+    const float x = -9.f + 9.f * i;
+    glm::mat4 at = glm::translate(glm::mat4(1.f), {x, 2.5f, 14.f});
+    shapes::Append(m, shapes::Box({7.f, 5.f, 6.f}), at, walls[i]);
+    shapes::Append(m, shapes::Cone(5.f, 2.5f, 4), glm::translate(glm::mat4(1.f), {x, 6.25f, 14.f}), {0.6f, 0.25f, 0.2f, 1.f});
+  }
+  for (int i = 0; i < 6; ++i) {
+    const float x = -14.f + 5.6f * i, z = 9.f + (i % 2) * 3.f;
+    shapes::Append(m, shapes::Cylinder(0.2f, 2.4f, 6), glm::translate(glm::mat4(1.f), {x, 1.2f, z}), {0.42f, 0.3f, 0.2f, 1.f});
+    shapes::Append(m, shapes::Sphere(1.6f, 8, 5), glm::translate(glm::mat4(1.f), {x, 3.3f, z}), {0.25f, 0.5f, 0.22f, 1.f});
+  }
+  m.MarkChanged();
+  backdrop.AddComponent<engine::render::MeshRenderer>(std::make_shared<engine::render::Mesh>(std::move(m)),
+                                                      engine::render::Material::Make(glm::vec4(1.f)));
+  auto& animal = scene.CreateObject("MenuAnimal");
+  animal.Node().SetPosition({1.5f, 0.f, -1.8f});
+  engine::render::AnimalModel::AddTo(animal);
+  animal.AddComponent<Turntable>();
+  auto& sun = scene.CreateObject("Sun");
+  sun.Node().SetEulerAngles({40.f, 30.f, 0.f});
+  sun.AddComponent<engine::render::DirectionalLight>();
+  auto& cam = scene.CreateObject("MenuCamera");
+  cam.Node().SetPosition({0.2f, 1.5f, -5.6f});
+  cam.Node().LookAt({1.f, 0.8f, 1.5f});
+  cam.AddComponent<engine::render::Camera>().fieldOfView = 50.f;
+
+  // The menu itself.
+  auto& canvas = ub::MakeCanvas(scene, "MenuCanvas");
+  ub::MakeText(canvas, "Title", {{0.f, 1.f}, {120, -170}, {900, 160}, {0.f, 0.5f}}, "Thornquill", 128.f);
+  ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, "the life of a wild animal", 44.f);
+  auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}}, "Play");
+  auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}}, "Settings");
+  auto& panel = ub::MakePanel(canvas, "SettingsPanel", {{0.5f, 0.5f}, {0, 0}, {900, 560}});
+  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -70}, {800, 90}}, "Settings", 64.f);
+  engine::ui::Button* left = nullptr;
+  engine::ui::Text* value = nullptr;
+  auto right = SettingsRow(panel.Owner(), "Sound", 60.f, left, value);
+  auto& sound = panel.Owner().AddComponent<Menu::Settings::SoundSettings>();
+  sound.moveLeftButton = left;
+  sound.moveRightButton = right;
+  sound.textCurrentState = value;
+  right = SettingsRow(panel.Owner(), "Quality", -60.f, left, value);
+  auto& quality = panel.Owner().AddComponent<Menu::Settings::GraphicSettingsController>();
+  quality.moveLeftButton = left;
+  quality.moveRightButton = right;
+  quality.textCurrentQuailty = value;
+  auto& close = ub::MakeButton(panel.Owner(), "CloseButton", {{0.5f, 0.f}, {0, 80}, {360, 90}}, "Close");
+  panel.Owner().SetActive(false);
+
+  auto& menuObject = scene.CreateObject("Menu");
+  auto& loader = AddLoader(canvas, menuObject);
+  auto& menu = menuObject.AddComponent<Menu::Menu>();
+  menu.playButton = &play;
+  menu.settings = &settings;
+  menu.closeSettings = &close;
+  menu.settingsObject = &panel.Owner();
+  menu.loader = &loader;
+}
+
+void RegisterPopupTemplates(engine::Runtime& runtime) {
+  runtime.RegisterPrefab(PopupController::kPopupTemplate, [](engine::SceneObject& o) {
+    auto& text = o.AddComponent<engine::ui::Text3D>();
+    text.SetCharacterSize(0.5f);
+    o.AddComponent<Popup>().textMesh = &text;
+  });
+  runtime.RegisterPrefab(PopupController::kPopupXpTemplate, [](engine::SceneObject& o) {
+    auto& text = o.AddComponent<engine::ui::Text3D>();
+    text.SetCharacterSize(0.5f);
+    o.AddComponent<PopupXp>().textMesh = &text;
+  });
+}
+
+void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& contentDir) {
+  struct Shared {
+    WorldLayout layout;
+    engine::SceneObject* player = nullptr;
+  };
+  auto shared = std::make_shared<Shared>();
+  engine::SceneDefinition def{"game", {}};
+  def.stages.push_back({"town", [shared, contentDir](engine::Scene& scene) {
+                          shared->layout = WorldLayout::Load(contentDir / "world.json");
+                          SetSky(scene.OwnerRuntime());
+                          BuildWorld(scene, shared->layout);
+                        }});
+  def.stages.push_back({"player", [shared](engine::Scene& scene) {
+                          shared->player = &SpawnPlayerAnimal(scene, shared->layout.spawnPosition, shared->layout.spawnYaw);
+                          auto& camObj = scene.CreateObject("MainCamera");
+                          auto& cam = camObj.AddComponent<engine::render::Camera>();
+                          cam.farClip = 400.f;
+                          auto& rig = camObj.AddComponent<engine::camera::CameraRig>();
+                          rig.SetTarget(shared->player);
+                          const std::uint32_t solid = engine::Layers::Mask(WorldLayers::Ground, WorldLayers::Building);
+                          rig.SetRayCast([solid](const glm::vec3& o, const glm::vec3& d, float max, float& hit) {
+                            auto h = engine::PhysicsWorld::Get().Raycast(o, d, max, solid);
+                            if (!h) return false;
+                            hit = h->distance;
+                            return true;
+                          });
+                          camObj.Node().SetPosition(shared->layout.spawnPosition + glm::vec3(0.f, 2.f, -4.f));
+                        }});
+  def.stages.push_back({"interface", [shared](engine::Scene& scene) {
+                          auto& rt = scene.OwnerRuntime();
+                          RegisterPopupTemplates(rt);
+                          auto& canvas = ub::MakeCanvas(scene, "GameCanvas");
+                          auto& hubObj = scene.CreateObject("GameState");
+                          auto& time = hubObj.AddComponent<GameTimeController>();
+                          // Messages.
+                          auto& fade = ub::MakeText(canvas, "FastMessage", {{0.5f, 1.f}, {0, -220}, {1400, 70}}, "", 48.f);
+                          auto& fastMessage = hubObj.AddComponent<GUITextFadeOut>();
+                          fastMessage.textUI = &fade;
+                          fastMessage.objectToFade = &fade.Owner();
+                          auto& msgPanel = ub::MakePanel(canvas, "Message", {{0.5f, 0.5f}, {0, 0}, {1100, 520}});
+                          auto& msgText = ub::MakeText(msgPanel.Owner(), "Text", {{0.5f, 0.5f}, {0, 60}, {1000, 300}}, "", 44.f);
+                          auto& msgShort = ub::MakeText(msgPanel.Owner(), "Short", {{0.5f, 1.f}, {0, -50}, {1000, 60}}, "", 40.f);
+                          auto& msgClose = ub::MakeButton(msgPanel.Owner(), "Close", {{0.5f, 0.f}, {0, 70}, {300, 90}}, "OK");
+                          msgPanel.Owner().SetActive(false);
+                          auto& message = hubObj.AddComponent<GameMessage>();
+                          message.messageObject = &msgPanel.Owner();
+                          message.messageText = &msgText;
+                          message.shortDescriptionText = &msgShort;
+                          message.closeButton = &msgClose;
+                          message.timeController = &time;
+                          // The countdown.
+                          auto& timer = ub::MakeText(canvas, "LevelTimer", {{0.5f, 1.f}, {0, -70}, {300, 80}}, "", 60.f);
+                          timer.Owner().SetActive(false);
+                          auto& hud = hubObj.AddComponent<HUDController>();
+                          hud.levelTimerText = &timer;
+                          // Popups over the world.
+                          auto& popups = hubObj.AddComponent<PopupController>();
+                          popups.gameCamera = scene.Find("MainCamera");
+                          // The loading screen for leaving the world.
+                          auto& loader = AddLoader(canvas, hubObj);
+                          // Pause.
+                          auto& pauseButton = ub::MakeButton(canvas, "PauseButton", {{1.f, 1.f}, {-80, -70}, {100, 100}}, "II");
+                          auto& pausePanel = ub::MakePanel(canvas, "Pause", {{0.5f, 0.5f}, {0, 0}, {800, 520}});
+                          ub::MakeText(pausePanel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {700, 90}}, "Paused", 72.f);
+                          auto& resume = ub::MakeButton(pausePanel.Owner(), "Continue", {{0.5f, 0.5f}, {0, 10}, {420, 100}}, "Continue");
+                          auto& toMenu = ub::MakeButton(pausePanel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -130}, {420, 100}}, "Main menu");
+                          pausePanel.Owner().SetActive(false);
+                          auto& pause = hubObj.AddComponent<PauseState>();
+                          pause.openPauseMenuButton = &pauseButton;
+                          pause.continueButton = &resume;
+                          pause.menuButton = &toMenu;
+                          pause.sceneLoader = &loader;
+                          pause.gamePauseScreen = &pausePanel.Owner();
+                          pause.timeController = &time;
+                          // Game over.
+                          auto& overPanel = ub::MakePanel(canvas, "GameOver", {{0.5f, 0.5f}, {0, 0}, {900, 560}}, {0.25f, 0.05f, 0.05f, 0.9f});
+                          ub::MakeText(overPanel.Owner(), "Heading", {{0.5f, 1.f}, {0, -90}, {800, 100}}, "You fainted", 76.f);
+                          auto& restart = ub::MakeButton(overPanel.Owner(), "Restart", {{0.5f, 0.5f}, {0, 0}, {420, 100}}, "Try again");
+                          auto& overMenu = ub::MakeButton(overPanel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -140}, {420, 100}}, "Main menu");
+                          overPanel.Owner().SetActive(false);
+                          // Win.
+                          auto& winPanel = ub::MakePanel(canvas, "Win", {{0.5f, 0.5f}, {0, 0}, {1000, 640}}, {0.05f, 0.2f, 0.1f, 0.9f});
+                          ub::MakeText(winPanel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {900, 100}}, "Mission complete", 72.f);
+                          engine::ui::Image* stars[3];
+                          for (int i = 0; i < 3; ++i)
+                            stars[i] = &ub::MakePanel(winPanel.Owner(), "Star" + std::to_string(i + 1),
+                                                      {{0.5f, 1.f}, {-160.f + 160.f * i, -200}, {110, 110}}, {1.f, 0.84f, 0.2f, 1.f});
+                          auto& money = ub::MakeText(winPanel.Owner(), "Gold", {{0.5f, 0.5f}, {-180, -20}, {320, 70}}, "", 52.f);
+                          auto& xp = ub::MakeText(winPanel.Owner(), "Xp", {{0.5f, 0.5f}, {180, -20}, {320, 70}}, "", 52.f);
+                          auto& winResume = ub::MakeButton(winPanel.Owner(), "Resume", {{0.5f, 0.f}, {0, 90}, {420, 100}}, "Continue");
+                          winPanel.Owner().SetActive(false);
+                          // Ad break.
+                          auto& adPanel = ub::MakePanel(canvas, "AdBreak", {{0.5f, 0.5f}, {0, 0}, {900, 300}});
+                          auto& adText = ub::MakeText(adPanel.Owner(), "Warning", {{0.5f, 0.5f}, {0, 40}, {850, 80}}, "", 44.f);
+                          auto& adCount = ub::MakeText(adPanel.Owner(), "Count", {{0.5f, 0.5f}, {0, -60}, {300, 80}}, "", 64.f);
+                          adPanel.Owner().SetActive(false);
+                          auto& adBreak = hubObj.AddComponent<Ad::AdBreakScreen>();
+                          adBreak.window = &adPanel.Owner();
+                          adBreak.showAdWarningText = &adText;
+                          adBreak.countdownText = &adCount;
+                          // The hub last: everything it points at exists.
+                          auto& hub = hubObj.AddComponent<GameState>();
+                          hub.gameMessage = &message;
+                          hub.fastMessage = &fastMessage;
+                          hub.hud = &hud;
+                          hub.adBreak = &adBreak;
+                          auto& over = hubObj.AddComponent<GameOverState>();
+                          over.game = &hub;
+                          over.restartButton = &restart;
+                          over.menuButton = &overMenu;
+                          over.sceneLoader = &loader;
+                          over.gameOverScreen = &overPanel.Owner();
+                          over.gameTime = &time;
+                          auto& finish = hubObj.AddComponent<GameStateFinish>();
+                          finish.winMenu = &winPanel.Owner();
+                          finish.time = &time;
+                          finish.moneyText = &money;
+                          finish.xpText = &xp;
+                          finish.resumeButton = &winResume;
+                          finish.star1 = stars[0];
+                          finish.star2 = stars[1];
+                          finish.star3 = stars[2];
+                          hubObj.AddComponent<GameFlowDebugKeys>();
+                        }});
+  runtime.Scenes().Register(std::move(def));
+}
+
+}  // namespace Thornquill::Game
