@@ -120,6 +120,8 @@ void BuildMenuScene(engine::Scene& scene) {
 
   // The menu itself.
   auto& canvas = ub::MakeCanvas(scene, "MenuCanvas");
+  ub::MakePanel(canvas, "TitleBack", {{0.f, 1.f}, {80, -225}, {900, 250}, {0.f, 0.5f}}, {0.05f, 0.08f, 0.1f, 0.55f})
+      .SetRaycastTarget(false);
   ub::MakeText(canvas, "Title", {{0.f, 1.f}, {120, -170}, {900, 160}, {0.f, 0.5f}}, "Thornquill", 128.f);
   ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, "the life of a wild animal", 44.f);
   auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}}, "Play");
