@@ -13,6 +13,7 @@
 #include "thornquill/Menu/Settings/RendererQualityLevels.h"
 #include "thornquill/Menu/Settings/StoredSettings.h"
 #include "thornquill/Sound/SoundController.h"
+#include "engine/locale/Localization.h"
 #include "engine/render/Renderer.h"
 
 namespace Thornquill::Game {
@@ -48,6 +49,7 @@ void RegisterScenes(engine::Runtime& runtime, const BootOptions& options) {
   auto& scenes = runtime.Scenes();
   scenes.Register("boot", [&runtime, options](engine::Scene&) {
     engine::Random::Seed(options.seed);
+    engine::Localization::Get().SetFolder(options.contentDir / "locale");
     CreateHub(runtime, options);
     if (auto* renderer = runtime.FindService<engine::render::Renderer>())
       Menu::Settings::QualityLevels::Get().SetBackend(std::make_unique<Menu::Settings::RendererQualityLevels>(renderer->Quality()));
