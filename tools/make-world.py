@@ -20,7 +20,7 @@ ROOFS = ["#8c3b2e", "#6e4a3a", "#4f5a66", "#7a2f2a", "#5b4636", "#3f4f3a"]
 world = {
     "size": [300, 300],
     "grassColor": "#5c9a48",
-    "spawn": {"position": [16.5, 0.0, -85.2], "yaw": 0},
+    "spawn": {"position": [16.5, 0.0, -85.2], "yaw": 90},
     "roads": [], "crossings": [], "houses": [], "gardens": [], "trees": [],
     "benches": [], "paths": [], "water": [], "props": [], "entrances": [],
 }
