@@ -72,7 +72,8 @@ TEST_F(Scenes, TheMenuShowsSkyGroundAndThePlayButtonWhereTheUiHasIt) {
 TEST_F(Scenes, TheWorldShowsTheAnimalInTheMiddleOnTheGround) {
   rt.Scenes().Load("game");
   const auto img = Frames(40);
-  EXPECT_TRUE(IsSky(At(img, 0.02f, 0.02f)) || IsSky(At(img, 0.98f, 0.02f)));
+  EXPECT_TRUE(IsSky(At(img, 0.5f, 0.02f))) << "sky above the street";
+  EXPECT_FALSE(IsSky(At(img, 0.5f, 0.98f))) << "ground below";
   auto* player = rt.Scenes().Active()->Find("Player");
   ASSERT_NE(player, nullptr);
   auto* cam = engine::render::Renderer::Of(rt).MainCamera();
