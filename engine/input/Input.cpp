@@ -71,7 +71,7 @@ Input::Input() {
   DefineAxis(axis("Horizontal", {Key::D, Key::Right}, {Key::A, Key::Left}, PadAxis::LeftX));
   DefineAxis(axis("Vertical", {Key::W, Key::Up}, {Key::S, Key::Down}, PadAxis::LeftY));
   DefineButton({"Jump", {Key::Space}, {PadButton::South}});
-  DefineButton({"Fire1", {Key::LeftCtrl, Key::Mouse0}, {PadButton::West}});
+  DefineButton({"Fire1", {Key::LeftCtrl, Key::Mouse0, Key::F}, {PadButton::West}});
   DefineButton({"Fire2", {Key::LeftAlt, Key::Mouse1}, {PadButton::East}});
   DefineButton({"Fire3", {Key::LeftShift, Key::Mouse2}, {PadButton::North}});
   DefineButton({"Submit", {Key::Return}, {PadButton::Start}});

@@ -1,9 +1,13 @@
 #include "thornquill/Game/PlayerAnimal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/anim/AnimatorDefinition.h"
+#include "engine/anim/AnimatorHandle.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -12,6 +16,10 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/AnimalModel.h"
+#include "thornquill/Game/AttackTrigger.h"
+#include "thornquill/Game/CharacterStats.h"
+#include "thornquill/Game/LocomotionComponentInfo.h"
+#include "thornquill/Game/PlayerInput.h"
 #include "thornquill/Game/WorldBuilder.h"
 
 namespace Thornquill::Game {
@@ -26,45 +34,61 @@ void AnimalModelLink::OnFrame() {
   m.swimming = loco->IsSwimming();
   const float t = loco->StateTime();
   m.jump = loco->InJumpState() ? std::min(0.95f, t / 0.9f) : -1.f;
-  m.attack = loco->AttackWindowOpen() || loco->CurrentState() == engine::LocomotionState::Attack ? std::min(1.f, t / 0.45f) : -1.f;
+  m.attack = loco->CurrentState() == engine::LocomotionState::Attack ? std::min(1.f, t / 0.45f) : -1.f;
   m.eat = loco->InActionState() ? std::fmod(t, 1.f) : -1.f;
 }
 
-void KeyboardAnimalDriver::OnFrame() {
-  auto* in = FindComponent<engine::AnimalInput>();
-  if (!in || !in->IsActiveAndEnabled()) return;
-  auto& input = engine::input::Input::Get();
-  in->space = engine::InputSpace::Character;
-  in->horizontal = input.AxisRaw("Horizontal");
-  in->vertical = input.AxisRaw("Vertical");
-  in->shift = input.ButtonHeld("Fire3");
-  in->jump = input.ButtonHeld("Jump");
-  in->attack = input.ButtonHeld("Fire1");
+void KeyClicksButton::OnFrame() {
+  if (button && engine::input::Input::Get().KeyPressed(key)) button->Click();
 }
 
-engine::SceneObject& SpawnPlayerAnimal(engine::Scene& scene, const glm::vec3& position, float yawDegrees) {
+void RegisterPlayerModel(engine::Runtime& rt, const std::filesystem::path& contentDir) {
+  if (rt.HasPrefab(kPlayerModelTemplate)) return;
+  // Read once: every model made from the template shares the authored state machine.
+  auto definition = engine::AnimatorDefinition::LoadFile((contentDir / "anim" / "animal.json").string());
+  rt.RegisterPrefab(kPlayerModelTemplate, [definition](engine::SceneObject& o) {
+    WorldLayers::Define();
+    o.SetTag("Player");
+    o.SetLayer(engine::Layers::NameToLayer(WorldLayers::Animal));
+    auto& body = o.AddComponent<engine::RigidBody>();
+    body.SetMass(25.f);
+    body.SetCanSleep(false);
+    auto& capsule = o.AddComponent<engine::CapsuleCollider>();
+    capsule.SetRadius(0.3f);
+    capsule.SetHeight(0.9f);
+    capsule.SetCenter({0.f, 0.45f, 0.f});
+    o.AddComponent<engine::AnimalInput>();
+    o.AddComponent<engine::AnimalLocomotion>();
+    o.AddComponent<engine::AnimatorHandle>(definition);
+    o.AddComponent<PlayerInput>().inputs = PlayerInput::DefaultInputs();
+    auto& bite = o.CreateChild("Bite");
+    bite.SetLayer(o.Layer());
+    bite.Node().SetLocalPosition({0.f, 0.45f, 0.65f});
+    bite.AddComponent<engine::SphereCollider>().SetRadius(0.35f);
+    bite.AddComponent<AttackTrigger>();
+    auto& look = o.CreateChild("Look");
+    look.SetLayer(o.Layer());
+    engine::render::AnimalModel::AddTo(look);
+    o.AddComponent<AnimalModelLink>();
+  });
+}
+
+SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::path& contentDir, const glm::vec3& position,
+                                float yawDegrees) {
   WorldLayers::Define();
-  auto& player = scene.CreateObject("Player");
-  player.SetTag("Player");
-  player.SetLayer(engine::Layers::NameToLayer(WorldLayers::Animal));
-  player.Node().SetPosition(position + glm::vec3(0.f, 0.05f, 0.f));
-  player.Node().SetRotation(glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0)));
-  auto& body = player.AddComponent<engine::RigidBody>();
-  body.SetMass(25.f);
-  body.SetConstraints(engine::BodyConstraints::FreezeRotation);
-  body.SetCanSleep(false);
-  auto& capsule = player.AddComponent<engine::CapsuleCollider>();
-  capsule.SetRadius(0.3f);
-  capsule.SetHeight(0.9f);
-  capsule.SetCenter({0.f, 0.45f, 0.f});
-  player.AddComponent<engine::AnimalInput>();
-  player.AddComponent<engine::AnimalLocomotion>();
-  player.AddComponent<KeyboardAnimalDriver>();
-  auto& model = player.CreateChild("Model");
-  model.SetLayer(player.Layer());
-  engine::render::AnimalModel::AddTo(model);
-  player.AddComponent<AnimalModelLink>();
-  return player;
+  auto& rt = scene.OwnerRuntime();
+  RegisterPlayerModel(rt, contentDir);
+  SpawnedPlayer p;
+  p.root = &scene.CreateObject("Player");
+  auto& models = p.root->CreateChild("Models");
+  p.info = &p.root->AddComponent<LocomotionComponentInfo>();
+  p.info->characterParentObject = &models;
+  p.stats = &p.root->AddComponent<CharacterStats>();
+  p.stats->componentInfo = p.info;
+  p.stats->LoadTuning((contentDir / "character.json").string());
+  const glm::quat facing = glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0));
+  rt.Instantiate(kPlayerModelTemplate, position + glm::vec3(0.f, 0.05f, 0.f), facing, &models.Node());
+  return p;
 }
 
 }  // namespace Thornquill::Game

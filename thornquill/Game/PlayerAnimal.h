@@ -1,32 +1,57 @@
 #pragma once
-// The player's animal as it is put into the world: a physics body moved by the animal
-// locomotion controller, the procedural model on a child object, and what drives it.
+// The player's animal as it is put into the world: the root "Player" with its component
+// adapter and stats, and under it the model template — a physics body moved by the animal
+// locomotion controller, the player's input, the animator, the bite volume and the
+// procedural animal itself.
+#include <filesystem>
+
 #include <glm/vec3.hpp>
 
+#include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
+#include "engine/input/Keys.h"
+#include "engine/ui/Button.h"
 
 namespace engine {
 class Scene;
 class SceneObject;
+class Runtime;
 }  // namespace engine
 
 namespace Thornquill::Game {
 
-// Poses the model from what the locomotion controller is doing (gait speed, jumps, swimming,
-// bites, eating).
+class CharacterStats;
+class LocomotionComponentInfo;
+
+// Poses the procedural model from what the locomotion controller is doing (gait speed,
+// jumps, swimming, bites, eating).
 class AnimalModelLink : public engine::SceneComponent {
  protected:
   void OnFrame() override;
 };
 
-// Keys and stick straight into the animal's commands: the driver used until the player's
-// full input (dead zones, turn softening, on-screen buttons) takes over.
-class KeyboardAnimalDriver : public engine::SceneComponent {
+// Clicks a button when a key goes down (the keyboard's way to the on-screen buttons).
+class KeyClicksButton : public engine::SceneComponent {
+ public:
+  engine::input::Key key = engine::input::Key::None;
+  engine::Ref<engine::ui::Button> button;
+
  protected:
   void OnFrame() override;
 };
 
-// The root object "Player" (tag "Player", layer "Animal") at `position`, facing `yawDegrees`.
-engine::SceneObject& SpawnPlayerAnimal(engine::Scene& scene, const glm::vec3& position, float yawDegrees);
+// The name of the player's model template.
+inline constexpr const char* kPlayerModelTemplate = "PlayerAnimal/Dog";
+// Registers the model template with the runtime (once; later calls do nothing).
+void RegisterPlayerModel(engine::Runtime& runtime, const std::filesystem::path& contentDir);
+
+struct SpawnedPlayer {
+  engine::SceneObject* root = nullptr;
+  LocomotionComponentInfo* info = nullptr;
+  CharacterStats* stats = nullptr;
+};
+// The root object "Player" at `position`, facing `yawDegrees`, with its model.
+SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::path& contentDir, const glm::vec3& position,
+                                float yawDegrees);
 
 }  // namespace Thornquill::Game

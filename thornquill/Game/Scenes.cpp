@@ -18,7 +18,10 @@
 #include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
 #include "thornquill/Game/Boot.h"
+#include "thornquill/Game/CharacterStats.h"
+#include "thornquill/Game/FoodController.h"
 #include "thornquill/Game/GUITextFadeOut.h"
+#include "thornquill/Game/LocomotionComponentInfo.h"
 #include "thornquill/Game/GameFlowDebugKeys.h"
 #include "thornquill/Game/GameMessage.h"
 #include "thornquill/Game/GameOverState.h"
@@ -170,6 +173,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
   struct Shared {
     WorldLayout layout;
     engine::SceneObject* player = nullptr;
+    LocomotionComponentInfo* info = nullptr;
+    CharacterStats* stats = nullptr;
   };
   auto shared = std::make_shared<Shared>();
   engine::SceneDefinition def{"game", {}};
@@ -178,13 +183,21 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           SetSky(scene.OwnerRuntime());
                           BuildWorld(scene, shared->layout);
                         }});
-  def.stages.push_back({"player", [shared](engine::Scene& scene) {
-                          shared->player = &SpawnPlayerAnimal(scene, shared->layout.spawnPosition, shared->layout.spawnYaw);
+  def.stages.push_back({"player", [shared, contentDir](engine::Scene& scene) {
+                          const auto spawned =
+                              SpawnPlayerAnimal(scene, contentDir, shared->layout.spawnPosition, shared->layout.spawnYaw);
+                          shared->player = spawned.root;
+                          shared->info = spawned.info;
+                          shared->stats = spawned.stats;
                           auto& camObj = scene.CreateObject("MainCamera");
                           auto& cam = camObj.AddComponent<engine::render::Camera>();
                           cam.farClip = 400.f;
                           auto& rig = camObj.AddComponent<engine::camera::CameraRig>();
-                          rig.SetTarget(shared->player);
+                          // The camera follows the model (the body that moves), not the root.
+                          auto* models = shared->player->Node().Find("Models");
+                          rig.SetTarget(models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : shared->player);
+                          shared->info->playerCamera = &rig.Follow();
+                          shared->info->freeCam = &rig.FreeLook();
                           const std::uint32_t solid = engine::Layers::Mask(WorldLayers::Ground, WorldLayers::Building);
                           rig.SetRayCast([solid](const glm::vec3& o, const glm::vec3& d, float max, float& hit) {
                             auto h = engine::PhysicsWorld::Get().Raycast(o, d, max, solid);
@@ -272,6 +285,17 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           hub.fastMessage = &fastMessage;
                           hub.hud = &hud;
                           hub.adBreak = &adBreak;
+                          hub.player = shared->stats;
+                          hub.playerInfo = shared->info;
+                          // Eating: the on-screen button, or E.
+                          auto& eatButton = ub::MakeButton(canvas, "EatButton", {{1.f, 0.f}, {-140, 300}, {200, 120}}, "Eat");
+                          auto& food = hubObj.AddComponent<FoodController>();
+                          food.eatFoodBtn = &eatButton;
+                          food.player = shared->stats;
+                          hub.foodController = &food;
+                          auto& eatKey = hubObj.AddComponent<KeyClicksButton>();
+                          eatKey.key = engine::input::Key::E;
+                          eatKey.button = &eatButton;
                           auto& over = hubObj.AddComponent<GameOverState>();
                           over.game = &hub;
                           over.restartButton = &restart;

@@ -1,5 +1,7 @@
 #include "thornquill/Game/WorldBuilder.h"
 
+#include "thornquill/Game/Destructible.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
@@ -360,6 +363,10 @@ struct Builder {
       vol.Node().SetPosition({c.x, wa.surfaceY, c.y});
       auto& t = Box(vol, {hi.x - lo.x, wa.depth + 0.5f, hi.y - lo.y}, {0.f, -(wa.depth + 0.5f) / 2, 0.f});
       t.SetTrigger(true);
+      // Where animals swim: the same box, its top face the surface.
+      auto& swim = Child(pond, "Swim", water);
+      swim.Node().SetPosition({c.x, wa.surfaceY - (wa.depth + 0.5f) / 2, c.y});
+      swim.AddComponent<engine::WaterVolume>().SetSize({hi.x - lo.x, wa.depth + 0.5f, hi.y - lo.y});
     }
   }
 
@@ -453,6 +460,8 @@ void RegisterWorldPrefabs() {
       auto& c = o.AddComponent<engine::BoxCollider>();
       c.SetSize(l.size);
       c.SetCenter({0.f, l.size.y / 2, 0.f});
+      // A bite knocks it flying.
+      o.AddComponent<Destructible>();
     });
   }
 }

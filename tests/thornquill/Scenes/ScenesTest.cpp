@@ -74,8 +74,10 @@ TEST_F(Scenes, TheWorldShowsTheAnimalInTheMiddleOnTheGround) {
   const auto img = Frames(40);
   EXPECT_TRUE(IsSky(At(img, 0.5f, 0.02f))) << "sky above the street";
   EXPECT_FALSE(IsSky(At(img, 0.5f, 0.98f))) << "ground below";
-  auto* player = rt.Scenes().Active()->Find("Player");
-  ASSERT_NE(player, nullptr);
+  auto* models = rt.Scenes().Active()->Find("Player/Models");
+  ASSERT_NE(models, nullptr);
+  ASSERT_EQ(models->Node().ChildCount(), 1);
+  engine::SceneObject* player = &models->Node().Child(0)->Owner();  // the model: the body that moves
   auto* cam = engine::render::Renderer::Of(rt).MainCamera();
   ASSERT_NE(cam, nullptr);
   const glm::vec3 v = cam->WorldToViewport(player->Node().Position() + glm::vec3(0.f, 0.4f, 0.f), 16.f / 9.f);
