@@ -23,6 +23,22 @@ double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_
 
 ImFont* g_uiFont = nullptr;
 
+// Holds the window and the UI's drawing state for the runtime. Added before the renderer, so
+// the runtime destroys it after the renderer: the GL context outlives everything drawn with it.
+struct WindowService : RuntimeService {
+  std::unique_ptr<render::Window> window;
+  bool imgui = false;
+  ~WindowService() override {
+    if (imgui) {
+      window->MakeCurrent();
+      ImGui_ImplOpenGL3_Shutdown();
+      ImGui_ImplSDL2_Shutdown();
+      ImGui::DestroyContext();
+      g_uiFont = nullptr;
+    }
+  }
+};
+
 void LoadFonts() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no imgui.ini next to the player's files
@@ -51,7 +67,9 @@ std::unique_ptr<GameWindow> GameWindow::Open(Runtime& rt, const GameWindowOption
   if (!window) return nullptr;
   std::unique_ptr<GameWindow> gw(new GameWindow());
   gw->rt_ = &rt;
-  gw->window_ = std::move(window);
+  auto& holder = rt.AddService<WindowService>();
+  holder.window = std::move(window);
+  gw->window_ = holder.window.get();
   rt.AddService<render::Renderer>(render::MakeGLBackend(*gw->window_));
   rt.Service<input::Input>();
   rt.Service<ui::UISystem>();
@@ -63,23 +81,19 @@ std::unique_ptr<GameWindow> GameWindow::Open(Runtime& rt, const GameWindowOption
   LoadFonts();
   ImGui_ImplSDL2_InitForOpenGL(gw->window_->Native(), gw->window_->GLContext());
   ImGui_ImplOpenGL3_Init("#version 330 core");
-  gw->imgui_ = true;
+  holder.imgui = true;
   GameWindow* self = gw.get();
   gw->overlayToken_ = render::Renderer::Of(rt).AddOverlay([self](glm::ivec2 s) { self->DrawUi(s); });
   gw->lastTime_ = Now();
   return gw;
 }
 
+bool GameWindow::RuntimeAlive() const { return rt_ && Runtime::TryCurrent() == rt_; }
+
 GameWindow::~GameWindow() {
-  if (rt_) {
+  // The overlay draws through this handle: take it away while the runtime is still there.
+  if (RuntimeAlive())
     if (auto* r = rt_->FindService<render::Renderer>()) r->RemoveOverlay(overlayToken_);
-  }
-  if (imgui_) {
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    g_uiFont = nullptr;
-  }
 }
 
 void GameWindow::DrawUi(glm::ivec2 size) {

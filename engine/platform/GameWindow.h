@@ -28,6 +28,8 @@ class GameWindow {
  public:
   // Opens the window and adds the GL renderer, input and UI services to `rt`. Returns nullptr
   // (with the reason in `error`) when no window can be opened. Call before building scenes.
+  // The window itself belongs to the runtime (it must outlive the renderer that draws into
+  // it), so this handle and the runtime may be destroyed in either order.
   static std::unique_ptr<GameWindow> Open(Runtime& rt, const GameWindowOptions& options, std::string* error = nullptr);
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;
@@ -49,11 +51,11 @@ class GameWindow {
  private:
   GameWindow() = default;
   void DrawUi(glm::ivec2 size);
+  bool RuntimeAlive() const;
 
   Runtime* rt_ = nullptr;
-  std::unique_ptr<render::Window> window_;
+  render::Window* window_ = nullptr;  // owned by the runtime's window service
   bool overlay_ = false;
-  bool imgui_ = false;
   int overlayToken_ = 0;
   double lastTime_ = 0.0;
   bool closed_ = false;
