@@ -7,6 +7,7 @@
 
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/anim/AnimatorHandle.h"
+#include "engine/camera/CameraRig.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -40,6 +41,30 @@ void AnimalModelLink::OnFrame() {
 
 void KeyClicksButton::OnFrame() {
   if (button && engine::input::Input::Get().KeyPressed(key)) button->Click();
+}
+
+void CameraControls::OnCreate() {
+  auto& input = engine::input::Input::Get();
+  for (auto [name, axis] : {std::pair{"LookX", engine::input::PadAxis::RightX}, std::pair{"LookY", engine::input::PadAxis::RightY}}) {
+    if (input.HasAxis(name)) continue;
+    engine::input::AxisBinding b;
+    b.name = name;
+    b.usesPadAxis = true;
+    b.padAxis = axis;
+    input.DefineAxis(b);
+  }
+}
+
+void CameraControls::OnFrame() {
+  auto* rig = FindComponent<engine::camera::CameraRig>();
+  if (!rig) return;
+  auto& input = engine::input::Input::Get();
+  if (input.KeyPressed(engine::input::Key::C)) rig->Toggle();
+  if (rig->CurrentMode() != engine::camera::CameraRig::Mode::FreeLook) return;
+  auto& orbit = rig->FreeLook();
+  if (input.KeyHeld(engine::input::Key::Mouse1)) orbit.AddDrag(input.MouseDelta());
+  orbit.SetStick({input.AxisRaw("LookX"), input.AxisRaw("LookY")});
+  if (input.WheelDelta() != 0.f) orbit.AddZoom(-input.WheelDelta());
 }
 
 void RegisterPlayerModel(engine::Runtime& rt, const std::filesystem::path& contentDir) {

@@ -40,6 +40,14 @@ class KeyClicksButton : public engine::SceneComponent {
   void OnFrame() override;
 };
 
+// The player's hands on the camera rig: C switches between the follow camera and free look;
+// in free look, a right-button mouse drag, the right stick and the wheel orbit and zoom.
+class CameraControls : public engine::SceneComponent {
+ protected:
+  void OnCreate() override;
+  void OnFrame() override;
+};
+
 // The name of the player's model template.
 inline constexpr const char* kPlayerModelTemplate = "PlayerAnimal/Dog";
 // Registers the model template with the runtime (once; later calls do nothing).

@@ -196,6 +196,7 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           // The camera follows the model (the body that moves), not the root.
                           auto* models = shared->player->Node().Find("Models");
                           rig.SetTarget(models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : shared->player);
+                          camObj.AddComponent<CameraControls>();
                           shared->info->playerCamera = &rig.Follow();
                           shared->info->freeCam = &rig.FreeLook();
                           const std::uint32_t solid = engine::Layers::Mask(WorldLayers::Ground, WorldLayers::Building);

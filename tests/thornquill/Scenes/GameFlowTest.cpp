@@ -1,0 +1,114 @@
+// The whole game scene, headless: what a player does with the pause button, fainting and
+// winning, and the camera switch — the real scene as the game builds it.
+#include <gtest/gtest.h>
+
+#include "engine/camera/CameraRig.h"
+#include "engine/core/Application.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/locomotion/AnimalLocomotion.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "tests/support/TempDir.h"
+#include "thornquill/Data/GameData.h"
+#include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/Boot.h"
+#include "thornquill/Game/CharacterStats.h"
+#include "thornquill/Game/GameState.h"
+
+namespace {
+
+struct World {
+  testing_support::TempDir data;
+  engine::Runtime rt;
+  World() {
+    engine::Application::SetDevelopmentBuild(true);  // F9 and F10 are development keys
+    rt.Service<engine::render::Renderer>();
+    Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
+    rt.Scenes().Load("boot");
+    rt.Scenes().Load("game");
+    rt.StepFrames(5);
+  }
+  engine::SceneObject* Find(const char* path) { return rt.Scenes().Active()->Find(path); }
+  engine::ui::Button* Button(const char* path) {
+    auto* o = Find(path);
+    return o ? o->FindComponent<engine::ui::Button>() : nullptr;
+  }
+  engine::input::Input& In() { return engine::input::Input::Get(); }
+  void Press(engine::input::Key k) {
+    In().KeyDown(k);
+    rt.StepFrames(1);
+    In().KeyUp(k);
+    rt.StepFrames(1);
+  }
+};
+
+TEST(GameScene, ThePauseButtonPausesAndContinueResumes) {
+  World w;
+  auto* pause = w.Button("GameCanvas/PauseButton");
+  ASSERT_NE(pause, nullptr);
+  ASSERT_TRUE(pause->Click());
+  w.rt.StepFrames(2);
+  EXPECT_EQ(engine::Time::TimeScale(), 0.f);
+  EXPECT_TRUE(w.Find("GameCanvas/Pause")->ActiveSelf());
+  ASSERT_TRUE(w.Button("GameCanvas/Pause/Continue")->Click());
+  w.rt.StepFrames(2);
+  EXPECT_EQ(engine::Time::TimeScale(), 1.f);
+  EXPECT_FALSE(w.Find("GameCanvas/Pause")->ActiveSelf());
+}
+
+TEST(GameScene, FaintingShowsGameOverAndTryAgainReloadsTheWorld) {
+  World w;
+  auto* hub = Thornquill::Game::GameState::instance.Get();
+  ASSERT_NE(hub, nullptr);
+  ASSERT_TRUE(hub->player);
+  w.Press(engine::input::Key::F9);  // the development build's faint key
+  w.rt.StepFrames(5);
+  auto* over = w.Find("GameCanvas/GameOver");
+  ASSERT_NE(over, nullptr);
+  EXPECT_TRUE(over->ActiveSelf());
+  engine::Ref<Thornquill::Game::GameState> old(hub);
+  ASSERT_TRUE(w.Button("GameCanvas/GameOver/Restart")->Click());
+  ASSERT_TRUE(w.rt.StepUntil([&] { return !old && Thornquill::Game::GameState::instance; }, 30));
+  EXPECT_EQ(w.rt.Scenes().Active()->Name(), "game");
+  EXPECT_EQ(engine::Time::TimeScale(), 1.f);
+}
+
+TEST(GameScene, WinningAPracticeMissionShowsTheWinScreenWithItsReward) {
+  World w;
+  auto* wallet = Thornquill::Data::GameData::Instance()->moneyData;
+  const int before = wallet->Money();
+  w.Press(engine::input::Key::F10);
+  w.rt.StepFrames(3);
+  EXPECT_TRUE(w.Find("GameCanvas/Win")->ActiveSelf());
+  // The stars come in on real time, even though the game stands still behind the screen.
+  w.rt.StepFrames(120);
+  auto* resume = w.Button("GameCanvas/Win/Resume");
+  ASSERT_NE(resume, nullptr);
+  resume->Click();
+  w.rt.StepFrames(5);
+  EXPECT_GT(wallet->Money(), before);
+}
+
+TEST(GameScene, TheAnimalWalksWhereTheKeysSayAndTheCameraSwitches) {
+  World w;
+  auto* models = w.Find("Player/Models");
+  ASSERT_NE(models, nullptr);
+  auto& animal = models->Node().Child(0)->Owner();
+  const glm::vec3 start = animal.Node().Position();
+  w.In().KeyDown(engine::input::Key::W);
+  w.rt.StepFrames(90);
+  w.In().KeyUp(engine::input::Key::W);
+  const glm::vec3 moved = animal.Node().Position() - start;
+  EXPECT_GT(glm::length(glm::vec2(moved.x, moved.z)), 2.f) << "W walks the animal on";
+  auto* rig = w.Find("MainCamera")->FindComponent<engine::camera::CameraRig>();
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->CurrentMode(), engine::camera::CameraRig::Mode::Follow);
+  w.Press(engine::input::Key::C);
+  EXPECT_EQ(rig->CurrentMode(), engine::camera::CameraRig::Mode::FreeLook);
+  // The camera stays near the animal it follows.
+  EXPECT_LT(glm::distance(w.Find("MainCamera")->Node().Position(), animal.Node().Position()), 15.f);
+}
+
+}  // namespace
