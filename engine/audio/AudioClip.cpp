@@ -76,17 +76,17 @@ ClipRef Silence(std::string name, float seconds, int sampleRate) {
 }  // namespace synth
 
 ClipRef LoadWav(const std::filesystem::path& path, std::string name) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.string().c_str(), &spec, &data, &length)) {
+  if (!SDL_LoadWAV(path.string().c_str(), &format, &data, &length)) {
     Log::Error("Cannot read the sound file '{}': {}", path.string(), SDL_GetError());
     return nullptr;
   }
-  const int channels = spec.channels >= 2 ? 2 : 1;
+  const int channels = format.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, static_cast<Uint8>(channels),
-                        spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS, static_cast<Uint8>(channels),
+                        format.freq) < 0) {
     Log::Error("Cannot convert the sound file '{}': {}", path.string(), SDL_GetError());
     SDL_FreeWAV(data);
     return nullptr;
@@ -103,7 +103,7 @@ ClipRef LoadWav(const std::filesystem::path& path, std::string name) {
   const std::size_t bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
   std::vector<float> samples(bytes / sizeof(float));
   std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
-  return std::make_shared<AudioClip>(std::move(name), spec.freq, channels, std::move(samples));
+  return std::make_shared<AudioClip>(std::move(name), format.freq, channels, std::move(samples));
 }
 
 }  // namespace engine::audio

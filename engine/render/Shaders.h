@@ -110,8 +110,8 @@ void main() {
     vec3 body = mix(uDeep.rgb, base.rgb, 0.35 + 0.4 * diffuse);
     vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(reflect(-V, N).y, 0.0, 1.0));
     vec3 H = normalize(L + V);
-    float spec = pow(max(dot(N, H), 0.0), 80.0);
-    col = body * (uAmbient + uLightColor * 0.6) + sky * fresnel * 0.6 + uLightColor * spec * 0.8;
+    float highlight = pow(max(dot(N, H), 0.0), 80.0);
+    col = body * (uAmbient + uLightColor * 0.6) + sky * fresnel * 0.6 + uLightColor * highlight * 0.8;
     alpha = clamp(mix(base.a, uDeep.a, 0.5) + fresnel * 0.4, 0.0, 1.0);
   } else {
     float lit = max(dot(N, L), 0.0) * mix(1.0, ShadowLight(), uShadowStrength);
