@@ -6,6 +6,30 @@
 
 namespace Thornquill::Data::Home {
 
+int HomeData::GetAllValueBonusesOfImprovement(ImprovementType type) const {
+  int sum = 0;
+  for (const Improvement& i : improvements)
+    if (i.bought && i.type == type) sum += i.improveValue;
+  return sum;
+}
+
+HomeData::Improvement* HomeData::FindImprovement(const std::string& n) {
+  for (Improvement& i : improvements)
+    if (i.name == n) return &i;
+  return nullptr;
+}
+
+const char* HomeData::TypeName(ImprovementType type) {
+  switch (type) {
+    case ImprovementType::Speed: return "Speed";
+    case ImprovementType::Attack: return "Attack";
+    case ImprovementType::Swim: return "Swim";
+    case ImprovementType::Energy: return "Energy";
+    case ImprovementType::Life: return "Life";
+  }
+  return "Speed";
+}
+
 HomeData HomeData::FromFile(const std::filesystem::path& file) {
   static const char* kTypes[] = {"Speed", "Attack", "Swim", "Energy", "Life"};
   const nlohmann::json json = Utils::ContentNode::ParseFile(file);

@@ -25,6 +25,13 @@ class HomeData : public engine::DataAsset {
   bool homeTutorialFinished = false;
   std::vector<Improvement> improvements;
 
+  // Sum of improveValue over the bought improvements of that type (0 when there are none).
+  int GetAllValueBonusesOfImprovement(ImprovementType type) const;
+  // The first improvement with exactly this name, or nullptr.
+  Improvement* FindImprovement(const std::string& name);
+  // "Speed", "Attack", "Swim", "Energy", "Life": also the localisation keys of the labels.
+  static const char* TypeName(ImprovementType type);
+
   // Reads content/home.json; throws Utils::ContentError naming the file and field.
   static HomeData FromFile(const std::filesystem::path& file);
 };

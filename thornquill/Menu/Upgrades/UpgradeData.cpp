@@ -1,10 +1,36 @@
 #include "thornquill/Menu/Upgrades/UpgradeData.h"
 
+#include <cmath>
 #include <set>
 
 #include "thornquill/Utils/ContentReader.h"
 
 namespace Thornquill::Menu::Upgrades {
+
+int UpgradeData::UpgradeInfo::Price() const {
+  const int l = currentUpgradeLevel;
+  float growth = static_cast<float>(startPrice) * 0.6f;  // single precision, in this order
+  growth = growth * static_cast<float>(l);
+  growth = growth * static_cast<float>(l);
+  return startPrice + l * startPrice + static_cast<int>(std::ceil(growth));
+}
+
+UpgradeData::UpgradeInfo* UpgradeData::GetUpgradeByName(const std::string& n) {
+  for (UpgradeInfo& e : elements)
+    if (e.name == n) return &e;
+  return nullptr;
+}
+
+const UpgradeData::UpgradeInfo* UpgradeData::GetUpgradeByName(const std::string& n) const {
+  for (const UpgradeInfo& e : elements)
+    if (e.name == n) return &e;
+  return nullptr;
+}
+
+int UpgradeData::LevelOf(const std::string& n) const {
+  const UpgradeInfo* u = GetUpgradeByName(n);
+  return u ? u->currentUpgradeLevel : 0;
+}
 
 UpgradeData UpgradeData::FromFile(const std::filesystem::path& file) {
   const nlohmann::json json = Utils::ContentNode::ParseFile(file);

@@ -25,9 +25,22 @@ class UpgradeData : public engine::DataAsset {
     void SetCurrentUpgradeLevel(int level) { currentUpgradeLevel = level; }
     const std::string& Name() const { return name; }
     const std::string& Description() const { return description; }
+    const std::string& Sprite() const { return elementSprite; }
+    // Price of the next level: startPrice + L x startPrice + the rounded-up single-precision
+    // product startPrice x 0.6 x L x L (taken in that order), L the current level. The
+    // float 0.6 lies a hair above 0.6, so 100 x 0.6 x 1 x 1 rounds up to 61.
+    int Price() const;
   };
 
   std::vector<UpgradeInfo> elements;
+  // Not read by any rule; kept with the asset's fields.
+  UpgradeInfo MyProperty;
+
+  // The first upgrade with exactly this name, or nullptr.
+  UpgradeInfo* GetUpgradeByName(const std::string& name);
+  const UpgradeInfo* GetUpgradeByName(const std::string& name) const;
+  // The level of the named upgrade, 0 when there is no such upgrade.
+  int LevelOf(const std::string& name) const;
 
   int Count() const { return static_cast<int>(elements.size()); }
   UpgradeInfo& operator[](int i) { return elements[static_cast<std::size_t>(i)]; }

@@ -1,0 +1,72 @@
+#pragma once
+// The home's plots: walking into a plot offers its improvement (title, bonus, price and a
+// buy button); a bought plot just names what it gives. Buying takes the gold, builds the
+// plot, recomputes the player's stats, tells the hub and saves at once. A one-time hint
+// explains the home on its first visit.
+#include "engine/core/EventList.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneComponent.h"
+#include "thornquill/Data/Home/HomeData.h"
+
+namespace engine {
+class SceneObject;
+}
+namespace engine::ui {
+class Button;
+class Text;
+}  // namespace engine::ui
+namespace Thornquill::Game {
+class GUITextFadeOut;
+}
+
+namespace Thornquill::Data {
+class MoneyData;
+}
+
+namespace Thornquill::Data::Home {
+
+class ImprovementObject;
+
+class ImprovementController : public engine::SceneComponent {
+ public:
+  static constexpr float kHintDelay = 1.f;
+  static constexpr float kHintCloseDelay = 1.5f;
+
+  engine::Ref<engine::ui::Button> buyButton;
+  engine::Ref<engine::ui::Text> improvementNameText;
+  engine::Ref<engine::ui::Text> improvementStatsText;
+  engine::Ref<engine::ui::Text> improvementPriceText;
+  engine::Ref<Game::GUITextFadeOut> message;
+  engine::Ref<engine::SceneObject> homeTutorMessage;
+  engine::Ref<engine::ui::Text> homeTutorText;
+  engine::Ref<engine::ui::Button> closeTutorButton;
+  // True while the hint may not be closed yet.
+  bool blockTutor = false;
+
+  // The player walked into a plot.
+  void ShowImprovement(HomeData::Improvement& improvement, ImprovementObject& improvementObj);
+  // Offers an improvement not built yet.
+  void BuyLogic(HomeData::Improvement& improvement, ImprovementObject& improvementObj);
+  // The player left a plot.
+  void HideImprovement(HomeData::Improvement* improvement);
+  // What the buy button does for that plot.
+  void Purchase(HomeData::Improvement& improvement, ImprovementObject& improvementObj);
+  void CloseTutor();
+
+ protected:
+  void OnFirstFrame() override;
+  void OnDestroyed() override;
+
+ private:
+  // The buy button is usable only while the wallet holds the offered price.
+  void RefreshBuyButton();
+  HomeData::Improvement* offered_ = nullptr;
+  Data::MoneyData* wallet_ = nullptr;
+  engine::EventToken moneyToken_;
+  engine::Routine ShowTutor();
+  engine::Routine UnblockTutor();
+  HomeData* Data() const;
+};
+
+}  // namespace Thornquill::Data::Home

@@ -1,0 +1,24 @@
+#pragma once
+// The exit of an area: the player walking in is sent back to where they entered, and the
+// area goes away.
+#include "engine/core/Ref.h"
+#include "engine/core/SceneComponent.h"
+
+namespace engine {
+class Collider;
+}
+
+namespace Thornquill::Data::Home {
+
+class OnLevelLoadTeleport;
+
+class OnLevelTeleportBack : public engine::SceneComponent {
+ public:
+  static constexpr const char* PLAYER_TAG = "Player";
+  engine::Ref<OnLevelLoadTeleport> teleport;
+
+ protected:
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+}  // namespace Thornquill::Data::Home
