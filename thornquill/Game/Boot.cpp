@@ -8,6 +8,7 @@
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/SaveData.h"
+#include "thornquill/Game/HomeScene.h"
 #include "thornquill/Game/Scenes.h"
 #include "thornquill/Menu/Settings/QualityLevels.h"
 #include "thornquill/Menu/Settings/RendererQualityLevels.h"
@@ -59,6 +60,7 @@ void RegisterScenes(engine::Runtime& runtime, const BootOptions& options) {
   });
   scenes.Register("menu", [](engine::Scene& scene) { BuildMenuScene(scene); });
   RegisterGameScene(runtime, options.contentDir);
+  scenes.Register(kHomeScene, [](engine::Scene& scene) { BuildHomeScene(scene); });
 }
 
 }  // namespace Thornquill::Game

@@ -20,7 +20,12 @@
 #include "thornquill/Game/Boot.h"
 #include "thornquill/Game/CharacterStats.h"
 #include "thornquill/Game/FoodController.h"
+#include "thornquill/Game/GUIComboCounter.h"
 #include "thornquill/Game/GUITextFadeOut.h"
+#include "thornquill/Game/HomeScene.h"
+#include "thornquill/Data/Home/WhenPlayerEnterAsyncLevelLoad.h"
+#include "thornquill/Menu/Upgrades/PlayerUpgrades.h"
+#include "engine/ui/RectNode.h"
 #include "thornquill/Game/LocomotionComponentInfo.h"
 #include "thornquill/Game/GameFlowDebugKeys.h"
 #include "thornquill/Game/GameMessage.h"
@@ -187,6 +192,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           const auto spawned =
                               SpawnPlayerAnimal(scene, contentDir, shared->layout.spawnPosition, shared->layout.spawnYaw);
                           shared->player = spawned.root;
+                          // The one place the player's stats are computed from.
+                          spawned.root->AddComponent<Menu::Upgrades::PlayerUpgrades>();
                           shared->info = spawned.info;
                           shared->stats = spawned.stats;
                           auto& camObj = scene.CreateObject("MainCamera");
@@ -230,11 +237,38 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           message.shortDescriptionText = &msgShort;
                           message.closeButton = &msgClose;
                           message.timeController = &time;
-                          // The countdown.
+                          // The HUD: health, energy and experience, gold and food, the countdown.
                           auto& timer = ub::MakeText(canvas, "LevelTimer", {{0.5f, 1.f}, {0, -70}, {300, 80}}, "", 60.f);
                           timer.Owner().SetActive(false);
-                          auto& hud = hubObj.AddComponent<HUDController>();
+                          auto& hpGroup = ub::MakeRect(canvas, "Health", {{0.f, 1.f}, {40, -50}, {460, 44}, {0.f, 0.5f}});
+                          auto& hpFill = ub::MakeBar(hpGroup, "Bar", {{0.5f, 0.5f}, {0, 0}, {460, 44}}, {0.86f, 0.24f, 0.22f, 1.f});
+                          auto& enGroup = ub::MakeRect(canvas, "Energy", {{0.f, 1.f}, {40, -108}, {460, 32}, {0.f, 0.5f}});
+                          auto& enFill = ub::MakeBar(enGroup, "Bar", {{0.5f, 0.5f}, {0, 0}, {460, 32}}, {0.96f, 0.78f, 0.2f, 1.f});
+                          auto& xpFill = ub::MakeBar(canvas, "Experience", {{0.5f, 0.f}, {0, 16}, {1920, 14}}, {0.35f, 0.7f, 1.f, 1.f});
+                          auto& coins = ub::MakeText(canvas, "Gold", {{0.f, 1.f}, {560, -50}, {220, 60}, {0.f, 0.5f}}, "0", 48.f,
+                                                     {1.f, 0.86f, 0.3f, 1.f});
+                          auto& foodCount = ub::MakeText(canvas, "Food", {{0.f, 1.f}, {780, -50}, {220, 60}, {0.f, 0.5f}}, "0", 48.f,
+                                                         {0.95f, 0.6f, 0.45f, 1.f});
+                          auto& hud = canvas.AddComponent<HUDController>();
                           hud.levelTimerText = &timer;
+                          hud.hpObject = hpGroup.FindComponent<engine::ui::RectNode>();
+                          hud.energyObject = enGroup.FindComponent<engine::ui::RectNode>();
+                          hud.healthImage = &hpFill;
+                          hud.energyImage = &enFill;
+                          hud.xpBottomImageRect = xpFill.Owner().FindComponent<engine::ui::RectNode>();
+                          hud.coinsText = &coins;
+                          hud.foodText = &foodCount;
+                          hud.player = shared->stats;
+                          // The combo score.
+                          auto& combo = ub::MakeRect(canvas, "Combo", {{1.f, 1.f}, {-260, -200}, {300, 120}});
+                          auto& comboCounter = combo.AddComponent<GUIComboCounter>();
+                          comboCounter.totalScores = &ub::MakeText(canvas, "Score", {{1.f, 1.f}, {-380, -60}, {360, 60}}, "0", 48.f);
+                          comboCounter.comboText = &ub::MakeText(combo, "Count", {{0.5f, 0.5f}, {0, 10}, {300, 80}}, "", 64.f);
+                          comboCounter.comboTextStatic = &ub::MakeText(combo, "Label", {{0.5f, 0.f}, {0, 12}, {300, 40}}, "combo", 32.f);
+                          auto& comboHit = ub::MakePanel(combo, "Hit", {{0.5f, 0.5f}, {0, 0}, {300, 120}}, {1.f, 1.f, 1.f, 0.f});
+                          comboHit.SetRaycastTarget(false);
+                          comboCounter.comboHitObject = &combo;
+                          comboCounter.comboHitImage = &comboHit;
                           // Popups over the world.
                           auto& popups = hubObj.AddComponent<PopupController>();
                           popups.gameCamera = scene.Find("MainCamera");
@@ -314,6 +348,16 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           finish.star2 = stars[1];
                           finish.star3 = stars[2];
                           hubObj.AddComponent<GameFlowDebugKeys>();
+                          // The home's door: loads the home on top of the world.
+                          if (auto* door = scene.Find("World/Entrance_home")) {
+                            auto& enter = door->AddComponent<Data::Home::WhenPlayerEnterAsyncLevelLoad>();
+                            enter.sceneName = kHomeScene;
+                            enter.loading = loader.loading;
+                            enter.loadingProgress = loader.loadingProgress;
+                            auto& back = door->CreateChild("Back");
+                            back.Node().SetLocalPosition({0.f, 0.1f, 2.5f});  // out on the pavement
+                            enter.backTransform = &back;
+                          }
                         }});
   runtime.Scenes().Register(std::move(def));
 }

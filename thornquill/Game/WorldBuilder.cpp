@@ -401,7 +401,7 @@ struct Builder {
     spawn.Node().SetPosition(w.spawnPosition);
     spawn.Node().SetRotation(Yaw(w.spawnYaw));
     for (auto& e : w.entrances) {
-      auto& ent = Child(*root, "Entrance/" + e.scene, 0);
+      auto& ent = Child(*root, "Entrance_" + e.scene, 0);
       ent.Node().SetPosition({e.position.x, 0.f, e.position.y});
       ent.Node().SetRotation(Yaw(e.yaw));
       Box(ent, {2.f, 2.5f, 1.2f}, {0.f, 1.25f, 0.f}).SetTrigger(true);

@@ -2,6 +2,8 @@
 // winning, and the camera switch — the real scene as the game builds it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/camera/CameraRig.h"
 #include "engine/core/Application.h"
 #include "engine/core/Runtime.h"
@@ -12,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameData.h"
+#include "thornquill/Data/Home/HomeData.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Boot.h"
 #include "thornquill/Game/CharacterStats.h"
@@ -109,6 +112,47 @@ TEST(GameScene, TheAnimalWalksWhereTheKeysSayAndTheCameraSwitches) {
   EXPECT_EQ(rig->CurrentMode(), engine::camera::CameraRig::Mode::FreeLook);
   // The camera stays near the animal it follows.
   EXPECT_LT(glm::distance(w.Find("MainCamera")->Node().Position(), animal.Node().Position()), 15.f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameScene, TheHomeDoorLeadsIntoTheYardWhereImprovementsAreBoughtAndBackOut) {
+  World w;
+  auto& animal = w.Find("Player/Models")->Node().Child(0)->Owner();
+  auto* door = w.Find("World/Entrance_home");
+  ASSERT_NE(door, nullptr);
+  animal.Node().SetPosition(door->Node().Position() + glm::vec3(0.f, 0.2f, 0.f));
+  ASSERT_TRUE(w.rt.StepUntil([&] { return w.rt.Scenes().Get("home") != nullptr; }, 120)) << "the door loads the home";
+  w.rt.StepFrames(5);
+  EXPECT_GT(animal.Node().Position().x, 900.f) << "the animal stands in its yard";
+  auto* home = w.rt.Scenes().Get("home");
+
+  // Buying the bed with the gold a good run brings.
+  auto* data = Thornquill::Data::GameData::Instance();
+  data->moneyData->SetMoney(5000);
+  auto* plot = home->Find("HomeYard/Plot_improvementBed");
+  ASSERT_NE(plot, nullptr);
+  animal.Node().SetPosition(plot->Node().Position() + glm::vec3(0.f, 0.2f, 0.f));
+  w.rt.StepFrames(10);
+  auto* buy = home->Find("HomeCanvas/Offer/Buy");
+  ASSERT_NE(buy, nullptr);
+  ASSERT_TRUE(buy->FindComponent<engine::ui::Button>()->Click());
+  w.rt.StepFrames(2);
+  auto* bed = data->homeData->FindImprovement("improvementBed");
+  ASSERT_NE(bed, nullptr);
+  EXPECT_TRUE(bed->bought);
+  EXPECT_LT(data->moneyData->Money(), 5000);
+  EXPECT_TRUE(plot->Node().Find("Built")->Owner().ActiveSelf());
+  EXPECT_TRUE(std::filesystem::exists(w.data / "fernhollow.dat")) << "a purchase saves at once";
+
+  // Out through the gate: back at the door, and the home is gone a frame later.
+  auto* exit = home->Find("HomeYard/Exit");
+  ASSERT_NE(exit, nullptr);
+  animal.Node().SetPosition(exit->Node().Position() + glm::vec3(0.f, 0.2f, 0.f));
+  ASSERT_TRUE(w.rt.StepUntil([&] { return w.rt.Scenes().Get("home") == nullptr; }, 120));
+  EXPECT_LT(glm::distance(animal.Node().Position(), door->Node().Position()), 6.f);
 }
 
 }  // namespace
