@@ -25,7 +25,10 @@
 #include "thornquill/Game/HomeScene.h"
 #include "thornquill/Data/Home/WhenPlayerEnterAsyncLevelLoad.h"
 #include "thornquill/Menu/Upgrades/PlayerUpgrades.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectNode.h"
+#include "thornquill/Menu/Upgrades/UpgradeController.h"
+#include "thornquill/Menu/Upgrades/UpgradeElement.h"
 #include "thornquill/Game/LocomotionComponentInfo.h"
 #include "thornquill/Game/GameFlowDebugKeys.h"
 #include "thornquill/Game/GameMessage.h"
@@ -88,6 +91,35 @@ engine::Ref<engine::ui::Button> SettingsRow(engine::SceneObject& panel, const ch
   left = &ub::MakeButton(panel, std::string(name) + "Left", {{0.5f, 0.5f}, {20, y}, {70, 70}}, "<");
   value = &ub::MakeText(panel, std::string(name) + "Value", {{0.5f, 0.5f}, {160, y}, {180, 60}}, "", 40.f);
   return &ub::MakeButton(panel, std::string(name) + "Right", {{0.5f, 0.5f}, {300, y}, {70, 70}}, ">");
+}
+
+// The upgrade shop's row and level pip, as the shop instantiates them.
+void RegisterUpgradeRowTemplates(engine::Runtime& rt) {
+  if (rt.HasPrefab("UpgradeRow")) return;
+  rt.RegisterPrefab("UpgradeRow", [](engine::SceneObject& o) {
+    auto& rect = o.AddComponent<engine::ui::RectNode>();
+    rect.SetSizeDelta({1300.f, 120.f});
+    o.AddComponent<engine::ui::Image>().SetColor({1.f, 1.f, 1.f, 0.08f});
+    auto& row = o.AddComponent<Menu::Upgrades::UpgradeElement>();
+    row.avatar = &ub::MakePanel(o, "Icon", {{0.f, 0.5f}, {70, 0}, {90, 90}}, {0.93f, 0.62f, 0.18f, 1.f});
+    row.nameText = &ub::MakeText(o, "Name", {{0.f, 0.5f}, {140, 24}, {520, 50}, {0.f, 0.5f}}, "", 40.f);
+    row.nameText->SetAlignment(engine::ui::TextAlign::MiddleLeft);
+    row.descriptionText = &ub::MakeText(o, "Description", {{0.f, 0.5f}, {140, -26}, {620, 40}, {0.f, 0.5f}}, "", 30.f);
+    row.descriptionText->SetAlignment(engine::ui::TextAlign::MiddleLeft);
+    auto& pips = ub::MakeRect(o, "Pips", {{0.5f, 0.5f}, {260, 0}, {320, 40}});
+    auto& layout = pips.AddComponent<engine::ui::LayoutGroup>();
+    layout.kind = engine::ui::LayoutGroup::Kind::Horizontal;
+    layout.spacing = {8.f, 0.f};
+    row.indicatorContainer = &pips;
+    row.indicatorTemplate = "UpgradePip";
+    row.priceText = &ub::MakeText(o, "Price", {{1.f, 0.5f}, {-330, 0}, {160, 50}}, "", 40.f, {1.f, 0.86f, 0.3f, 1.f});
+    row.buyButton = &ub::MakeButton(o, "Buy", {{1.f, 0.5f}, {-130, 0}, {200, 90}}, "Buy");
+  });
+  rt.RegisterPrefab("UpgradePip", [](engine::SceneObject& o) {
+    o.AddComponent<engine::ui::RectNode>().SetSizeDelta({30.f, 30.f});
+    o.AddComponent<engine::ui::Image>().SetColor({0.f, 0.f, 0.f, 0.5f});
+    ub::MakePanel(o, "Enabled", {{0.5f, 0.5f}, {0, 0}, {24, 24}}, {0.35f, 0.85f, 0.4f, 1.f});
+  });
 }
 
 }  // namespace
@@ -348,6 +380,29 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           finish.star2 = stars[1];
                           finish.star3 = stars[2];
                           hubObj.AddComponent<GameFlowDebugKeys>();
+                          // The upgrade shop: gold buys levels of life, power, speed, jump, hunting and economy.
+                          RegisterUpgradeRowTemplates(rt);
+                          auto& shopButton = ub::MakeButton(canvas, "UpgradesButton", {{0.f, 1.f}, {140, -190}, {200, 70}}, "Upgrades");
+                          auto& shopPanel = ub::MakePanel(canvas, "Upgrades", {{0.5f, 0.5f}, {0, 0}, {1400, 940}});
+                          ub::MakeText(shopPanel.Owner(), "Heading", {{0.5f, 1.f}, {0, -60}, {900, 80}}, "Upgrades", 64.f);
+                          auto& rows = ub::MakeRect(shopPanel.Owner(), "Rows", {{0.5f, 0.5f}, {0, 0}, {1300, 760}});
+                          auto& rowsLayout = rows.AddComponent<engine::ui::LayoutGroup>();
+                          rowsLayout.kind = engine::ui::LayoutGroup::Kind::Vertical;
+                          rowsLayout.spacing = {0.f, 10.f};
+                          auto& shopClose = ub::MakeButton(shopPanel.Owner(), "Close", {{0.5f, 0.f}, {0, 60}, {300, 80}}, "Close");
+                          // On an object that is always on, so it is ready before the panel is first opened.
+                          auto& shop = hubObj.AddComponent<Menu::Upgrades::UpgradeController>();
+                          shop.upgradeObject = &shopPanel.Owner();
+                          shop.container = &rows;
+                          shop.upgradeTemplate = "UpgradeRow";
+                          engine::Ref<Menu::Upgrades::UpgradeController> shopRef(&shop);
+                          shopButton.Clicked().AddListener([shopRef] {
+                            if (shopRef) shopRef->Open();
+                          });
+                          shopClose.Clicked().AddListener([shopRef] {
+                            if (shopRef) shopRef->Close();
+                          });
+                          shopPanel.Owner().SetActive(false);
                           // The home's door: loads the home on top of the world.
                           if (auto* door = scene.Find("World/Entrance_home")) {
                             auto& enter = door->AddComponent<Data::Home::WhenPlayerEnterAsyncLevelLoad>();

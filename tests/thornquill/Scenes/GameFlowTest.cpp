@@ -156,3 +156,30 @@ TEST(GameScene, TheHomeDoorLeadsIntoTheYardWhereImprovementsAreBoughtAndBackOut)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameScene, TheUpgradeShopSellsALevelAndMaximumHealthGrows) {
+  World w;
+  auto* data = Thornquill::Data::GameData::Instance();
+  data->moneyData->SetMoney(1000);
+  w.rt.StepFrames(2);
+  auto* stats = Thornquill::Game::GameState::instance->player.Get();
+  ASSERT_NE(stats, nullptr);
+  const float before = stats->MaxHealth();
+  ASSERT_TRUE(w.Button("GameCanvas/UpgradesButton")->Click());
+  w.rt.StepFrames(2);
+  auto* rows = w.Find("GameCanvas/Upgrades/Rows");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(w.Find("GameCanvas/Upgrades")->ActiveInHierarchy());
+  ASSERT_EQ(rows->Node().ChildCount(), 6) << "one row per upgrade";
+  auto* buy = rows->Node().Child(0)->Find("Buy");  // the first row is life
+  ASSERT_NE(buy, nullptr);
+  ASSERT_TRUE(buy->Owner().FindComponent<engine::ui::Button>()->Click());
+  w.rt.StepFrames(2);
+  EXPECT_LT(data->moneyData->Money(), 1000);
+  EXPECT_GT(stats->MaxHealth(), before) << "a level of life raises maximum health";
+  EXPECT_TRUE(std::filesystem::exists(w.data / "fernhollow.dat"));
+}
+
+}  // namespace
