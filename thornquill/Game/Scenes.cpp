@@ -281,6 +281,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                                                      {1.f, 0.86f, 0.3f, 1.f});
                           auto& foodCount = ub::MakeText(canvas, "Food", {{0.f, 1.f}, {780, -50}, {220, 60}, {0.f, 0.5f}}, "0", 48.f,
                                                          {0.95f, 0.6f, 0.45f, 1.f});
+                          ub::MakeText(canvas, "GoldLabel", {{0.f, 1.f}, {560, -92}, {220, 30}, {0.f, 0.5f}}, "gold", 26.f);
+                          ub::MakeText(canvas, "FoodLabel", {{0.f, 1.f}, {780, -92}, {220, 30}, {0.f, 0.5f}}, "food", 26.f);
                           auto& hud = canvas.AddComponent<HUDController>();
                           hud.levelTimerText = &timer;
                           hud.hpObject = hpGroup.FindComponent<engine::ui::RectNode>();
