@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/AutoPlayer.h"
 #include "thornquill/Game/Boot.h"
 #include "thornquill/Utils/ContentReader.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   std::string startScene = "menu";
   std::string size = "1280x720";
   bool fullscreen = false;
+  double autoplay = -1.0;
   app.add_flag("--headless", headless, "Run without a window (fixed frame time, deterministic)");
   app.add_option("--frames", frames, "Frames to run (headless default 600; in a window: until closed)")
       ->check(CLI::Range(0, 100000000));
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
   app.add_option("--scene", startScene, "Scene to start in: menu or game")->check(CLI::IsMember({"menu", "game"}));
   app.add_option("--size", size, "Window or screenshot size, WxH (default 1280x720)");
   app.add_flag("--fullscreen", fullscreen, "Start in fullscreen (F11 toggles)");
+  app.add_option("--autoplay", autoplay, "Headless: play this many seconds of game time as a simple player would, then print a summary")
+      ->check(CLI::Range(0.0, 86400.0));
   auto* save = app.add_subcommand("save", "Export a save file as JSON or import one: save export [FILE] | save import JSON_FILE [FILE]");
   save->prefix_command();
 
@@ -81,6 +85,10 @@ int main(int argc, char** argv) {
   if (!ParseSize(size, windowSize)) {
     std::cerr << "thornquill: --size must look like 1280x720 (64 to 8192 each way)\n";
     return 2;
+  }
+  if (autoplay >= 0.0) {
+    headless = true;
+    startScene = "game";
   }
   if (!screenshot.empty() && headless) {
     std::cerr << "thornquill: --screenshot renders offscreen by itself; leave out --headless\n";
@@ -111,8 +119,15 @@ int main(int argc, char** argv) {
         std::cerr << "thornquill: cannot render offscreen: " << why << "\n";
         return 1;
       }
-      std::printf("thornquill: no display to play on (%s); running headless\n", why.c_str());
       headless = true;
+      if (frames < 0) {
+        // Nobody can watch: let the animal play by itself for a minute and report.
+        std::printf("thornquill: no display to play on (%s); autoplaying 60 s headless\n", why.c_str());
+        autoplay = 60.0;
+        startScene = "game";
+      } else {
+        std::printf("thornquill: no display to play on (%s); running headless\n", why.c_str());
+      }
     }
   }
   if (headless) rt.Service<engine::render::Renderer>();  // the null backend: same frame loop
@@ -147,6 +162,21 @@ int main(int argc, char** argv) {
     } else {
       window->Run();
     }
+    rt.Quit();
+    return 0;
+  }
+  if (autoplay >= 0.0) {
+    auto* hubObj = rt.Scenes().Active()->Find("GameState");
+    auto* models = rt.Scenes().Active()->Find("Player/Models");
+    if (!hubObj || !models || models->Node().ChildCount() == 0) {
+      std::cerr << "thornquill: the world has no player to play\n";
+      return 1;
+    }
+    auto& player = hubObj->AddComponent<Thornquill::Game::AutoPlayer>();
+    player.animal = &models->Node().Child(0)->Owner();
+    const int n = static_cast<int>(autoplay * 60.0 + 0.5);
+    rt.StepFrames(n);
+    std::printf("thornquill: autoplay %.0f s: %s\n", autoplay, player.Summary().c_str());
     rt.Quit();
     return 0;
   }

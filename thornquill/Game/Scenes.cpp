@@ -43,6 +43,7 @@
 #include "thornquill/Game/Popup.h"
 #include "thornquill/Game/PopupController.h"
 #include "thornquill/Game/WorldBuilder.h"
+#include "thornquill/Game/WorldItems.h"
 #include "thornquill/Game/WorldLayout.h"
 #include "thornquill/Menu/Menu.h"
 #include "thornquill/Menu/Settings/GraphicSettingsController.h"
@@ -382,6 +383,9 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           finish.star2 = stars[1];
                           finish.star3 = stars[2];
                           hubObj.AddComponent<GameFlowDebugKeys>();
+                          // Coins, health packs and food about the town.
+                          if (auto* models = shared->player->Node().Find("Models"); models && models->ChildCount() > 0)
+                            PlaceWorldItems(scene, shared->layout, models->Child(0)->Owner(), &popups);
                           // The upgrade shop: gold buys levels of life, power, speed, jump, hunting and economy.
                           RegisterUpgradeRowTemplates(rt);
                           auto& shopButton = ub::MakeButton(canvas, "UpgradesButton", {{0.f, 1.f}, {140, -190}, {200, 70}}, "Upgrades");

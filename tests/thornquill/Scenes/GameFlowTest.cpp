@@ -16,6 +16,7 @@
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Home/HomeData.h"
 #include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/AutoPlayer.h"
 #include "thornquill/Game/Boot.h"
 #include "thornquill/Game/CharacterStats.h"
 #include "thornquill/Game/GameState.h"
@@ -180,6 +181,26 @@ TEST(GameScene, TheUpgradeShopSellsALevelAndMaximumHealthGrows) {
   EXPECT_LT(data->moneyData->Money(), 1000);
   EXPECT_GT(stats->MaxHealth(), before) << "a level of life raises maximum health";
   EXPECT_TRUE(std::filesystem::exists(w.data / "fernhollow.dat"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameScene, AutoplayRoamsPicksUpCoinsAndBitesProps) {
+  World w;
+  auto* hubObj = w.Find("GameState");
+  ASSERT_NE(hubObj, nullptr);
+  auto& player = hubObj->AddComponent<Thornquill::Game::AutoPlayer>();
+  player.animal = &w.Find("Player/Models")->Node().Child(0)->Owner();
+  const int goldBefore = Thornquill::Data::GameData::Instance()->moneyData->Money();
+  w.rt.StepFrames(60 * 60);
+  const auto& c = player.Counts();
+  EXPECT_GT(c.distance, 80.f);
+  EXPECT_GT(c.coins, 0);
+  EXPECT_EQ(Thornquill::Data::GameData::Instance()->moneyData->Money() - goldBefore, c.coins) << "each coin pays one gold";
+  EXPECT_GE(c.propsKnocked, 1);
+  EXPECT_NE(player.Summary().find("coins"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// What lies about in the town for the animal to find: coins and health packs that keep
+// appearing around it (the item controller), and food laid out in the park and the gardens.
+#include <string>
+
+namespace engine {
+class Runtime;
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace Thornquill::Game {
+
+class ItemController;
+class PopupController;
+struct WorldLayout;
+
+inline constexpr const char* kCoinTemplate = "CoinItem";
+inline constexpr const char* kHealthPackTemplate = "HealthPack";
+inline constexpr const char* kFoodTemplate = "Meat";
+
+void RegisterItemTemplates(engine::Runtime& runtime);
+// The item controller (coins, health packs) following `player`, and the food in the park
+// and gardens, handed out by a food spawner. Returns the item controller.
+ItemController& PlaceWorldItems(engine::Scene& scene, const WorldLayout& layout, engine::SceneObject& player,
+                                PopupController* popup);
+
+}  // namespace Thornquill::Game
