@@ -342,4 +342,15 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   if (target) ++target->renders_;
 }
 
+bool Renderer::IsSeenByAnyCamera(const glm::vec3& at) const {
+  const glm::ivec2 screen = ScreenSize();
+  const float aspect = screen.y > 0 ? static_cast<float>(screen.x) / static_cast<float>(screen.y) : 1.f;
+  for (Camera* cam : cameras_) {
+    if (!cam->IsActiveAndEnabled()) continue;
+    const glm::vec3 v = cam->WorldToViewport(at, aspect);
+    if (v.z > cam->nearClip && v.z < cam->farClip && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f) return true;
+  }
+  return false;
+}
+
 }  // namespace engine::render

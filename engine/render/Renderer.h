@@ -190,6 +190,10 @@ class Renderer : public RuntimeService {
   std::size_t RendererCount() const { return renderers_.size(); }
   std::vector<Camera*> Cameras() const { return cameras_; }
   DirectionalLight* Sun() const { return lights_.empty() ? nullptr : lights_.front(); }
+  // Whether a world point lies inside the view of any active camera (between its clip
+  // planes, on the screen): what "visible to a camera" means for things that only matter
+  // when someone can see them.
+  bool IsSeenByAnyCamera(const glm::vec3& worldPoint) const;
   // The enabled camera that draws to the screen last (highest depth), or nullptr.
   Camera* MainCamera() const;
 

@@ -34,17 +34,7 @@ void HealthBar::ChangeHealth() {
 }
 
 bool HealthBar::SeenByAnyCamera() const {
-  auto& renderer = engine::render::Renderer::Of(engine::Runtime::Current());
-  const glm::ivec2 screen = renderer.ScreenSize();
-  const float aspect = screen.y > 0 ? static_cast<float>(screen.x) / static_cast<float>(screen.y) : 1.f;
-  const glm::vec3 at = Owner().Node().Position();
-  for (engine::render::Camera* cam : renderer.Cameras()) {
-    if (!cam->IsActiveAndEnabled()) continue;
-    const glm::vec3 v = cam->WorldToViewport(at, aspect);
-    if (v.z > cam->nearClip && v.z < cam->farClip && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f)
-      return true;
-  }
-  return false;
+  return engine::render::Renderer::Of(engine::Runtime::Current()).IsSeenByAnyCamera(Owner().Node().Position());
 }
 
 void HealthBar::OnFrame() {
