@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ReferenceWorkload.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -24,11 +26,7 @@
 
 namespace {
 
-struct Rng {
-  std::mt19937 g;
-  explicit Rng(unsigned seed) : g(seed) {}
-  float U(float lo, float hi) { return lo + (hi - lo) * float(g() >> 8) / 16777216.f; }
-};
+using Rng = bench_support::WorkloadRng;
 
 struct Box {
   float x0, x1, z0, z1;
@@ -41,13 +39,7 @@ struct Workload {
   engine::NavSource source;
 
   Workload() {
-    for (int j = 0; j <= 40; ++j)
-      for (int i = 0; i <= 40; ++i) verts.push_back({-100.f + 5.f * i, 0.f, -100.f + 5.f * j});
-    for (int j = 0; j < 40; ++j)
-      for (int i = 0; i < 40; ++i) {
-        int a = j * 41 + i, b = a + 1, c = a + 41, d = c + 1;
-        tris.insert(tris.end(), {a, c, b, b, c, d});
-      }
+    bench_support::AppendGroundMesh(verts, tris);
     Rng r(6000);
     for (int k = 0; k < 200; ++k) {
       const float wx = r.U(2, 8);

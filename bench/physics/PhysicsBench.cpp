@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ReferenceWorkload.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +26,7 @@
 namespace {
 
 // ---- the workload ---------------------------------------------------------------------------
-struct Rng {
-  std::mt19937 g;
-  explicit Rng(unsigned seed) : g(seed) {}
-  float U(float lo, float hi) { return lo + (hi - lo) * float(g() >> 8) / 16777216.f; }
-};
+using Rng = bench_support::WorkloadRng;
 
 struct Building {
   float hx, hy, hz, cx, cz;
@@ -49,13 +47,7 @@ struct Workload {
   std::vector<BodyDesc> bodies;  // 1000; the first 250 are the 250 set
 
   Workload() {
-    for (int j = 0; j <= 40; ++j)
-      for (int i = 0; i <= 40; ++i) groundVerts.push_back({-100.f + 5.f * i, 0.f, -100.f + 5.f * j});
-    for (int j = 0; j < 40; ++j)
-      for (int i = 0; i < 40; ++i) {
-        int a = j * 41 + i, b = a + 1, c = a + 41, d = c + 1;
-        groundIdx.insert(groundIdx.end(), {a, c, b, b, c, d});
-      }
+    bench_support::AppendGroundMesh(groundVerts, groundIdx);
     Rng rb(1000);
     for (int k = 0; k < 50; ++k) {
       Building b;
