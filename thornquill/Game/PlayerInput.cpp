@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/locomotion/AnimalInput.h"
+#include "thornquill/Game/CharacterStats.h"
 #include "thornquill/Game/IInput.h"
 
 namespace Thornquill::Game {
@@ -98,6 +99,16 @@ void PlayerInput::UpdateInput() {
     target->SetAttack(bite);
     target->SetJump(leap);
   } else if (engine::AnimalInput* animal = animal_.Get()) {
+    // The stats may join the animal's root after this component was made.
+    if (!stats) stats = FindComponentInParents<CharacterStats>();
+    if (CharacterStats* st = stats.Get(); st && sprint) {
+      if (st->Energy() <= 1.f) {
+        sprint = false;
+        v = 1.f;
+      } else {
+        st->SetEnergy(st->Energy() - SPRINT_ENERGY_PER_SECOND * engine::Time::FixedDeltaTime());
+      }
+    }
     animal->space = engine::InputSpace::Character;
     animal->shift = sprint;
     animal->horizontal = h;

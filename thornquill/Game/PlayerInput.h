@@ -21,17 +21,24 @@ class AnimalInput;
 namespace Thornquill::Game {
 
 class IInput;
+class CharacterStats;
 
 class PlayerInput : public engine::SceneComponent {
  public:
   static constexpr float INPUT_SLOW_THRESHOLD = 0.55f;
   static constexpr float INPUT_FAST_THRESHOLD = 0.2f;
+  // Sprinting the animal costs this much energy a second. The stats win back 2.5 a second
+  // on their own, so a full bar of 20 lasts about eight seconds of sprinting; with 1 or less
+  // left the animal runs instead until it has caught its breath.
+  static constexpr float SPRINT_ENERGY_PER_SECOND = 5.f;
 
   std::string horizontal = "Horizontal";
   std::string vertical = "Vertical";
   // Button bindings; those named "attack", "jump" and "speedup" are used.
   std::vector<InputUnit> inputs;
   engine::Ref<IInput> character;
+  // Whose energy a sprint of the animal spends (found on the object or above it).
+  engine::Ref<CharacterStats> stats;
   float h = 0.f;
   float v = 0.f;
   std::optional<InputUnit> attack, jump, shift;

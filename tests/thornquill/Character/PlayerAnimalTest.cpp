@@ -165,3 +165,28 @@ TEST(PlayerAnimalTest, FoodEatenInMidJumpStaysInTheWorld) {
   EXPECT_FALSE(s.Animal().InActionState());
   (void)meat;
 }
+
+TEST(PlayerAnimalTest, SprintingSpendsEnergyUntilTheAnimalCanOnlyRunThenItRecovers) {
+  PlayerScene s;
+  // Room to sprint for a while.
+  auto& field = s.rt.CreateObject("Field");
+  field.Node().SetPosition({0.f, -0.5f, 0.f});
+  field.AddComponent<engine::BoxCollider>().SetSize({400.f, 1.f, 400.f});
+  s.stats->maxEnergy = 20.f;
+  s.stats->SetEnergy(20.f);
+
+  s.in.SetVirtualAxis("Vertical", 1.f);
+  s.in.SetVirtualButton("Fire3", true);
+  s.Run(1.f);
+  EXPECT_EQ(s.Animal().CurrentGait(), engine::Gait::Sprint);
+  EXPECT_LT(s.stats->Energy(), 16.f);
+
+  s.Run(12.f);  // long enough to empty the bar, regeneration included
+  EXPECT_LE(s.stats->Energy(), 1.5f);
+  EXPECT_EQ(s.Animal().CurrentGait(), engine::Gait::Run);
+
+  s.in.SetVirtualButton("Fire3", false);
+  s.Run(3.f);
+  EXPECT_GT(s.stats->Energy(), 6.f);
+  s.in.SetVirtualAxis("Vertical", 0.f);
+}
