@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Lays out the town of content/world.json: a grid of streets, houses with fenced gardens,
-a park with a pond, props along the pavements. Run it again after changing the numbers
-below; designers may also edit the JSON by hand (the game only reads the JSON)."""
+a park with a pond, props along the pavements, then the footpaths and road loops that people
+and cars follow, their spawn zones, and where the animal spawners and path controllers are
+(their spawn tables are in content/population.json). Run it again after changing the numbers
+below (python3 tools/make-world.py > content/world.json); designers may also edit the JSON
+by hand (the game only reads the JSON)."""
 import json
 import math
 import random
@@ -142,6 +145,257 @@ for c in ROAD_LINES:
         world["props"].append({"type": kind, "position": r2((t, c + side * (ROAD_W / 2 + PAVE - 0.6))), "yaw": rng.randint(0, 359)})
         kind = rng.choice(["bin", "crate", "cone"])
         world["props"].append({"type": kind, "position": r2((c + side * (ROAD_W / 2 + PAVE - 0.6), t)), "yaw": rng.randint(0, 359)})
+
+# --- Walkers, traffic and animals ------------------------------------------------------
+# Nothing below draws from `rng`, so everything above comes out the same as before.
+EDGE = HALF - 3.0      # walks and lanes stop this far inside the world's edge
+LANE_ROAD = 4.7        # walks of the outer blocks: out along the kerb...
+LANE_BACK = 5.4        # ...and back nearer the houses (props stand at 5.9)
+LANE_BLOCK = 5.0       # the closed walks round the inner blocks
+CROSS_LANE = 0.6       # a crossing carries two lanes, this far each side of its middle
+FOOT_STEP = 12.5       # longest stretch between two footpath nodes
+CAR_LANE = 2.0         # right-hand traffic: lane centre from the road's centre line
+CAR_STEP = 12.5        # longest straight stretch between two road nodes
+CORNER = 3.5           # a car starts its turn this far before the corner of its lanes
+
+
+def split(points, step):
+    """The open polyline `points` with nodes added so no stretch is longer than `step`
+    (the last point is left out: the next stretch starts there)."""
+    out = []
+    for a, b in zip(points, points[1:]):
+        d = math.hypot(b[0] - a[0], b[1] - a[1])
+        parts = max(1, int(math.ceil(d / step - 1e-9)))
+        for t in range(parts):
+            out.append((a[0] + (b[0] - a[0]) * t / parts, a[1] + (b[1] - a[1]) * t / parts))
+    return out
+
+
+# Footpaths. Each block between the streets gets a walk along the pavements that face it,
+# turning counter-clockwise (seen from above, x east, z north): a closed rectangle round an
+# inner block, or for a block at the world's edge a walk out along the kerb and back nearer
+# the houses. Sides facing each other across a street then run in opposite directions, and
+# every crossing splices the two walks on its sides together over two lanes (one each way).
+
+
+def block_of(x, z):
+    i = max(k for k in range(4) if edges[k] <= x)
+    j = max(k for k in range(4) if edges[k] <= z)
+    return i, j
+
+
+# Which crossing meets which block side: (block, side) -> [(along, crossing index)].
+# Sides in counter-clockwise order: 0 south (runs +x), 1 east (+z), 2 north (-x), 3 west (-z).
+cross_sides = {}
+for ci, c in enumerate(world["crossings"]):
+    cx, cz = c["position"]
+    if c["yaw"] == 90:  # across a street along x: blocks south and north of it
+        cross_sides.setdefault((block_of(cx, cz - 10), 2), []).append((cx, ci))
+        cross_sides.setdefault((block_of(cx, cz + 10), 0), []).append((cx, ci))
+    else:  # across a street along z: blocks west and east of it
+        cross_sides.setdefault((block_of(cx - 10, cz), 1), []).append((cz, ci))
+        cross_sides.setdefault((block_of(cx + 10, cz), 3), []).append((cz, ci))
+
+fnodes = []    # {"p": (x, z), "next": index, "prev": index, "cross": (crossing, along) or None}
+walks = []     # first node index of each walk before splicing
+for i in range(4):
+    for j in range(4):
+        x0, x1, z0, z1 = edges[i], edges[i + 1], edges[j], edges[j + 1]
+        road = [z0 != -HALF, x1 != HALF, z1 != HALF, x0 != -HALF]
+
+        def line(side, off):
+            # the side's walking line at `off` from its street, or the world's edge
+            if side == 0: return ("z", z0 + off if road[0] else -EDGE)
+            if side == 1: return ("x", x1 - off if road[1] else EDGE)
+            if side == 2: return ("z", z1 - off if road[2] else EDGE)
+            return ("x", x0 + off if road[3] else -EDGE)
+
+        def corner(s1, s2, off):
+            a, b = line(s1 % 4, off), line(s2 % 4, off)
+            x = a[1] if a[0] == "x" else b[1]
+            z = a[1] if a[0] == "z" else b[1]
+            return (x, z)
+
+        def side_points(side, a, b):
+            # a → b along `side` with the crossing lanes of that side in walking order
+            pts = [a]
+            along = 0 if side in (0, 2) else 1
+            sign = 1 if side in (0, 1) else -1
+            marks = []
+            for c_along, ci in cross_sides.get(((i, j), side), []):
+                for d in (-CROSS_LANE, CROSS_LANE):
+                    marks.append((c_along + d, ci))
+            marks.sort(key=lambda m: sign * m[0])
+            for v, ci in marks:
+                p = [a[0], a[1]]
+                p[along] = v
+                pts.append((tuple(p), (ci, round(v, 2))))
+            return pts, b
+
+        def walk(points_with_marks, closed):
+            # points: list of (x, z) or ((x, z), mark); nodes every FOOT_STEP at most
+            out = []
+            seq = points_with_marks + ([points_with_marks[0]] if closed else [])
+            for a, b in zip(seq, seq[1:]):
+                pa, ma = (a if isinstance(a[0], tuple) else (a, None))
+                pb = b[0] if isinstance(b[0], tuple) else b
+                for k, q in enumerate(split([pa, pb], FOOT_STEP)):
+                    out.append((q, ma if k == 0 else None))
+            if not closed:
+                last = seq[-1]
+                out.append(last if isinstance(last[0], tuple) else (last, None))
+            return out
+
+        pts = []
+        if all(road):
+            cs = [corner(3, 0, LANE_BLOCK), corner(0, 1, LANE_BLOCK), corner(1, 2, LANE_BLOCK), corner(2, 3, LANE_BLOCK)]
+            for s in range(4):
+                part, _ = side_points(s, cs[s], cs[(s + 1) % 4])
+                pts += part
+            cycle = walk(pts, True)
+        else:
+            start = next(s for s in range(4) if road[s] and not road[s - 1])
+            run = []
+            s = start
+            while road[s % 4] and len(run) < 4:
+                run.append(s % 4)
+                s += 1
+            out_cs = [corner(run[0] - 1, run[0], LANE_ROAD)] + [corner(run[k], run[k] + 1, LANE_ROAD) for k in range(len(run))]
+            for k, side in enumerate(run):
+                part, _ = side_points(side, out_cs[k], out_cs[k + 1])
+                pts += part
+            pts.append(out_cs[-1])
+            back = [corner(run[0] - 1, run[0], LANE_BACK)] + [corner(run[k], run[k] + 1, LANE_BACK) for k in range(len(run))]
+            cycle = walk(pts + list(reversed(back)), True)
+        first = len(fnodes)
+        for k, (p, mark) in enumerate(cycle):
+            fnodes.append({"p": p, "next": first + (k + 1) % len(cycle), "prev": first + (k - 1) % len(cycle), "cross": mark})
+        walks.append(first)
+
+for ci, c in enumerate(world["crossings"]):
+    ends = [k for k, n in enumerate(fnodes) if n["cross"] and n["cross"][0] == ci]
+    assert len(ends) == 4, ci
+    # a1 → a2 in one walk, b1 → b2 in the other; a1 and b2 face each other, so do b1 and a2
+    firsts = [k for k in ends if fnodes[k]["next"] in ends]
+    assert len(firsts) == 2, ci
+    a1, b1 = firsts
+    a2, b2 = fnodes[a1]["next"], fnodes[b1]["next"]
+    assert fnodes[a1]["cross"][1] == fnodes[b2]["cross"][1] and fnodes[b1]["cross"][1] == fnodes[a2]["cross"][1]
+    cx, cz = c["position"]
+
+    def middle(along):
+        return (along, cz) if c["yaw"] == 90 else (cx, along)
+
+    for src, dst in ((a1, b2), (b1, a2)):
+        m = len(fnodes)
+        fnodes.append({"p": middle(fnodes[src]["cross"][1]), "next": dst, "prev": src, "cross": None, "middle": True})
+        fnodes[src]["next"] = m
+        fnodes[dst]["prev"] = m
+
+# The park: a walk round the pond on the ring path.
+ring_pts = world["paths"][0]["points"][:-1]
+first = len(fnodes)
+for k, p in enumerate(ring_pts):
+    fnodes.append({"p": tuple(p), "next": first + (k + 1) % len(ring_pts), "prev": first + (k - 1) % len(ring_pts), "cross": None})
+
+
+def chains_of(nodes, prefix, chain_prefix):
+    """Groups linked nodes into their loops and names them in walking order."""
+    seen, loops = set(), []
+    for k in range(len(nodes)):
+        if k in seen:
+            continue
+        loop, at = [], k
+        while at not in seen:
+            seen.add(at)
+            loop.append(at)
+            at = nodes[at]["next"]
+        assert at == k, "every loop is closed"
+        loops.append(loop)
+    ids, n = {}, 0
+    for loop in loops:
+        for k in loop:
+            n += 1
+            ids[k] = prefix + str(n)
+    out = []
+    for li, loop in enumerate(loops):
+        out.append({"id": chain_prefix + str(li + 1), "nodes": [
+            {"id": ids[k], "position": r2(nodes[k]["p"]), "next": ids[nodes[k]["next"]], "previous": ids[nodes[k]["prev"]]}
+            for k in loop]})
+    return out, ids
+
+
+world["footpaths"], foot_ids = chains_of(fnodes, "p", "walk")
+
+# Road loops: right-hand traffic (a driver's right is (dz, -dx) for a heading (dx, dz)).
+# Round an inner block a car keeps to the block's side of each street and turns right at
+# each corner; the big loop round the town drives the other way on the outer lanes.
+rnodes = []
+
+
+def car_loop(corners):
+    pts = []
+    n = len(corners)
+    for k in range(n):
+        p, a, b = corners[k], corners[k - 1], corners[(k + 1) % n]
+        din = ((p[0] - a[0]) / math.hypot(p[0] - a[0], p[1] - a[1]), (p[1] - a[1]) / math.hypot(p[0] - a[0], p[1] - a[1]))
+        dout = ((b[0] - p[0]) / math.hypot(b[0] - p[0], b[1] - p[1]), (b[1] - p[1]) / math.hypot(b[0] - p[0], b[1] - p[1]))
+        s = (p[0] - din[0] * CORNER, p[1] - din[1] * CORNER)
+        e = (p[0] + dout[0] * CORNER, p[1] + dout[1] * CORNER)
+        bez = [((1 - t) ** 2 * s[0] + 2 * (1 - t) * t * p[0] + t * t * e[0], (1 - t) ** 2 * s[1] + 2 * (1 - t) * t * p[1] + t * t * e[1]) for t in (1 / 3, 2 / 3)]
+        pts.append((s, e, bez))
+    loop = []
+    for k in range(n):
+        s, e, bez = pts[k]
+        loop += [s] + bez
+        loop += split([e, pts[(k + 1) % n][0]], CAR_STEP)
+    first = len(rnodes)
+    for k, p in enumerate(loop):
+        rnodes.append({"p": p, "next": first + (k + 1) % len(loop), "prev": first + (k - 1) % len(loop)})
+
+
+inner = [c for c in ROAD_LINES]
+for i in range(len(inner) - 1):
+    for j in range(len(inner) - 1):
+        x0, x1, z0, z1 = inner[i] + CAR_LANE, inner[i + 1] - CAR_LANE, inner[j] + CAR_LANE, inner[j + 1] - CAR_LANE
+        car_loop([(x1, z0), (x0, z0), (x0, z1), (x1, z1)])  # west along the south street first
+o = ROAD_LINES[-1] + CAR_LANE
+car_loop([(-o, -o), (o, -o), (o, o), (-o, o)])  # east along the south street first
+world["roadLoops"], road_ids = chains_of(rnodes, "r", "loop")
+
+# Spawn zones: the four quarters of the town, for people and for cars. Walkers start on
+# any node of the zone's network inside it except the middle of a crossing.
+quarters = [((-HALF, -HALF), (0.0, 0.0)), ((0.0, -HALF), (HALF, 0.0)), ((-HALF, 0.0), (0.0, HALF)), ((0.0, 0.0), (HALF, HALF))]
+names = ["southWest", "southEast", "northWest", "northEast"]
+for kind, nodes, ids in (("people", fnodes, foot_ids), ("cars", rnodes, road_ids)):
+    taken = set()
+    for (mn, mx), name in zip(quarters, names):
+        inside = []
+        for k, n in enumerate(nodes):
+            if k in taken or n.get("middle"):
+                continue
+            x, z = round(n["p"][0], 2), round(n["p"][1], 2)
+            if mn[0] <= x <= mx[0] and mn[1] <= z <= mx[1]:
+                inside.append(ids[k])
+                taken.add(k)
+        world.setdefault("pathZones", []).append({"id": kind + "-" + name, "kind": kind, "min": r2(mn), "max": r2(mx), "height": 60.0, "nodes": inside})
+
+# Animal spawners around the player; tables are in content/population.json.
+ring = {"spawnMinRadius": 25.0, "spawnMaxRadius": 60.0, "spawnDestroyRadius": 90.0}
+world["spawners"] = [
+    dict({"id": "streetAnimals", "kind": "animals", "table": "street", "maxObjectCount": 6, "spawnTime": 3.0}, **ring, allowLayers=["Ground"]),
+    dict({"id": "parkAnimals", "kind": "animals", "table": "park", "maxObjectCount": 4, "spawnTime": 3.5}, **ring, allowLayers=["Ground"]),
+    {"id": "bigAnimals", "kind": "animals", "table": "wild", "maxObjectCount": 2, "spawnTime": 4.0,
+     "spawnMinRadius": 35.0, "spawnMaxRadius": 70.0, "spawnDestroyRadius": 100.0, "allowLayers": ["Ground"]},
+    dict({"id": "pondBirds", "kind": "animals", "table": "pond", "maxObjectCount": 3, "spawnTime": 4.0}, **ring,
+         allowLayers=["Water"], onLayers=["Ground"]),
+    dict({"id": "mateCandidate", "kind": "mate", "table": "mate", "maxObjectCount": 1, "spawnTime": 4.0}, **ring, allowLayers=["Ground"]),
+]
+world["pathControllers"] = [
+    dict({"id": "pedestrians", "kind": "people", "table": "people", "maxObjectCount": 8, "spawnTime": 2.0}, **ring, dontSpawnIfCloserThen=6.0),
+    dict({"id": "traffic", "kind": "cars", "table": "traffic", "maxObjectCount": 5, "spawnTime": 3.0}, **ring, dontSpawnIfCloserThen=20.0),
+]
+
 
 json.dump(world, sys.stdout, indent=1)
 sys.stdout.write("\n")

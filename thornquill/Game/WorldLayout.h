@@ -4,6 +4,7 @@
 // meshes, colliders, the water volume and the navigation surface.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -72,6 +73,53 @@ struct WorldLayout {
     float yaw = 0.f;
   };
 
+  // A node of a walker network: people walk a footpath either way, cars follow `next`.
+  // Ids are unique over both networks; every node links both ways, and B is A's `next`
+  // exactly when A is B's `previous`.
+  struct PathNode {
+    std::string id;
+    glm::vec2 position;
+    std::string next, previous;
+  };
+  // Nodes grouped as authored (each chain of the shipped town is one closed loop).
+  struct PathChain {
+    std::string id;
+    std::vector<PathNode> nodes;
+  };
+  enum class WalkerKind { People, Cars };
+  // A spawn zone: the player standing inside the box lets its controllers start walkers on
+  // its nodes (footpath nodes for people, road nodes for cars), all inside the box.
+  struct PathZone {
+    std::string id;
+    WalkerKind kind = WalkerKind::People;
+    glm::vec2 min, max;  // X and Z
+    float height = 60.f;  // the box reaches height/2 above and below the ground
+    std::vector<std::string> nodes;
+  };
+  // An animal spawner around the player. Its table is a spawn table of
+  // content/population.json (PopulationCatalog::CheckPlacements checks the pair).
+  struct SpawnerPlacement {
+    enum class Kind { Animals, Mate };
+    std::string id;
+    Kind kind = Kind::Animals;
+    std::string table;
+    int maxObjectCount = 0;
+    float spawnTime = 3.f;
+    float spawnMinRadius = 25.f, spawnMaxRadius = 60.f, spawnDestroyRadius = 90.f;
+    std::vector<std::string> allowLayers;  // a spawn point must be on one of these
+    // Not empty: spawn only where a second ray down from that point meets one of these.
+    std::vector<std::string> onLayers;
+  };
+  struct PathControllerPlacement {
+    std::string id;
+    WalkerKind kind = WalkerKind::People;
+    std::string table;
+    int maxObjectCount = 0;
+    float spawnTime = 3.f;
+    float spawnMinRadius = 25.f, spawnMaxRadius = 60.f, spawnDestroyRadius = 90.f;
+    float dontSpawnIfCloserThen = 20.f;
+  };
+
   std::vector<Road> roads;
   std::vector<Crossing> crossings;
   std::vector<House> houses;
@@ -82,6 +130,15 @@ struct WorldLayout {
   std::vector<Water> water;
   std::vector<Prop> props;
   std::vector<Entrance> entrances;
+  std::vector<PathChain> footpaths;
+  std::vector<PathChain> roadLoops;
+  std::vector<PathZone> pathZones;
+  std::vector<SpawnerPlacement> spawners;
+  std::vector<PathControllerPlacement> pathControllers;
+
+  // The node with that id in the footpaths or the road loops; nullptr when there is none.
+  const PathNode* FindFootpathNode(std::string_view id) const;
+  const PathNode* FindRoadNode(std::string_view id) const;
 
   // Throws Utils::ContentError naming the file and the field of the first bad value.
   static WorldLayout Load(const std::filesystem::path& file);
