@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     const int n = frames < 0 ? 30 : frames;
     for (int i = 0; i < n; ++i) {
       window->PumpEvents();
-      rt.Frame(1.f / 60.f);
+      rt.StepFrames(1);
     }
     if (!window->SaveScreenshot(screenshot)) {
       std::cerr << "thornquill: could not write " << screenshot << "\n";
@@ -172,11 +173,10 @@ int main(int argc, char** argv) {
       std::cerr << "thornquill: the world has no player to play\n";
       return 1;
     }
-    auto& player = hubObj->AddComponent<Thornquill::Game::AutoPlayer>();
-    player.animal = &models->Node().Child(0)->Owner();
-    const int n = static_cast<int>(autoplay * 60.0 + 0.5);
-    rt.StepFrames(n);
-    std::printf("thornquill: autoplay %.0f s: %s\n", autoplay, player.Summary().c_str());
+    // Fainting reloads the world: the new world gets a new player that keeps the same counts.
+    Thornquill::Game::AutoPlayDriver driver(rt);
+    driver.Step(static_cast<int>(autoplay * 60.0 + 0.5));
+    std::printf("thornquill: autoplay %.0f s: %s\n", autoplay, driver.Summary().c_str());
     rt.Quit();
     return 0;
   }

@@ -1,12 +1,17 @@
 #pragma once
 // Plays the game as a simple player would, for headless runs and soak tests: roams the
-// town, runs to coins, health packs and food it sees, eats, bites the props it meets, and
-// keeps count. It only presses what a player can press (the stick, the buttons).
+// town, runs to coins, health packs and food it sees, eats, bites the props it meets, fights
+// the animals that come near while it is healthy enough, eats their bodies, keeps clear of
+// cars, tries again after fainting, and keeps count. It only presses what a player can press
+// (the stick, the buttons).
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
 #include "engine/core/SceneObject.h"
@@ -24,10 +29,16 @@ class AutoPlayer : public engine::SceneComponent {
     int coins = 0;
     int meals = 0;
     int jumps = 0;
+    std::map<std::string, int> kills;  // by the animal's name
+    int deaths = 0;
   };
-  const Tally& Counts() const { return tally_; }
+  // The counts survive the world being reloaded after a faint: the driver hands the same
+  // tally to the player of the new world.
+  std::shared_ptr<Tally> tally = std::make_shared<Tally>();
+  const Tally& Counts() const { return *tally; }
   // One line for the end of a run.
-  std::string Summary() const;
+  std::string Summary() const { return Summarize(*tally); }
+  static std::string Summarize(const Tally& tally);
 
  protected:
   void OnFirstFrame() override;
@@ -36,20 +47,48 @@ class AutoPlayer : public engine::SceneComponent {
 
  private:
   void ChooseTarget();
+  // A point to run to when a car is close and coming this way; false when none is.
+  bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
   engine::Rng rng_{20261223};
   glm::vec3 target_{0.f};
-  bool targetIsProp_ = false;
+  bool targetIsProp_ = false;  // something to bite: a prop or an animal
+  bool targetIsAnimal_ = false;
   engine::Ref<engine::SceneObject> targetObject_;
   float rethink_ = 0.f;
   glm::vec3 last_{0.f};
   bool haveLast_ = false;
   glm::vec3 stuckFrom_{0.f};
   float stuckClock_ = 0.f;
+  // The walk to the target around houses and fences: the corners of a nav-mesh path.
+  std::vector<glm::vec3> path_;
+  std::size_t corner_ = 0;
+  glm::vec3 pathGoal_{0.f};
+  float pathAge_ = 0.f;
+  // Where to head for now on the way to `goal` (the next corner, or the goal itself).
+  glm::vec3 Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt);
   int biteFrames_ = 0;
   float biteClock_ = 0.f;
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // props it could not reach
-  Tally tally_;
-  engine::EventToken coinToken_;
+  engine::EventToken coinToken_, killToken_, deadToken_;
+  bool restartPending_ = false;
+};
+
+// Keeps an AutoPlayer on the game scene for a whole run: fainting reloads the world, and the
+// new world's animal gets a new player that goes on with the same counts.
+class AutoPlayDriver {
+ public:
+  explicit AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) { Attach(); }
+  // Steps `frames` frames one by one (stops early when the game quits).
+  void Step(int frames);
+  bool Playing() const { return static_cast<bool>(player_); }
+  const AutoPlayer::Tally& Counts() const { return *tally_; }
+  std::string Summary() const { return AutoPlayer::Summarize(*tally_); }
+
+ private:
+  bool Attach();
+  engine::Runtime& rt_;
+  std::shared_ptr<AutoPlayer::Tally> tally_ = std::make_shared<AutoPlayer::Tally>();
+  engine::Ref<AutoPlayer> player_;
 };
 
 }  // namespace Thornquill::Game

@@ -40,11 +40,13 @@
 #include "thornquill/Game/HUDController.h"
 #include "thornquill/Game/PauseState.h"
 #include "thornquill/Game/PlayerAnimal.h"
+#include "thornquill/Game/PopulationCatalog.h"
 #include "thornquill/Game/Popup.h"
 #include "thornquill/Game/PopupController.h"
 #include "thornquill/Game/WorldBuilder.h"
 #include "thornquill/Game/WorldItems.h"
 #include "thornquill/Game/WorldLayout.h"
+#include "thornquill/Game/WorldPopulation.h"
 #include "thornquill/Menu/Menu.h"
 #include "thornquill/Menu/Settings/GraphicSettingsController.h"
 #include "thornquill/Menu/Settings/SoundSettings.h"
@@ -248,7 +250,7 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           });
                           camObj.Node().SetPosition(shared->layout.spawnPosition + glm::vec3(0.f, 2.f, -4.f));
                         }});
-  def.stages.push_back({"interface", [shared](engine::Scene& scene) {
+  def.stages.push_back({"interface", [shared, contentDir](engine::Scene& scene) {
                           auto& rt = scene.OwnerRuntime();
                           RegisterPopupTemplates(rt);
                           auto& canvas = ub::MakeCanvas(scene, "GameCanvas");
@@ -386,6 +388,14 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           // Coins, health packs and food about the town.
                           if (auto* models = shared->player->Node().Find("Models"); models && models->ChildCount() > 0)
                             PlaceWorldItems(scene, shared->layout, models->Child(0)->Owner(), &popups);
+                          // Animals, people and cars: the catalogue is checked against the town's
+                          // placements before anything is built from it.
+                          {
+                            const auto catalog = PopulationCatalog::Load(contentDir / "population.json");
+                            catalog.CheckPlacements(shared->layout, (contentDir / "world.json").string());
+                            RegisterPopulationTemplates(rt, catalog, contentDir);
+                            PlacePopulation(scene, shared->layout, catalog, &popups);
+                          }
                           // The upgrade shop: gold buys levels of life, power, speed, jump, hunting and economy.
                           RegisterUpgradeRowTemplates(rt);
                           auto& shopButton = ub::MakeButton(canvas, "UpgradesButton", {{0.f, 1.f}, {140, -190}, {200, 70}}, "Upgrades");
