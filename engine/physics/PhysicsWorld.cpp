@@ -768,6 +768,12 @@ bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
   const BodyState* bb = b->body ? b->body : b->collider->body;
   if (!ba && !bb) return false;  // two statics never meet
   if (ba == bb) return false;    // parts of one body
+  // Two solids of which neither moves by physics (static or kinematic) push nothing and
+  // report nothing: kinematic walkers skip the narrow phase against the ground and houses.
+  // (Triggers still meet everything their layers allow.)
+  auto solid = [](const PhysObj* o) { return o->body || !o->collider->self->IsTrigger(); };
+  auto dynamic = [](const BodyState* s) { return s && !s->self->IsKinematic(); };
+  if (solid(a) && solid(b) && !dynamic(ba) && !dynamic(bb)) return false;
   const int la = a->body ? a->body->layer : a->collider->layer;
   const int lb = b->body ? b->body->layer : b->collider->layer;
   return (world->matrix[la] >> lb) & 1u;

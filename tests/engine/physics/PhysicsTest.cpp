@@ -493,6 +493,40 @@ TEST_F(PhysicsTest, CollisionEnterOnceWithContactsAndRelativeVelocity) {
   EXPECT_EQ(c.thisCollider.Get(), ball.FindComponent<Collider>());
 }
 
+// Solids that physics does not move (static, kinematic) never meet each other; a kinematic
+// body still meets dynamic ones and triggers, and one made dynamic lands on the ground.
+TEST_F(PhysicsTest, KinematicSolidsMeetNeitherStaticNorKinematicSolidsButStillMeetTheRest) {
+  Listen(MeshGround());
+  auto kinematicBox = [&](const char* name, glm::vec3 at) -> SceneObject& {
+    auto& o = rt.CreateObject(name);
+    o.Node().SetPosition(at);
+    o.AddComponent<BoxCollider>().SetSize({1, 1, 1});
+    o.AddComponent<RigidBody>().SetKinematic(true);
+    Listen(o);
+    return o;
+  };
+  auto& walker = kinematicBox("walker", {0, 0.4f, 0});  // sunk into the floor
+  kinematicBox("other", {0.5f, 0.4f, 0});               // and into the walker
+  auto& zone = rt.CreateObject("zone");
+  zone.Node().SetPosition({0, 0.5f, 0});
+  zone.AddComponent<BoxCollider>().SetTrigger(true);
+  Listen(zone);
+  auto& ball = Ball("ball", {0, 3, 0}, 0.3f);
+  Listen(ball);
+  rt.StepFrames(120);
+  EXPECT_EQ(Count(log, "walker:hit:ground"), 0);
+  EXPECT_EQ(Count(log, "walker:hit:other"), 0);
+  EXPECT_EQ(Count(log, "zone:enter:walker"), 1) << "triggers still see kinematic bodies";
+  EXPECT_EQ(Count(log, "ball:hit:walker"), 1) << "dynamic bodies still land on them";
+  EXPECT_GT(ball.Node().Position().y, 0.8f);
+
+  walker.FindComponent<RigidBody>()->SetKinematic(false);
+  walker.Node().SetPosition({5, 2, 0});
+  rt.StepFrames(120);
+  EXPECT_EQ(Count(log, "walker:hit:ground"), 1);
+  EXPECT_NEAR(walker.Node().Position().y, 0.5f, 0.1f) << "a body made dynamic rests on the floor";
+}
+
 TEST_F(PhysicsTest, CollisionMatrixKeepsLayersApart) {
   Ground("Ground");
   auto& ghost = Ball("ghost", {0, 1, 0});
