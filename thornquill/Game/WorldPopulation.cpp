@@ -17,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
@@ -144,7 +145,7 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shar
                 const BarLook& bar) {
   const auto& e = t.entry;
   const auto& b = t.build;
-  o.SetLayer(Layer(WorldLayers::Animal));
+  o.SetLayer(Layer(PopulationLayers::Wild));
   const float height = b.legLength + 2.f * b.bodyRadius + b.headRadius;
   const float width = std::max(0.2f, 2.2f * b.bodyRadius);
   const float length = std::max(0.3f, b.bodyLength + b.headRadius + b.snoutLength);
@@ -174,7 +175,7 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shar
   bot.waterMask = engine::Layers::Mask(WorldLayers::Water);
 
   auto& body = o.CreateChild("Body");
-  body.SetLayer(o.Layer());
+  body.SetLayer(Layer(PopulationLayers::AnimalBody));
   body.AddComponent<EatableFinder>();
   auto& reach = body.AddComponent<engine::SphereCollider>();
   reach.SetRadius(std::max(0.8f, length * 0.8f));
@@ -311,7 +312,7 @@ void MakeCar(engine::SceneObject& o, const CarTemplate& t, const MaterialPtr& ma
   // A little larger than the body: cars feel each other (and the animal) before they touch.
   auto& bumper = o.CreateChild("Bumper");
   bumper.SetTag(Car::CAR_TAG);
-  bumper.SetLayer(o.Layer());
+  bumper.SetLayer(Layer(PopulationLayers::Bumper));
   auto& trigger = bumper.AddComponent<engine::BoxCollider>();
   trigger.SetTrigger(true);
   trigger.SetSize(s + glm::vec3(0.4f, 0.2f, 1.2f));
@@ -362,12 +363,25 @@ int PlaceNetwork(engine::SceneObject& parent, const WorldLayout& layout, const s
 
 void PopulationLayers::Define() {
   WorldLayers::Define();
-  engine::Layers::Define(Person);
-  engine::Layers::Define(Car);
+  for (const char* n : {Wild, Person, Car, AnimalBody, Bumper, Zone}) engine::Layers::Define(n);
+}
+
+void PopulationLayers::SetCollisions(engine::Runtime& rt) {
+  Define();
+  auto& physics = rt.Service<engine::PhysicsWorld>();
+  const int player = Layer(WorldLayers::Animal);
+  auto only = [&](const char* layer, std::initializer_list<int> partners) {
+    const int l = Layer(layer);
+    for (int other = 0; other < engine::Layers::kCount; ++other)
+      physics.SetLayersCollide(l, other, std::find(partners.begin(), partners.end(), other) != partners.end());
+  };
+  only(AnimalBody, {player});
+  only(Zone, {player});
+  only(Bumper, {player, Layer(Car), Layer(Bumper)});
 }
 
 void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& catalog, const std::filesystem::path& contentDir) {
-  PopulationLayers::Define();
+  PopulationLayers::SetCollisions(rt);
   const auto anim = engine::AnimatorDefinition::LoadFile((contentDir / "anim" / "bot.json").string());
   const auto bar = std::make_shared<BarLook>();
   for (const auto& a : catalog.animals) {
@@ -469,6 +483,7 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
   std::vector<std::pair<WorldLayout::WalkerKind, PathPointSpawner*>> zoneList;
   for (const auto& z : layout.pathZones) {
     auto& o = zones.CreateChild(z.id);
+    o.SetLayer(Layer(PopulationLayers::Zone));
     const glm::vec2 c = (z.min + z.max) * 0.5f;
     o.Node().SetPosition({c.x, GroundHeight(layout, c.x, c.y), c.y});
     auto& box = o.AddComponent<engine::BoxCollider>();

@@ -1,0 +1,135 @@
+// The whole town's CPU cost per frame with a crowd around the player: game logic, physics
+// and navigation of 60 animals, 40 people and 20 cars (and 2× and 4× those, in the same
+// ring or spread wider), on the null renderer. People and cars take the path nodes nearest
+// the player, so a larger crowd of them always spreads along the paths. The spawners are stopped so the crowd stays the size asked for; the player's
+// animal cannot faint, so the animals keep fighting it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/PrefsStore.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/pool/Pool.h"
+#include "engine/render/Renderer.h"
+#include "thornquill/Game/AnimalBotBase.h"
+#include "thornquill/Game/Boot.h"
+#include "thornquill/Game/Car.h"
+#include "thornquill/Game/CharacterStats.h"
+#include "thornquill/Game/GameState.h"
+#include "thornquill/Game/Human.h"
+#include "thornquill/Game/Point.h"
+#include "thornquill/Game/PopulationCatalog.h"
+
+namespace {
+
+using namespace Thornquill::Game;
+
+// The path points of a network nearest to `at`, nearest first, at least `spacing` apart.
+std::vector<Point*> NodesNear(engine::SceneObject& network, const glm::vec3& at, std::size_t count, float spacing) {
+  std::vector<Point*> all;
+  for (int i = 0; i < network.Node().ChildCount(); ++i)
+    if (auto* p = network.Node().Child(i)->Owner().FindComponent<Point>()) all.push_back(p);
+  std::sort(all.begin(), all.end(), [&](Point* a, Point* b) {
+    return glm::distance(a->Node().Position(), at) < glm::distance(b->Node().Position(), at);
+  });
+  std::vector<Point*> out;
+  for (Point* p : all) {
+    if (out.size() == count) break;
+    bool clear = true;
+    for (Point* q : out) clear = clear && glm::distance(p->Node().Position(), q->Node().Position()) >= spacing;
+    if (clear) out.push_back(p);
+  }
+  // A small network: walkers share nodes rather than go missing.
+  for (std::size_t i = 0; out.size() < count && !all.empty(); ++i) out.push_back(all[i % all.size()]);
+  return out;
+}
+
+// range(0): the crowd's multiple; range(1): 0 keeps it in the same ring around the player
+// (denser as it grows), 1 widens the ring with it (the same density over more of the town).
+void BM_TownFrame(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  const float spread = state.range(1) ? std::sqrt(static_cast<float>(scale)) : 1.f;
+  const std::size_t animals = 60 * scale, people = 40 * scale, cars = 20 * scale;
+  engine::Application::SetDataFolder(std::filesystem::temp_directory_path() / "thornquill-bench");
+  engine::PrefsStore::Reload();
+  engine::Runtime rt;
+  rt.Service<engine::render::Renderer>();
+  RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
+  rt.Scenes().Load("boot");
+  rt.Scenes().Load("game");
+  rt.StepFrames(5);
+  engine::Scene& scene = *rt.Scenes().Active();
+  for (const char* group : {"Population/Spawners", "Population/Walkers"})
+    if (auto* g = scene.Find(group))
+      for (int i = 0; i < g->Node().ChildCount(); ++i) g->Node().Child(i)->Owner().SetActive(false);
+  CharacterStats& stats = *GameState::instance->player;
+  stats.SetMaxHealth(1e9f);
+  stats.SetHealth(1e9f);
+  const glm::vec3 centre = scene.Find("Player/Models")->Node().Child(0)->Position();
+
+  const auto catalog = PopulationCatalog::Load(std::filesystem::path(THORNQUILL_CONTENT_DIR) / "population.json");
+  auto& pool = engine::Pool::Get();
+  auto& nav = engine::NavMesh::Get();
+  engine::Rng rng(7);
+  std::size_t placedAnimals = 0;
+  for (std::size_t i = 0, tries = 0; placedAnimals < animals && tries < animals * 20; ++tries) {
+    const float a = rng.Range(0.f, 6.2831853f), r = rng.Range(6.f, 55.f) * spread;
+    const auto at = nav.SamplePosition(centre + glm::vec3(std::cos(a) * r, 0.f, std::sin(a) * r), 3.f);
+    if (!at) continue;
+    const std::string& name = catalog.animals[i++ % catalog.animals.size()].name;
+    if (engine::SceneObject* o = pool.Acquire(name, *at)) {
+      if (auto* agent = o->FindComponent<engine::NavAgent>()) agent->Warp(*at);
+      ++placedAnimals;
+    }
+  }
+  auto placeWalkers = [&](const char* network, const std::vector<std::string>& names, std::size_t count, float spacing) {
+    std::size_t placed = 0;
+    engine::SceneObject* net = scene.Find(network);
+    if (!net) return placed;
+    std::size_t k = 0;
+    for (Point* p : NodesNear(*net, centre, count, spacing)) {
+      Point* next = p->nextPoint.Get() ? p->nextPoint.Get() : p;
+      engine::SceneObject* o = pool.Acquire(names[k++ % names.size()], p->Node().Position(), p->Node().Rotation());
+      if (!o) continue;
+      if (auto* w = o->FindComponent<MovingObject>()) w->target = next;
+      if (auto* agent = o->FindComponent<engine::NavAgent>()) agent->Warp(p->Node().Position());
+      ++placed;
+    }
+    return placed;
+  };
+  std::vector<std::string> personNames, carNames;
+  for (const auto& p : catalog.people) personNames.push_back(p.name);
+  for (const auto& c : catalog.cars) carNames.push_back(c.name);
+  const std::size_t placedPeople = placeWalkers("Population/Footpaths", personNames, people, 3.f);
+  const std::size_t placedCars = placeWalkers("Population/Roads", carNames, cars, 12.f);
+  rt.StepFrames(60);  // everyone has had its first frame and found its way
+
+  for (auto _ : state) rt.Frame(1.f / 60.f);
+
+  state.counters["animals"] = static_cast<double>(placedAnimals);
+  state.counters["people"] = static_cast<double>(placedPeople);
+  state.counters["cars"] = static_cast<double>(placedCars);
+  state.counters["bots_alive"] = static_cast<double>(rt.FindAll<AnimalBotBase>().size());
+  state.counters["agents_on_mesh"] = nav.AgentsOnMesh();
+}
+BENCHMARK(BM_TownFrame)
+    ->ArgNames({"x", "spread"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({2, 1})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
