@@ -36,8 +36,10 @@ class ScriptedAdNetwork : public engine::SceneComponent, public Thornquill::Ad::
 
 struct HubScene {
   testing_support::TempDir dir;  // the data folder
-  engine::Runtime rt;
+  // Before the runtime: the scene's components still unsubscribe from the data as the
+  // runtime takes them down.
   std::unique_ptr<Thornquill::Data::GameAssets> assets = std::make_unique<Thornquill::Data::GameAssets>();
+  engine::Runtime rt;
   Thornquill::Data::GameData* data = nullptr;
   Thornquill::Data::SaveData* save = nullptr;
   Thornquill::Game::GameState* hub = nullptr;
