@@ -154,6 +154,8 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shar
   agent.SetHeight(std::max(0.3f, height));
   agent.SetAngularSpeed(360.f);
   agent.SetAcceleration(12.f);
+  // Walkers by the dozen: a coarser search for a way round each other is plenty.
+  agent.SetAvoidanceQuality(1);
   o.AddComponent<Utils::Timer>();
   o.AddComponent<engine::AnimatorHandle>(anim);
   o.AddComponent<engine::RigidBody>().SetKinematic(true);
@@ -230,6 +232,7 @@ void MakePerson(engine::SceneObject& o, const PersonTemplate& t, const std::shar
   agent.SetHeight(h);
   agent.SetAngularSpeed(360.f);
   agent.SetAcceleration(10.f);
+  agent.SetAvoidanceQuality(1);
   o.AddComponent<Utils::Timer>();
   o.AddComponent<engine::AnimatorHandle>(anim);
   // Solid and kinematic: the animal bumps into people and bites them.

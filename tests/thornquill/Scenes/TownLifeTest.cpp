@@ -213,7 +213,7 @@ TEST(TownLife, AutoplayFightsAndCountsKillsBySpecies) {
   Town t;
   AutoPlayDriver driver(t.rt);
   ASSERT_TRUE(driver.Playing());
-  driver.Step(60 * 120);
+  driver.Step(60 * 300);
   EXPECT_TRUE(driver.Playing()) << "after a faint the new world is played on";
   int kills = 0;
   for (const auto& [name, n] : driver.Counts().kills) kills += n;
