@@ -34,7 +34,8 @@ constexpr float kBiteReach = 1.15f;
 constexpr float kGiveUpBiting = 4.f;  // seconds at one prop before trying something else
 constexpr float kSeeAnimals = 30.f;
 constexpr float kChaseRunaways = 8.f;
-constexpr float kTakeOnHealthRatio = 2.f;  // an animal's health against its own maximum
+constexpr float kTakeOnHealthRatio = 2.f;  // the most an animal's health may be against its own maximum
+constexpr float kForgetIgnored = 30.f;      // seconds before it tries what it gave up on again
 constexpr float kAnimalReach = 1.05f;  // the bite reaches about a metre ahead
 constexpr float kGiveUpFighting = 20.f;
 constexpr float kFightWhenHealthAbove = 0.45f;  // share of maximum health
@@ -154,6 +155,12 @@ void AutoPlayer::OnFrame() {
   last_ = here;
   haveLast_ = true;
 
+  // What it gave up on may be reachable from elsewhere, and the pool hands its objects out again.
+  forgetClock_ += dt;
+  if (forgetClock_ > kForgetIgnored) {
+    ignored_.clear();
+    forgetClock_ = 0.f;
+  }
   rethink_ -= dt;
   if (rethink_ <= 0.f || (targetObject_ && !targetObject_->ActiveInHierarchy()) ||
       (!targetObject_ && FlatDistance(here, target_) < 2.f)) {

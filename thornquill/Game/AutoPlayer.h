@@ -68,7 +68,8 @@ class AutoPlayer : public engine::SceneComponent {
   glm::vec3 Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt);
   int biteFrames_ = 0;
   float biteClock_ = 0.f;
-  std::vector<engine::Ref<engine::SceneObject>> ignored_;  // props it could not reach
+  std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
+  float forgetClock_ = 0.f;
   engine::EventToken coinToken_, killToken_, deadToken_;
   bool restartPending_ = false;
 };
