@@ -91,6 +91,8 @@ TEST_F(WidgetTest, AnInputFieldTakesTypedTextUpToItsLimitInCharacters) {
   auto& field = o.AddComponent<InputField>();
   auto& shown = Widget(o, "text").AddComponent<Text>();
   field.textComponent = engine::Ref<Text>(&shown);
+  auto& hint = Widget(o, "placeholder").AddComponent<Text>();
+  field.placeholder = engine::Ref<Text>(&hint);
   field.SetCharacterLimit(25);
   std::vector<std::string> changes, ends;
   field.ValueChanged().AddListener([&](const std::string& s) { changes.push_back(s); });
@@ -100,6 +102,7 @@ TEST_F(WidgetTest, AnInputFieldTakesTypedTextUpToItsLimitInCharacters) {
   ASSERT_TRUE(field.IsFocused());
   EXPECT_EQ(ui.Focused(), &field);
   ui.TypeText("Bramble");
+  EXPECT_FALSE(hint.Enabled()) << "the placeholder goes once there is text";
   EXPECT_EQ(field.Type(std::string(30, 'x')), 18);
   EXPECT_EQ(InputField::CountCharacters(field.GetText()), 25);
   EXPECT_EQ(field.Type("y"), 0) << "full";
@@ -114,6 +117,9 @@ TEST_F(WidgetTest, AnInputFieldTakesTypedTextUpToItsLimitInCharacters) {
   field.Backspace();
   field.Backspace();
   EXPECT_EQ(field.GetText(), "é") << "backspace removes a whole character";
+  field.Backspace();
+  EXPECT_TRUE(hint.Enabled()) << "an empty field shows its placeholder again";
+  EXPECT_EQ(field.Type("é"), 1);
 
   ui.Submit();
   EXPECT_FALSE(field.IsFocused());
