@@ -171,6 +171,20 @@ engine::Routine AnimalBotBase::Death() {
   BackToSpawner();
 }
 
+engine::Routine AnimalBotBase::FreezeWhileFarFromPlayer(std::function<engine::SceneNode*()> player, float distance,
+                                                        const float* walkSpeed) {
+  while (Owner().ActiveInHierarchy()) {
+    co_await engine::WaitSeconds(1.f);
+    engine::SceneNode* p = player();
+    speed = p && glm::distance(p->Position(), Node().Position()) > distance ? 0.f : *walkSpeed;
+  }
+}
+
+engine::Routine AnimalBotBase::VanishNextFrame() {
+  co_await engine::NextFrame();
+  Owner().SetActive(false);
+}
+
 void AnimalBotBase::BackToSpawner() {
   if (Spawner* s = spawner.Get()) {
     s->ReturnInPull(*this);

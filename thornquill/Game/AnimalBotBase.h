@@ -4,6 +4,7 @@
 // mesh and being eaten. The temperaments (AnimalBot, AnimalBotPeasful, AnimalBotCoward) add
 // their own small state machines on top.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,13 @@ class AnimalBotBase : public Bot, public IDamagable, public HealthBar::Source {
   void DoBite();
   void DoDeath(bool zeroSpeed);
   virtual engine::Routine Death();
+  // The mission animals' habits. Once a second: stands still (speed 0) while the node
+  // `player` gives is more than `distance` away, walks at `*walkSpeed` otherwise; the next
+  // Move or Pursue hands the speed to the agent.
+  engine::Routine FreezeWhileFarFromPlayer(std::function<engine::SceneNode*()> player, float distance,
+                                           const float* walkSpeed);
+  // Leaves no body: gone the frame after it dies.
+  engine::Routine VanishNextFrame();
   void BackToSpawner();
 
   void Attack(float damage);

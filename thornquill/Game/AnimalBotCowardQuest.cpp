@@ -1,10 +1,7 @@
 #include "thornquill/Game/AnimalBotCowardQuest.h"
 
-#include <glm/geometric.hpp>
-
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
 #include "thornquill/Game/CharacterStats.h"
 #include "thornquill/Game/GameState.h"
 #include "thornquill/Game/LocomotionComponentInfo.h"
@@ -14,7 +11,7 @@ namespace Thornquill::Game {
 void AnimalBotCowardQuest::OnEnabled() {
   AnimalBotCoward::OnEnabled();
   RememberPlayer();
-  StartRoutine(SpeedRoutine());
+  StartRoutine(FreezeWhileFarFromPlayer([this] { return PlayerNode(); }, kFreezeDistance, &initialSpeed));
 }
 
 void AnimalBotCowardQuest::OnDisabled() {
@@ -32,23 +29,6 @@ engine::SceneNode* AnimalBotCowardQuest::PlayerNode() const {
   return nullptr;
 }
 
-// Once a second: far from the player the animal stands still; the next Move or Pursue
-// entry hands the speed to the agent.
-engine::Routine AnimalBotCowardQuest::SpeedRoutine() {
-  while (Owner().ActiveInHierarchy()) {
-    co_await engine::WaitSeconds(1.f);
-    engine::SceneNode* p = PlayerNode();
-    if (p && glm::distance(p->Position(), Node().Position()) > kFreezeDistance)
-      speed = 0.f;
-    else
-      speed = initialSpeed;
-  }
-}
-
-// A mission animal leaves no body: it is gone the frame after it dies.
-engine::Routine AnimalBotCowardQuest::Death() {
-  co_await engine::NextFrame();
-  Owner().SetActive(false);
-}
+engine::Routine AnimalBotCowardQuest::Death() { return VanishNextFrame(); }
 
 }  // namespace Thornquill::Game

@@ -30,7 +30,6 @@ class AnimalBotCowardQuest : public AnimalBotCoward {
  private:
   engine::SceneNode* PlayerNode() const;
   void RememberPlayer();
-  engine::Routine SpeedRoutine();
 };
 
 }  // namespace Thornquill::Game

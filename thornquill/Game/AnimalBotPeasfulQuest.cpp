@@ -1,10 +1,7 @@
 #include "thornquill/Game/AnimalBotPeasfulQuest.h"
 
-#include <glm/geometric.hpp>
-
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/Time.h"
 #include "thornquill/Game/CharacterStats.h"
 #include "thornquill/Game/GameState.h"
 #include "thornquill/Game/LocomotionComponentInfo.h"
@@ -16,7 +13,7 @@ void AnimalBotPeasfulQuest::OnEnabled() {
   initialSpeed = speed;
   speed = 0.f;
   RememberPlayer();
-  StartRoutine(SpeedRoutine());
+  StartRoutine(FreezeWhileFarFromPlayer([this] { return PlayerNode(); }, kFreezeDistance, &initialSpeed));
 }
 
 void AnimalBotPeasfulQuest::OnDisabled() {
@@ -35,23 +32,6 @@ engine::SceneNode* AnimalBotPeasfulQuest::PlayerNode() const {
   return nullptr;
 }
 
-// Once a second: far from the player the animal stands still; the next Move or Pursue
-// entry hands the speed to the agent.
-engine::Routine AnimalBotPeasfulQuest::SpeedRoutine() {
-  while (Owner().ActiveInHierarchy()) {
-    co_await engine::WaitSeconds(1.f);
-    engine::SceneNode* p = PlayerNode();
-    if (p && glm::distance(p->Position(), Node().Position()) > kFreezeDistance)
-      speed = 0.f;
-    else
-      speed = initialSpeed;
-  }
-}
-
-// A mission animal leaves no body: it is gone the frame after it dies.
-engine::Routine AnimalBotPeasfulQuest::Death() {
-  co_await engine::NextFrame();
-  Owner().SetActive(false);
-}
+engine::Routine AnimalBotPeasfulQuest::Death() { return VanishNextFrame(); }
 
 }  // namespace Thornquill::Game

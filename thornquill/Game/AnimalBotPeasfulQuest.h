@@ -30,7 +30,6 @@ class AnimalBotPeasfulQuest : public AnimalBotPeasful {
  private:
   engine::SceneNode* PlayerNode() const;
   void RememberPlayer();
-  engine::Routine SpeedRoutine();
 };
 
 }  // namespace Thornquill::Game

@@ -29,7 +29,6 @@ class AnimalBotQuest : public AnimalBot {
 
  private:
   engine::SceneNode* PlayerNode() const;
-  engine::Routine SpeedRoutine();
 };
 
 }  // namespace Thornquill::Game
