@@ -256,17 +256,23 @@ TweenHandle LinkNode(TweenHandle h, SceneNode& node) {
   h.LinkTo(node.Owner());
   return h;
 }
+
+// A tween of a node's position or scale, on the axes in `mask`.
+TweenHandle::Entry NodeEntry(TweenHandle::Entry::Target target, SceneNode& node, std::uint8_t mask, const glm::vec4& to,
+                             float duration) {
+  TweenHandle::Entry e;
+  e.target = target;
+  e.node = &node;
+  e.dims = 3;
+  e.mask = mask;
+  e.to = to;
+  e.duration = duration;
+  return e;
+}
 }  // namespace
 
 TweenHandle Tweens::Scale(SceneNode& node, const glm::vec3& to, float duration) {
-  Entry e;
-  e.target = Entry::Target::NodeScale;
-  e.node = &node;
-  e.dims = 3;
-  e.mask = 0x7;
-  e.to = glm::vec4(to, 0.f);
-  e.duration = duration;
-  return LinkNode(Make(std::move(e)), node);
+  return LinkNode(Make(NodeEntry(Entry::Target::NodeScale, node, 0x7, glm::vec4(to, 0.f), duration)), node);
 }
 
 TweenHandle Tweens::ScaleAxis(SceneNode& node, int axis, float to, float duration) {
@@ -274,36 +280,16 @@ TweenHandle Tweens::ScaleAxis(SceneNode& node, int axis, float to, float duratio
     Log::Warning("Scale axis {} does not exist (0 x, 1 y, 2 z); scaling x", axis);
     axis = 0;
   }
-  Entry e;
-  e.target = Entry::Target::NodeScale;
-  e.node = &node;
-  e.dims = 3;
-  e.mask = static_cast<std::uint8_t>(1u << axis);
-  e.to = glm::vec4(to);
-  e.duration = duration;
-  return LinkNode(Make(std::move(e)), node);
+  const auto mask = static_cast<std::uint8_t>(1u << axis);
+  return LinkNode(Make(NodeEntry(Entry::Target::NodeScale, node, mask, glm::vec4(to), duration)), node);
 }
 
 TweenHandle Tweens::Move(SceneNode& node, const glm::vec3& worldTarget, float duration) {
-  Entry e;
-  e.target = Entry::Target::NodePosition;
-  e.node = &node;
-  e.dims = 3;
-  e.mask = 0x7;
-  e.to = glm::vec4(worldTarget, 0.f);
-  e.duration = duration;
-  return LinkNode(Make(std::move(e)), node);
+  return LinkNode(Make(NodeEntry(Entry::Target::NodePosition, node, 0x7, glm::vec4(worldTarget, 0.f), duration)), node);
 }
 
 TweenHandle Tweens::MoveLocal(SceneNode& node, const glm::vec3& localTarget, float duration) {
-  Entry e;
-  e.target = Entry::Target::NodeLocalPosition;
-  e.node = &node;
-  e.dims = 3;
-  e.mask = 0x7;
-  e.to = glm::vec4(localTarget, 0.f);
-  e.duration = duration;
-  return LinkNode(Make(std::move(e)), node);
+  return LinkNode(Make(NodeEntry(Entry::Target::NodeLocalPosition, node, 0x7, glm::vec4(localTarget, 0.f), duration)), node);
 }
 
 Sequence Tweens::NewSequence() {

@@ -137,9 +137,24 @@ struct AnimalTemplate {
   engine::render::AnimalSkin skin;
 };
 
-// The parts every animal shares: its layer, agent, bite clock, animator, a kinematic body
-// with a box around it (what the player bites and bumps into), the body that becomes food,
-// the bar and the model.
+// What animals and people walk with: an agent on the navigation surface, the bite clock, the
+// animator and a kinematic body for their colliders.
+void AddWalkerParts(engine::SceneObject& o, float radius, float height, float acceleration,
+                    const std::shared_ptr<const engine::AnimatorDefinition>& anim) {
+  auto& agent = o.AddComponent<engine::NavAgent>();
+  agent.SetRadius(radius);
+  agent.SetHeight(height);
+  agent.SetAngularSpeed(360.f);
+  agent.SetAcceleration(acceleration);
+  // Walkers by the dozen: a coarser search for a way round each other is plenty.
+  agent.SetAvoidanceQuality(1);
+  o.AddComponent<Utils::Timer>();
+  o.AddComponent<engine::AnimatorHandle>(anim);
+  o.AddComponent<engine::RigidBody>().SetKinematic(true);
+}
+
+// The parts every animal shares: its layer, the walker's parts, a box around it (what the
+// player bites and bumps into), the body that becomes food, the bar and the model.
 template <class Bot>
 void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shared_ptr<const engine::AnimatorDefinition>& anim,
                 const BarLook& bar) {
@@ -149,16 +164,7 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shar
   const float height = b.legLength + 2.f * b.bodyRadius + b.headRadius;
   const float width = std::max(0.2f, 2.2f * b.bodyRadius);
   const float length = std::max(0.3f, b.bodyLength + b.headRadius + b.snoutLength);
-  auto& agent = o.AddComponent<engine::NavAgent>();
-  agent.SetRadius(std::clamp(width * 0.6f, 0.15f, 0.8f));
-  agent.SetHeight(std::max(0.3f, height));
-  agent.SetAngularSpeed(360.f);
-  agent.SetAcceleration(12.f);
-  // Walkers by the dozen: a coarser search for a way round each other is plenty.
-  agent.SetAvoidanceQuality(1);
-  o.AddComponent<Utils::Timer>();
-  o.AddComponent<engine::AnimatorHandle>(anim);
-  o.AddComponent<engine::RigidBody>().SetKinematic(true);
+  AddWalkerParts(o, std::clamp(width * 0.6f, 0.15f, 0.8f), std::max(0.3f, height), 12.f, anim);
   auto& box = o.AddComponent<engine::BoxCollider>();
   box.SetSize({width, height, length});
   box.SetCenter({0.f, height / 2.f, 0.f});
@@ -227,16 +233,8 @@ void MakePerson(engine::SceneObject& o, const PersonTemplate& t, const std::shar
   const auto& e = t.entry;
   const float h = e.model.height;
   o.SetLayer(Layer(PopulationLayers::Person));
-  auto& agent = o.AddComponent<engine::NavAgent>();
-  agent.SetRadius(0.3f);
-  agent.SetHeight(h);
-  agent.SetAngularSpeed(360.f);
-  agent.SetAcceleration(10.f);
-  agent.SetAvoidanceQuality(1);
-  o.AddComponent<Utils::Timer>();
-  o.AddComponent<engine::AnimatorHandle>(anim);
   // Solid and kinematic: the animal bumps into people and bites them.
-  o.AddComponent<engine::RigidBody>().SetKinematic(true);
+  AddWalkerParts(o, 0.3f, h, 10.f, anim);
   auto& capsule = o.AddComponent<engine::CapsuleCollider>();
   capsule.SetRadius(0.28f);
   capsule.SetHeight(h);
