@@ -1,7 +1,6 @@
 #include "thornquill/Game/AnimalBotBase.h"
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include <glm/geometric.hpp>
@@ -28,13 +27,6 @@ namespace Thornquill::Game {
 
 namespace {
 constexpr glm::vec3 kUp{0.f, 1.f, 0.f};
-const glm::vec4 kRed{1.f, 0.f, 0.f, 1.f};
-
-std::string General(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
-  return buf;
-}
 }  // namespace
 
 void AnimalBotBase::SetCurrHealth(float value) {
@@ -208,7 +200,7 @@ PopupController* AnimalBotBase::Popups() const {
 }
 
 void AnimalBotBase::ShowDamage(const glm::vec3& at, float dmg) {
-  if (PopupController* p = Popups()) p->Show(at + kUp, General(dmg), kRed, 2.f, 0.f);
+  if (PopupController* p = Popups()) p->ShowDamage(at, dmg);
 }
 
 void AnimalBotBase::Attack(float dmg) {

@@ -1,7 +1,6 @@
 #include "thornquill/Game/Human.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -20,17 +19,6 @@
 #include "thornquill/Utils/Timer.h"
 
 namespace Thornquill::Game {
-
-namespace {
-constexpr glm::vec3 kUp{0.f, 1.f, 0.f};
-const glm::vec4 kRed{1.f, 0.f, 0.f, 1.f};
-
-std::string General(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
-  return buf;
-}
-}  // namespace
 
 void Human::OnFirstFrame() {
   agent = Owner().FindComponent<engine::NavAgent>();
@@ -195,7 +183,7 @@ void Human::Attack(float dmg) {
   IDamagable* e = enemy.Get();
   if (!e) return;
   if (engine::SceneNode* n = e->Position())
-    if (PopupController* p = Popups()) p->Show(n->Position() + kUp, General(dmg), kRed, 2.f, 0.f);
+    if (PopupController* p = Popups()) p->ShowDamage(n->Position(), dmg);
   e->GetHit(this, dmg);
   if (!coward && !runAwayMessageShown) {
     runAwayMessageShown = true;

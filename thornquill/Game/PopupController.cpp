@@ -1,6 +1,7 @@
 #include "thornquill/Game/PopupController.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/pool/Pool.h"
 #include "thornquill/Game/Popup.h"
@@ -17,6 +18,12 @@ void PopupController::Show(const glm::vec3& position, const std::string& text, c
   }
   popup->Show(*this, position, text, color, time, freezeTime, cam);
   popups.emplace_back(obj);
+}
+
+void PopupController::ShowDamage(const glm::vec3& position, float damage) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(damage));
+  Show(position + glm::vec3(0.f, 1.f, 0.f), text, {1.f, 0.f, 0.f, 1.f}, 2.f, 0.f);
 }
 
 void PopupController::ShowXp(const glm::vec3& position, const std::string& text, float time, float freezeTime) {

@@ -26,6 +26,9 @@ class PopupController : public engine::SceneComponent {
   void Show(const glm::vec3& position, const std::string& text, const glm::vec4& color, float time, float freezeTime,
             engine::SceneObject* cam = nullptr);
   void ShowXp(const glm::vec3& position, const std::string& text, float time, float freezeTime);
+  // A hit taken by an animal or a person: the damage in red, a metre above `position`, for
+  // two seconds (written as short as it reads: "2.5", "10").
+  void ShowDamage(const glm::vec3& position, float damage);
   // Takes the popup off the screen list and gives it back to the pool.
   void Release(engine::SceneObject& popup);
 

@@ -328,6 +328,16 @@ void MakeCar(engine::SceneObject& o, const CarTemplate& t, const MaterialPtr& ma
   Show(look, t.mesh, material);
 }
 
+// A spawner's or a path controller's count, interval and ring, as placed in the world.
+template <class To, class From>
+void TakeRing(To& to, const From& from) {
+  to.maxObjectCount = from.maxObjectCount;
+  to.spawnTime = from.spawnTime;
+  to.spawnMinRadius = from.spawnMinRadius;
+  to.spawnMaxRadius = from.spawnMaxRadius;
+  to.spawnDestroyRadius = from.spawnDestroyRadius;
+}
+
 glm::quat Facing(const glm::vec2& from, const glm::vec2& to) {
   const glm::vec2 d = to - from;
   if (glm::dot(d, d) < 1e-8f) return {1.f, 0.f, 0.f, 0.f};
@@ -465,11 +475,7 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
       bc->botNames = table->names;
       sp = bc;
     }
-    sp->maxObjectCount = s.maxObjectCount;
-    sp->spawnTime = s.spawnTime;
-    sp->spawnMinRadius = s.spawnMinRadius;
-    sp->spawnMaxRadius = s.spawnMaxRadius;
-    sp->spawnDestroyRadius = s.spawnDestroyRadius;
+    TakeRing(*sp, s);
     sp->raycastMask = rayMask;
     sp->allowToSpawnMask = MaskOf(s.allowLayers);
     sp->popup = popup;
@@ -503,11 +509,7 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
     if (!table) continue;
     auto& o = walkers.CreateChild(pc.id);
     auto& c = o.AddComponent<PathController>();
-    c.maxObjectCount = pc.maxObjectCount;
-    c.spawnTime = pc.spawnTime;
-    c.spawnMinRadius = pc.spawnMinRadius;
-    c.spawnMaxRadius = pc.spawnMaxRadius;
-    c.spawnDestroyRadius = pc.spawnDestroyRadius;
+    TakeRing(c, pc);
     c.dontSpawnIfCloserThen = pc.dontSpawnIfCloserThen;
     c.popup = popup;
     c.carLayerMask = engine::Layers::Mask(PopulationLayers::Car);
