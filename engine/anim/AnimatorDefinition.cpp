@@ -19,8 +19,7 @@ int AnimNameId(std::string_view name) {
   return static_cast<int>(h);
 }
 
-namespace {
-const char* KindName(AnimParamKind k) {
+const char* AnimParamKindName(AnimParamKind k) {
   switch (k) {
     case AnimParamKind::Float: return "float";
     case AnimParamKind::Int: return "int";
@@ -29,6 +28,8 @@ const char* KindName(AnimParamKind k) {
   }
   return "?";
 }
+
+namespace {
 
 bool Fits(AnimCompare c, AnimParamKind k) {
   switch (c) {
@@ -166,7 +167,7 @@ std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::Compile(AnimatorDe
       }
       const auto kind = d.params_[static_cast<std::size_t>(pi)].kind;
       if (!Fits(c.compare, kind)) {
-        add(fmt::format("{}: condition on \"{}\" does not fit a {} parameter", where, c.parameter, KindName(kind)));
+        add(fmt::format("{}: condition on \"{}\" does not fit a {} parameter", where, c.parameter, AnimParamKindName(kind)));
         continue;
       }
       if (!std::isfinite(c.threshold)) add(fmt::format("{}: threshold of \"{}\" is not a number", where, c.parameter));

@@ -20,6 +20,8 @@
 namespace engine {
 
 enum class AnimParamKind { Float, Int, Bool, Trigger };
+// "float", "int", "bool" or "trigger", as content files and messages write it.
+const char* AnimParamKindName(AnimParamKind kind);
 
 enum class AnimCompare {
   True,      // a bool is set, or a trigger is pending

@@ -11,16 +11,6 @@ namespace engine {
 namespace {
 const std::string kNoName;
 
-const char* KindName(AnimParamKind k) {
-  switch (k) {
-    case AnimParamKind::Float: return "float";
-    case AnimParamKind::Int: return "int";
-    case AnimParamKind::Bool: return "bool";
-    case AnimParamKind::Trigger: return "trigger";
-  }
-  return "?";
-}
-
 bool FirstWarning(const AnimatorDefinition* def, int id, AnimParamKind kind) {
   return def->FirstReport(static_cast<std::uint32_t>(id) | (static_cast<std::uint64_t>(kind) << 32));
 }
@@ -56,14 +46,14 @@ int AnimatorHandle::Resolve(int id, AnimParamKind kind, bool forWrite) const {
   const int i = def_->ParameterIndex(id);
   if (i < 0) {
     if (forWrite && FirstWarning(def_.get(), id, kind))
-      Log::Warning("Animator \"{}\" has no parameter with id {} (a {} was set)", def_->Name(), id, KindName(kind));
+      Log::Warning("Animator \"{}\" has no parameter with id {} (a {} was set)", def_->Name(), id, AnimParamKindName(kind));
     return -1;
   }
   const auto& p = def_->Parameters()[static_cast<std::size_t>(i)];
   if (p.kind != kind) {
     if (FirstWarning(def_.get(), id, kind))
-      Log::Warning("Animator \"{}\": parameter \"{}\" is a {}, not a {}", def_->Name(), p.name, KindName(p.kind),
-                   KindName(kind));
+      Log::Warning("Animator \"{}\": parameter \"{}\" is a {}, not a {}", def_->Name(), p.name, AnimParamKindName(p.kind),
+                   AnimParamKindName(kind));
     return -1;
   }
   return i;
