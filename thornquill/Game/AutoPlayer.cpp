@@ -166,6 +166,9 @@ void AutoPlayer::OnFrame() {
       (!targetObject_ && FlatDistance(here, target_) < 2.f)) {
     ChooseTarget();
     rethink_ = 1.f;
+    // The cars about: looked up with each rethink, watched every frame.
+    cars_.clear();
+    for (auto* car : engine::Runtime::Current().FindAll<Car>()) cars_.emplace_back(car);
   }
   if (targetObject_) target_ = targetObject_->Node().Position();
   if (targetIsAnimal_)
@@ -282,8 +285,9 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
 }
 
 bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {
-  for (auto* car : engine::Runtime::Current().FindAll<Car>()) {
-    if (car->destroyed) continue;
+  for (const auto& ref : cars_) {
+    const Car* car = ref.Get();
+    if (!car || !car->IsActiveAndEnabled() || car->destroyed) continue;
     const glm::vec3 at = car->Node().Position();
     if (FlatDistance(at, here) > kCarDanger) continue;
     const glm::vec3 fwd = car->Node().Forward();

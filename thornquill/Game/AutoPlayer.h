@@ -18,6 +18,8 @@
 
 namespace Thornquill::Game {
 
+class Car;
+
 class AutoPlayer : public engine::SceneComponent {
  public:
   engine::Ref<engine::SceneObject> animal;  // the model: the body that moves
@@ -70,6 +72,7 @@ class AutoPlayer : public engine::SceneComponent {
   float biteClock_ = 0.f;
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
   float forgetClock_ = 0.f;
+  std::vector<engine::Ref<Car>> cars_;
   engine::EventToken coinToken_, killToken_, deadToken_;
   bool restartPending_ = false;
 };

@@ -393,6 +393,13 @@ void PopulationLayers::SetCollisions(engine::Runtime& rt) {
 
 void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& catalog, const std::filesystem::path& contentDir) {
   PopulationLayers::SetCollisions(rt);
+  // The world is built again after every faint: the templates of the first load serve.
+  bool missing = false;
+  for (const auto& a : catalog.animals) missing = missing || !rt.HasPrefab(a.name);
+  for (const auto& m : catalog.mates) missing = missing || !rt.HasPrefab(m.name);
+  for (const auto& p : catalog.people) missing = missing || !rt.HasPrefab(p.name);
+  for (const auto& c : catalog.cars) missing = missing || !rt.HasPrefab(c.name);
+  if (!missing) return;
   const auto anim = engine::AnimatorDefinition::LoadFile((contentDir / "anim" / "bot.json").string());
   const auto bar = std::make_shared<BarLook>();
   for (const auto& a : catalog.animals) {
@@ -522,9 +529,14 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
   return placed;
 }
 
+void BotLook::OnFirstFrame() {
+  model_ = FindComponent<engine::render::AnimalModel>();
+  bot_ = FindComponentInParents<AnimalBotBase>();
+}
+
 void BotLook::OnFrame() {
-  auto* model = FindComponent<engine::render::AnimalModel>();
-  auto* bot = FindComponentInParents<AnimalBotBase>();
+  engine::render::AnimalModel* model = model_.Get();
+  AnimalBotBase* bot = bot_.Get();
   if (!model || !bot) return;
   auto& m = model->motion;
   m.runSpeed = runSpeed;
@@ -542,8 +554,10 @@ void BotLook::OnFrame() {
   }
 }
 
+void PersonLook::OnFirstFrame() { human_ = FindComponentInParents<Human>(); }
+
 void PersonLook::OnFrame() {
-  auto* human = FindComponentInParents<Human>();
+  Human* human = human_.Get();
   const engine::NavAgent* agent = human ? human->agent.Get() : nullptr;
   const glm::vec3 v = agent ? agent->Velocity() : glm::vec3(0.f);
   const float speed = glm::length(glm::vec2(v.x, v.z));

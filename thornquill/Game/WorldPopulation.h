@@ -12,10 +12,15 @@ namespace engine {
 class Runtime;
 class Scene;
 class SceneObject;
+namespace render {
+class AnimalModel;
+}
 }  // namespace engine
 
 namespace Thornquill::Game {
 
+class AnimalBotBase;
+class Human;
 class PopupController;
 struct PopulationCatalog;
 struct WorldLayout;
@@ -63,7 +68,12 @@ class BotLook : public engine::SceneComponent {
   float runSpeed = 4.f;
 
  protected:
+  void OnFirstFrame() override;
   void OnFrame() override;
+
+ private:
+  engine::Ref<engine::render::AnimalModel> model_;
+  engine::Ref<AnimalBotBase> bot_;
 };
 
 // Swings a person's legs and arms while it walks.
@@ -72,9 +82,11 @@ class PersonLook : public engine::SceneComponent {
   engine::Ref<engine::SceneObject> legs[2], arms[2];
 
  protected:
+  void OnFirstFrame() override;
   void OnFrame() override;
 
  private:
+  engine::Ref<Human> human_;
   float phase_ = 0.f;
 };
 
