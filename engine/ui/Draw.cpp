@@ -196,8 +196,11 @@ void DrawWorldTexts(Runtime& rt, ImDrawList* list, const glm::mat4& viewProjecti
     out = {(ndc.x + 1.f) * 0.5f * screenSize.x, (1.f - ndc.y) * 0.5f * screenSize.y};
     return true;
   };
-  for (Text3D* t : rt.FindAll<Text3D>()) {
-    if (!t->IsActiveAndEnabled() || t->GetText().empty()) continue;
+  auto* ui = rt.FindService<UISystem>();
+  if (!ui) return;
+  for (const Ref<Text3D>& ref : ui->WorldTexts()) {
+    const Text3D* t = ref.Get();
+    if (!t || !t->IsActiveAndEnabled() || t->GetText().empty()) continue;
     const SceneNode& n = t->Node();
     const glm::vec3 at = n.Position();
     glm::vec2 p, top;

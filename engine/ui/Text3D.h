@@ -26,6 +26,11 @@ class Text3D : public SceneComponent {
   float CharacterSize() const { return characterSize_; }
   void SetCharacterSize(float s) { characterSize_ = s > 0.f ? s : 0.f; }
 
+ protected:
+  // The UI system keeps the list of enabled texts that the world-text pass draws.
+  void OnEnabled() override;
+  void OnDisabled() override;
+
  private:
   std::string text_;
   glm::vec4 color_{1.f, 1.f, 1.f, 1.f};

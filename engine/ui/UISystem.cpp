@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Text3D.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/UIElement.h"
 
@@ -63,6 +64,15 @@ void UISystem::Register(Canvas& c) {
 
 void UISystem::Unregister(Canvas& c) {
   std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.Get() == &c; });
+}
+
+void UISystem::Register(Text3D& t) {
+  Unregister(t);
+  worldTexts_.emplace_back(&t);
+}
+
+void UISystem::Unregister(Text3D& t) {
+  std::erase_if(worldTexts_, [&](const Ref<Text3D>& r) { return !r || r.Get() == &t; });
 }
 
 std::vector<Canvas*> UISystem::Canvases() const {

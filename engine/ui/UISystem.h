@@ -23,6 +23,7 @@ union SDL_Event;
 namespace engine::ui {
 
 class Canvas;
+class Text3D;
 class InputField;
 class UIElement;
 
@@ -39,6 +40,8 @@ class UISystem : public RuntimeService {
 
   // Enabled canvases in draw order (sort order, then the order they were enabled).
   std::vector<Canvas*> Canvases() const;
+  // The enabled texts in the world, in the order they were enabled.
+  const std::vector<Ref<Text3D>>& WorldTexts() const { return worldTexts_; }
 
   // The topmost raycast target under a screen point, on any canvas; nullptr when none.
   UIElement* Raycast(glm::vec2 screen) const;
@@ -73,6 +76,7 @@ class UISystem : public RuntimeService {
 
  private:
   friend class Canvas;
+  friend class Text3D;
   friend class InputField;
   struct Press {
     Ref<SceneObject> target;
@@ -83,12 +87,15 @@ class UISystem : public RuntimeService {
 
   void Register(Canvas& c);
   void Unregister(Canvas& c);
+  void Register(Text3D& t);
+  void Unregister(Text3D& t);
   void SetFocus(InputField* field);
   void ClearFocus(InputField& field);
   SceneObject* HandlerObject(UIElement* hit, std::vector<Ref<SceneComponent>>& handlers) const;
 
   glm::vec2 screen_{1280.f, 720.f};
   std::vector<Ref<Canvas>> canvases_;
+  std::vector<Ref<Text3D>> worldTexts_;
   std::uint64_t nextSequence_ = 1;
   std::map<int, Press> presses_;
   std::map<int, glm::vec2> lastPositions_;

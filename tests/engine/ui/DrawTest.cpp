@@ -120,6 +120,15 @@ TEST_F(DrawTest, WorldTextsAreProjectedToTheScreenAndSkippedBehindTheCamera) {
   o.Node().SetPosition({0.f, 0.f, -10.f});  // behind the camera
   DrawWorldTexts(rt, list, proj * view, {800.f, 600.f});
   EXPECT_EQ(list->VtxBuffer.Size, before);
+  // Back in front: a text switched off (a popup back in its pool) is not drawn, and is again
+  // once switched on.
+  o.Node().SetPosition({0.f, 0.f, 0.f});
+  o.SetActive(false);
+  DrawWorldTexts(rt, list, proj * view, {800.f, 600.f});
+  EXPECT_EQ(list->VtxBuffer.Size, before);
+  o.SetActive(true);
+  DrawWorldTexts(rt, list, proj * view, {800.f, 600.f});
+  EXPECT_GT(list->VtxBuffer.Size, before);
 }
 
 }  // namespace
