@@ -16,8 +16,8 @@
 #include "engine/render/Renderer.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
-#include "thornquill/Game/AutoPlayer.h"
-#include "thornquill/Game/Boot.h"
+#include "thornquill/Game/Autoplay/AutoPlayer.h"
+#include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Utils/ContentReader.h"
 
 #ifndef THORNQUILL_CONTENT_DIR

@@ -24,14 +24,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "thornquill/Game/Boot.h"
-#include "thornquill/Game/Character.h"
-#include "thornquill/Game/CharacterComponentInfo.h"
-#include "thornquill/Game/CharacterStats.h"
-#include "thornquill/Game/GameState.h"
-#include "thornquill/Game/LocomotionComponentInfo.h"
-#include "thornquill/Game/Mark.h"
-#include "thornquill/Game/PlayerAnimal.h"
+#include "thornquill/Game/Flow/Boot.h"
+#include "thornquill/Game/Character/Character.h"
+#include "thornquill/Game/Character/CharacterComponentInfo.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/Character/Mark.h"
+#include "thornquill/Game/Player/PlayerAnimal.h"
 
 namespace {
 

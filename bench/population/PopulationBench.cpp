@@ -19,14 +19,14 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/pool/Pool.h"
 #include "engine/render/Renderer.h"
-#include "thornquill/Game/AnimalBotBase.h"
-#include "thornquill/Game/Boot.h"
-#include "thornquill/Game/Car.h"
-#include "thornquill/Game/CharacterStats.h"
-#include "thornquill/Game/GameState.h"
-#include "thornquill/Game/Human.h"
-#include "thornquill/Game/Point.h"
-#include "thornquill/Game/PopulationCatalog.h"
+#include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/Flow/Boot.h"
+#include "thornquill/Game/Paths/Car.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Paths/Human.h"
+#include "thornquill/Game/Paths/Point.h"
+#include "thornquill/Game/World/PopulationCatalog.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/core/Application.h"
 #include "engine/core/PrefsStore.h"
-#include "thornquill/Game/Boot.h"
-#include "thornquill/Game/WorldBuilder.h"
+#include "thornquill/Game/Flow/Boot.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 
 namespace {
 

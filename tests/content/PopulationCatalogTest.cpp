@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/TempDir.h"
-#include "thornquill/Game/Character.h"
-#include "thornquill/Game/PopulationCatalog.h"
-#include "thornquill/Game/WorldLayout.h"
+#include "thornquill/Game/Character/Character.h"
+#include "thornquill/Game/World/PopulationCatalog.h"
+#include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Utils/ContentReader.h"
 
 using Thornquill::Game::PopulationCatalog;

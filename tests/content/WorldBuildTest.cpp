@@ -5,7 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
-#include "thornquill/Game/WorldBuilder.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 
 using namespace Thornquill::Game;
 

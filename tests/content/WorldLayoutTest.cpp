@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/TempDir.h"
-#include "thornquill/Game/WorldLayout.h"
+#include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Utils/ContentReader.h"
 
 using Thornquill::Game::WorldLayout;

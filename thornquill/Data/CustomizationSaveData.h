@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "thornquill/Data/SaveData.h"
-#include "thornquill/Menu/Customization/CustomizationData.h"
+#include "thornquill/Data/CustomizationData.h"
 
 namespace Thornquill::Data {
 

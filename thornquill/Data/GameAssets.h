@@ -8,8 +8,8 @@
 #include "thornquill/Data/Home/HomeData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
-#include "thornquill/Menu/Customization/CustomizationData.h"
-#include "thornquill/Menu/Upgrades/UpgradeData.h"
+#include "thornquill/Data/CustomizationData.h"
+#include "thornquill/Data/UpgradeData.h"
 #include "thornquill/Skills/SkillData.h"
 
 namespace Thornquill::Data {

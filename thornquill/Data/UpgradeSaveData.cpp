@@ -1,7 +1,7 @@
 #include "thornquill/Data/UpgradeSaveData.h"
 
 #include "thornquill/Data/GameData.h"
-#include "thornquill/Menu/Upgrades/UpgradeData.h"
+#include "thornquill/Data/UpgradeData.h"
 
 namespace Thornquill::Data {
 

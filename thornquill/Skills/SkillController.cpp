@@ -1,7 +1,7 @@
 #include "thornquill/Skills/SkillController.h"
 
 #include "thornquill/Data/GameData.h"
-#include "thornquill/Game/GameStateLinks.h"
+#include "thornquill/Game/Flow/GameStateLinks.h"
 
 namespace Thornquill::Skills {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
-#include "thornquill/Game/GameTime.h"
+#include "thornquill/Game/Flow/GameTime.h"
 #include "thornquill/Utils/EnumGenerator.h"
 #include "thornquill/Utils/ObservableList.h"
 #include "thornquill/Utils/TimeDestroyer.h"

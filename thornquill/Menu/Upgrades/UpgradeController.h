@@ -10,7 +10,7 @@
 #include "engine/core/EventList.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
-#include "thornquill/Menu/Upgrades/UpgradeData.h"
+#include "thornquill/Data/UpgradeData.h"
 
 namespace engine {
 class SceneObject;

@@ -7,7 +7,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneComponent.h"
-#include "thornquill/Menu/Upgrades/UpgradeData.h"
+#include "thornquill/Data/UpgradeData.h"
 
 namespace engine {
 class SceneObject;

@@ -1,0 +1,182 @@
+// Hurting things: the damager's list, the attack trigger, and props that fly.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CharacterWorld.h"
+#include "engine/core/Log.h"
+#include "engine/pool/Pool.h"
+#include "thornquill/Game/Player/AttackTrigger.h"
+#include "thornquill/Game/Character/CharacterDamager.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Items/Destructible.h"
+
+using character_test::CharacterWorld;
+using Thornquill::Game::CharacterDamager;
+using Thornquill::Game::CharacterStats;
+using Thornquill::Game::Destructible;
+
+namespace {
+CharacterStats& Animal(CharacterWorld& w, const char* name, float health) {
+  auto& s = w.rt.CreateObject(name).AddComponent<CharacterStats>();
+  s.maxHealth = 20.f;
+  s.health = health;
+  return s;
+}
+}  // namespace
+
+TEST(CharacterDamagerTest, BitesTheFirstLivingEntryAndForgetsOnlyDeadOnes) {
+  CharacterWorld w;
+  auto& damager = w.rt.CreateObject("Jaw").AddComponent<CharacterDamager>();
+  w.rt.StepFrames(1);
+  CharacterStats& corpse = Animal(w, "Corpse", -1.f);
+  CharacterStats& rat = Animal(w, "Rat", 10.f);
+  std::vector<Thornquill::Game::IDamagable*> hits;
+  damager.Attacked.Subscribe([&](Thornquill::Game::IDamagable* d) { hits.push_back(d); });
+
+  damager.damagables = {&corpse, &rat};
+  EXPECT_EQ(damager.GetFirstDamagable(), &rat);
+  damager.Attack(nullptr, 4.f);
+  EXPECT_EQ(rat.Health(), 6.f);
+  EXPECT_EQ(corpse.Health(), -1.f);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0], &rat);
+  EXPECT_EQ(damager.damagables.size(), 2u) << "a living entry keeps the dead ones listed";
+
+  rat.SetHealth(0.f);
+  Destructible& bin = w.rt.CreateObject("Bin").AddComponent<Destructible>();  // never counts as alive
+  damager.damagables.emplace_back(&bin);
+  EXPECT_EQ(damager.GetFirstDamagable(), nullptr);
+  damager.Attack(nullptr, 4.f);
+  EXPECT_TRUE(damager.damagables.empty());
+  EXPECT_EQ(rat.Health(), 0.f);
+  EXPECT_EQ(hits.size(), 1u);
+}
+
+TEST(CharacterDamagerTest, ListsWhatEntersExceptThePlayerAndForgetsWhatLeaves) {
+  CharacterWorld w;
+  auto& player = w.rt.CreateObject("Player");
+  auto& playerStats = player.AddComponent<CharacterStats>();
+  w.hub->player = &playerStats;
+
+  auto& jaw = w.rt.CreateObject("Jaw");
+  jaw.Node().SetPosition({0.f, 1.f, 0.f});
+  jaw.AddComponent<engine::SphereCollider>().SetTrigger(true);
+  auto& damager = jaw.AddComponent<CharacterDamager>();
+
+  // The player's own body: its stats' position is the player object (a plain controller).
+  auto& self = w.rt.CreateObject("Self");
+  self.Node().SetPosition({0.f, 1.f, 0.f});
+  self.AddComponent<engine::RigidBody>().SetKinematic(true);
+  self.AddComponent<engine::SphereCollider>().SetRadius(0.2f);
+  struct Body : engine::SceneComponent, Thornquill::Game::IDamagable {
+    engine::SceneNode* at = nullptr;
+    void GetHit(IDamagable*, float) override {}
+    engine::SceneNode* Position() override { return at; }
+    bool IsDead() const override { return false; }
+  };
+  self.AddComponent<Body>().at = &player.Node();
+
+  auto& rat = w.rt.CreateObject("Rat");
+  rat.Node().SetPosition({5.f, 1.f, 0.f});
+  rat.AddComponent<engine::RigidBody>().SetKinematic(true);
+  rat.AddComponent<engine::SphereCollider>().SetRadius(0.2f);
+  auto& ratBody = rat.AddComponent<Body>();
+  ratBody.at = &rat.Node();
+
+  w.Run(0.1f);
+  EXPECT_TRUE(damager.damagables.empty()) << "the player never lands in its own bite";
+  rat.Node().SetPosition({0.2f, 1.f, 0.f});
+  w.Run(0.1f);
+  ASSERT_EQ(damager.damagables.size(), 1u);
+  EXPECT_EQ(damager.damagables[0].Get(), &ratBody);
+  rat.Node().SetPosition({5.f, 1.f, 0.f});
+  w.Run(0.1f);
+  EXPECT_TRUE(damager.damagables.empty());
+}
+
+TEST(AttackTriggerTest, HitsWhatComesIntoItWithTheOwnersDamage) {
+  CharacterWorld w;
+  auto& player = w.rt.CreateObject("Player");
+  auto& stats = player.AddComponent<CharacterStats>();
+  stats.SetDamage(2.5f);
+  auto& volume = player.CreateChild("bite");
+  volume.Node().SetPosition({0.f, 1.f, 0.f});
+  volume.AddComponent<engine::SphereCollider>().SetRadius(0.5f);
+  auto& trigger = volume.AddComponent<Thornquill::Game::AttackTrigger>();
+  std::vector<Thornquill::Game::IDamagable*> hits;
+  trigger.EnemyAttacked.Subscribe([&](Thornquill::Game::IDamagable* d) { hits.push_back(d); });
+  w.rt.StepFrames(1);
+  EXPECT_FALSE(volume.ActiveSelf()) << "switched off until an attack switches it on";
+
+  auto& rat = w.rt.CreateObject("Rat");
+  rat.Node().SetPosition({0.f, 1.f, 0.3f});
+  rat.AddComponent<engine::RigidBody>().SetKinematic(true);
+  rat.AddComponent<engine::SphereCollider>().SetRadius(0.2f);
+  CharacterStats& ratStats = rat.AddComponent<CharacterStats>();
+  ratStats.maxHealth = ratStats.health = 10.f;
+  w.Run(0.1f);
+  EXPECT_EQ(ratStats.Health(), 10.f);
+
+  volume.SetActive(true);  // what the locomotion controller does during an attack
+  w.Run(0.1f);
+  EXPECT_EQ(ratStats.Health(), 7.5f);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0], &ratStats);
+}
+
+TEST(AttackTriggerTest, WarnsWithoutACollider) {
+  CharacterWorld w;
+  engine::LogCapture log;
+  auto& volume = w.rt.CreateObject("Tail");
+  volume.AddComponent<Thornquill::Game::AttackTrigger>();
+  w.rt.StepFrames(1);
+  EXPECT_TRUE(log.Contains("Tail needs a Collider so 'AttackTrigger' can function correctly"));
+}
+
+TEST(DestructibleTest, EveryHitPushesThePropAwayAndScoresThree) {
+  CharacterWorld w;
+  w.rt.RegisterPrefab("Dust", [](engine::SceneObject&) {});
+  std::vector<int> scores;
+  w.hub->ScoresChanged.Subscribe([&](int s) { scores.push_back(s); });
+
+  auto& bin = w.rt.CreateObject("Bin");
+  bin.Node().SetPosition({0.f, 0.5f, 0.f});
+  bin.AddComponent<engine::BoxCollider>().SetSize({0.5f, 1.f, 0.5f});
+  auto& prop = bin.AddComponent<Destructible>();
+  prop.fxName = "Dust";
+
+  auto& dog = w.rt.CreateObject("Dog");
+  dog.Node().SetPosition({0.f, 0.5f, -1.f});
+  struct Attacker : Thornquill::Game::IDamagable {
+    engine::SceneNode* at;
+    void GetHit(IDamagable*, float) override {}
+    engine::SceneNode* Position() override { return at; }
+    bool IsDead() const override { return false; }
+  } attacker;
+  attacker.at = &dog.Node();
+
+  prop.GetHit(&attacker, 99.f);
+  ASSERT_TRUE(prop.rb);
+  EXPECT_EQ(prop.rb->Mass(), 50.f);
+  EXPECT_TRUE(prop.destroyed);
+  EXPECT_EQ(engine::Pool::Get().InUseCount("Dust"), 1);
+  w.Run(0.1f);
+  const glm::vec3 v = prop.rb->Velocity();
+  EXPECT_GT(v.z, 0.5f) << "away from the attacker";
+  EXPECT_GT(v.y, 0.5f);
+
+  prop.GetHit(&attacker, 0.f);
+  EXPECT_EQ(engine::Pool::Get().InUseCount("Dust"), 1) << "only the first hit plays the effect";
+  EXPECT_EQ(scores, (std::vector<int>{3, 3}));
+
+  w.hub->scoresMultilplier = 0.f;
+  prop.GetHit(&attacker, 5.f);
+  EXPECT_EQ(scores.back(), 0);
+
+  // Five seconds later the effect is back in the pool and the prop rests without a body.
+  w.Run(5.5f);
+  EXPECT_EQ(engine::Pool::Get().InUseCount("Dust"), 0);
+  EXPECT_EQ(bin.FindComponent<engine::RigidBody>(), nullptr);
+  EXPECT_TRUE(prop.destroyed);
+}

@@ -1,0 +1,168 @@
+// The player's stats: health and energy rules, regeneration, and the water's floor.
+#include <gtest/gtest.h>
+
+#include "CharacterWorld.h"
+#include "engine/locomotion/WaterVolume.h"
+#include "tests/support/TempDir.h"
+#include "thornquill/Utils/ContentReader.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
+
+using character_test::CharacterWorld;
+using Thornquill::Game::CharacterStats;
+
+namespace {
+struct StatsRig : CharacterWorld {
+  CharacterStats* stats = nullptr;
+  int healthEvents = 0, energyEvents = 0;
+  StatsRig() {
+    stats = &rt.CreateObject("Player").AddComponent<CharacterStats>();
+    stats->maxHealth = 20.f;
+    stats->health = 20.f;
+    stats->maxEnergy = 20.f;
+    stats->energy = 20.f;
+    stats->HealthChanged.Subscribe([this] { ++healthEvents; });
+    stats->EnergyChanged.Subscribe([this] { ++energyEvents; });
+  }
+};
+}  // namespace
+
+TEST(CharacterStatsTest, HealthIsCappedAboveButNotBelow) {
+  StatsRig rig;
+  CharacterStats& s = *rig.stats;
+  s.SetHealth(25.f);
+  EXPECT_EQ(s.Health(), 20.f);
+  s.SetHealth(-5.f);
+  EXPECT_EQ(s.Health(), -5.f);
+  EXPECT_TRUE(s.IsDead());
+  EXPECT_EQ(rig.healthEvents, 2);
+
+  s.SetHealth(15.f);
+  s.GetHit(nullptr, 4.f);
+  EXPECT_EQ(s.Health(), 11.f);
+  s.GetHit(nullptr, -30.f);  // a negative hit heals, up to the maximum
+  EXPECT_EQ(s.Health(), 20.f);
+  s.GetHit(nullptr, 25.f);
+  EXPECT_EQ(s.Health(), -5.f);
+  EXPECT_TRUE(s.IsDead());
+  EXPECT_EQ(rig.healthEvents, 6);
+
+  // A lower maximum caps the health only at the next write.
+  s.SetHealth(20.f);
+  s.SetMaxHealth(10.f);
+  EXPECT_EQ(s.Health(), 20.f);
+  s.SetHealth(s.Health());
+  EXPECT_EQ(s.Health(), 10.f);
+}
+
+TEST(CharacterStatsTest, EnergyStaysWithinZeroAndTheMaximum) {
+  StatsRig rig;
+  CharacterStats& s = *rig.stats;
+  const struct {
+    float written, stored;
+  } cases[] = {{30.f, 20.f}, {-4.f, 0.f}, {7.5f, 7.5f}, {20.f, 20.f}, {0.f, 0.f}};
+  for (auto c : cases) {
+    s.SetEnergy(c.written);
+    EXPECT_EQ(s.Energy(), c.stored) << "written " << c.written;
+  }
+  EXPECT_EQ(rig.energyEvents, 5);
+  s.SetEnergy(20.f);
+  s.SetMaxEnergy(10.f);
+  EXPECT_EQ(s.Energy(), 20.f);
+  s.SetEnergy(s.Energy());
+  EXPECT_EQ(s.Energy(), 10.f);
+}
+
+TEST(CharacterStatsTest, EnergyComesBackOnlyAfterTheFirstTwoSeconds) {
+  StatsRig rig;
+  rig.stats->SetEnergy(5.f);
+  rig.Run(1.9f);
+  EXPECT_EQ(rig.stats->Energy(), 5.f);
+  rig.Run(2.1f);  // 4 s of life: 2 s of regeneration at 2.5 per second
+  EXPECT_NEAR(rig.stats->Energy(), 10.f, 0.1f);
+  rig.Run(10.f);
+  EXPECT_EQ(rig.stats->Energy(), 20.f);
+}
+
+TEST(CharacterStatsTest, BodyDeepUnderTheWaterIsPutBackAtTheSurface) {
+  struct Case {
+    float depth;
+    bool pushedUp;
+  };
+  for (Case c : {Case{1.5f, true}, Case{0.5f, false}}) {
+    CharacterWorld world;
+    auto& pond = world.rt.CreateObject("Pond");
+    pond.Node().SetPosition({20.f, -1.f, 0.f});
+    pond.AddComponent<engine::WaterVolume>().SetSize({10.f, 2.f, 10.f});  // surface at 0
+
+    auto& player = world.rt.CreateObject("Player");
+    auto& info = player.AddComponent<Thornquill::Game::LocomotionComponentInfo>();
+    auto& model = player.CreateChild("model");
+    info.modelTransform = &model;
+    auto& stats = player.AddComponent<CharacterStats>();
+    stats.componentInfo = &info;
+    model.Node().SetPosition({21.f, -c.depth, 2.f});
+    world.rt.StepFrames(1);
+    SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+    const glm::vec3 p = model.Node().Position();
+    EXPECT_EQ(p.x, 21.f);
+    EXPECT_EQ(p.z, 2.f);
+    EXPECT_NEAR(p.y, c.pushedUp ? 0.f : -c.depth, 1e-5f);
+  }
+}
+
+TEST(CharacterStatsTest, LowGroundAwayFromTheWaterIsLeftAlone) {
+  CharacterWorld world;
+  auto& pond = world.rt.CreateObject("Pond");
+  pond.Node().SetPosition({20.f, -1.f, 0.f});
+  pond.AddComponent<engine::WaterVolume>().SetSize({10.f, 2.f, 10.f});
+  auto& player = world.rt.CreateObject("Player");
+  auto& info = player.AddComponent<Thornquill::Game::LocomotionComponentInfo>();
+  auto& model = player.CreateChild("model");
+  info.modelTransform = &model;
+  player.AddComponent<CharacterStats>().componentInfo = &info;
+  model.Node().SetPosition({-20.f, -3.f, 0.f});  // a sunken road far from the pond
+  world.rt.StepFrames(2);
+  EXPECT_EQ(model.Node().Position().y, -3.f);
+}
+
+TEST(CharacterStatsTest, StartingValuesComeFromTheAuthoredFile) {
+  StatsRig rig;
+  rig.stats->LoadTuning(std::string(THORNQUILL_CONTENT_DIR) + "/character.json");
+  EXPECT_EQ(rig.stats->MaxHealth(), 20.f);
+  EXPECT_EQ(rig.stats->JumpForce(), 5.f);
+
+  testing_support::TempDir dir;
+  const struct {
+    const char* text;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {R"({"stats": {"damage": 2.5, "speed": 1.2}})", ""},
+      {R"({"stats": {"damage": "lots"}})", "character.json: stats.damage: expected a number"},
+      {R"({"stats": {"speed": -1}})", "character.json: stats.speed"},
+      {R"({"stats": {"maxHealth": 10}})", "character.json: stats: health is above maxHealth"},
+      {R"({"tuning": {}})", "character.json: stats: missing"},
+      {R"({"stats": [1, 2]})", "character.json: stats: expected an object"},
+  };
+  for (const auto& c : cases) {
+    StatsRig fresh;
+    const auto file = dir / "character.json";
+    testing_support::WriteText(file, c.text);
+    SCOPED_TRACE(c.text);
+    if (*c.message == '\0') {
+      fresh.stats->LoadTuning(file.string());
+      EXPECT_EQ(fresh.stats->Damage(), 2.5f);
+      EXPECT_EQ(fresh.stats->Speed(), 1.2f);
+      EXPECT_EQ(fresh.stats->MaxHealth(), 20.f);
+      continue;
+    }
+    try {
+      fresh.stats->LoadTuning(file.string());
+      ADD_FAILURE() << "accepted";
+    } catch (const Thornquill::Utils::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fresh.stats->MaxHealth(), 20.f) << "nothing half-read is used";
+    EXPECT_EQ(fresh.stats->Speed(), 1.f);
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// AnimalBotCowardQuest: the coward of a mission. It stands still while the player is more than 30 units away
+// and, once killed, vanishes the next frame instead of leaving a body or going to a pool.
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "thornquill/Game/Animals/AnimalBotCoward.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace Thornquill::Game {
+
+class LocomotionComponentInfo;
+
+class AnimalBotCowardQuest : public AnimalBotCoward {
+ public:
+  // The walking speed near the player (set per template).
+  float initialSpeed = 3.5f;
+  // The object of the player's stats component.
+  engine::Ref<engine::SceneObject> player;
+
+  static constexpr float kFreezeDistance = 30.f;
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+  engine::Routine Death() override;
+
+ private:
+  engine::SceneNode* PlayerNode() const;
+  void RememberPlayer();
+};
+
+}  // namespace Thornquill::Game

@@ -1,0 +1,35 @@
+#pragma once
+// AnimalBotPeasfulQuest: the peaceful animal of a mission. It stands still while the player is more than 30 units away
+// and, once killed, vanishes the next frame instead of leaving a body or going to a pool.
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "thornquill/Game/Animals/AnimalBotPeaceful.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace Thornquill::Game {
+
+class LocomotionComponentInfo;
+
+class AnimalBotPeasfulQuest : public AnimalBotPeasful {
+ public:
+  // The walking speed saved when enabled.
+  float initialSpeed = 0.f;
+  // The object of the player's stats component.
+  engine::Ref<engine::SceneObject> player;
+
+  static constexpr float kFreezeDistance = 30.f;
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+  engine::Routine Death() override;
+
+ private:
+  engine::SceneNode* PlayerNode() const;
+  void RememberPlayer();
+};
+
+}  // namespace Thornquill::Game

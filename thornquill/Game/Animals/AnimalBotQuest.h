@@ -1,0 +1,34 @@
+#pragma once
+// AnimalBotQuest: the aggressive animal of a mission. It stands still while the player is more than 30 units away
+// and, once killed, vanishes the next frame instead of leaving a body or going to a pool.
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "thornquill/Game/Animals/AnimalBot.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace Thornquill::Game {
+
+class LocomotionComponentInfo;
+
+class AnimalBotQuest : public AnimalBot {
+ public:
+  // The walking speed saved when enabled.
+  float initialSpeed = 0.f;
+  // The player's component adapter; distances are taken to its model.
+  engine::Ref<LocomotionComponentInfo> playerInfo;
+
+  static constexpr float kFreezeDistance = 30.f;
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+  engine::Routine Death() override;
+
+ private:
+  engine::SceneNode* PlayerNode() const;
+};
+
+}  // namespace Thornquill::Game

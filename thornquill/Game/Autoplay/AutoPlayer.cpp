@@ -1,0 +1,350 @@
+#include "thornquill/Game/Autoplay/AutoPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/ui/Button.h"
+#include "thornquill/Data/GameData.h"
+#include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/Animals/AnimalBotCoward.h"
+#include "thornquill/Game/Paths/Car.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Items/CoinItem.h"
+#include "thornquill/Game/Items/Destructible.h"
+#include "thornquill/Game/Food/Eatable.h"
+#include "thornquill/Game/Animals/EatableBot.h"
+#include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Interface/GameOverState.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Items/HealthPackItem.h"
+#include "thornquill/Skills/SkillData.h"
+
+namespace Thornquill::Game {
+namespace {
+constexpr float kSeeItems = 35.f;
+constexpr float kSeeProps = 20.f;
+constexpr float kBiteReach = 1.15f;
+constexpr float kGiveUpBiting = 4.f;  // seconds at one prop before trying something else
+constexpr float kSeeAnimals = 30.f;
+constexpr float kChaseRunaways = 8.f;
+constexpr float kTakeOnHealthRatio = 2.f;  // the most an animal's health may be against its own maximum
+constexpr float kForgetIgnored = 30.f;      // seconds before it tries what it gave up on again
+constexpr float kAnimalReach = 1.05f;  // the bite reaches about a metre ahead
+constexpr float kGiveUpFighting = 20.f;
+constexpr float kFightWhenHealthAbove = 0.45f;  // share of maximum health
+constexpr float kCarDanger = 9.f;
+
+float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+}  // namespace
+
+void AutoPlayer::OnFirstFrame() {
+  auto* hub = GameState::instance.Get();
+  if (!hub) return;
+  coinToken_ = hub->CoinPicked.Subscribe([this] { ++tally->coins; });
+  killToken_ = hub->BotKill.Subscribe([this](const std::string& name) { ++tally->kills[name]; });
+  deadToken_ = hub->Dead.Subscribe([this] {
+    ++tally->deaths;
+    restartPending_ = true;
+  });
+}
+
+void AutoPlayer::OnDisabled() {
+  auto& in = engine::input::Input::Get();
+  in.SetVirtualAxis("Horizontal", 0.f);
+  in.SetVirtualAxis("Vertical", 0.f);
+  in.SetVirtualButton("Fire1", false);
+  in.SetVirtualButton("Fire3", false);
+  in.SetVirtualButton("Jump", false);
+  if (auto* hub = GameState::instance.Get()) {
+    hub->CoinPicked.Unsubscribe(coinToken_);
+    hub->BotKill.Unsubscribe(killToken_);
+    hub->Dead.Unsubscribe(deadToken_);
+  }
+}
+
+void AutoPlayer::ChooseTarget() {
+  auto& rt = engine::Runtime::Current();
+  const glm::vec3 here = animal->Node().Position();
+  float best = kSeeItems;
+  targetObject_.Reset();
+  targetIsProp_ = false;
+  targetIsAnimal_ = false;
+  auto consider = [&](engine::SceneComponent* c, float range, bool prop, bool animal = false) {
+    if (!c || !c->IsActiveAndEnabled()) return;
+    if (std::find(ignored_.begin(), ignored_.end(), &c->Owner()) != ignored_.end()) return;
+    const float d = FlatDistance(c->Node().Position(), here);
+    if (d < std::min(best, range)) {
+      best = d;
+      targetObject_ = &c->Owner();
+      targetIsProp_ = prop;
+      targetIsAnimal_ = animal;
+    }
+  };
+  auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  // An animal close by is a fight, while it is healthy enough for one.
+  if (stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth()) {
+    best = kSeeAnimals;
+    // A body of one it has beaten comes first: a meal.
+    for (auto* body : rt.FindAll<EatableBot>())
+      if (body->dead) consider(body, kSeeAnimals, false);
+    for (auto* bot : rt.FindAll<AnimalBotBase>()) {
+      if (bot->IsDead()) continue;
+      // Not one much stronger than itself, and a runaway only when it is close.
+      if (bot->MaxHealth() > kTakeOnHealthRatio * stats->MaxHealth()) continue;
+      consider(bot, dynamic_cast<AnimalBotCoward*>(bot) ? kChaseRunaways : kSeeAnimals, true, true);
+    }
+    if (targetObject_) {
+      target_ = targetObject_->Node().Position();
+      return;
+    }
+    best = kSeeItems;
+  }
+  for (auto* c : rt.FindAll<CoinItem>()) consider(c, kSeeItems, false);
+  for (auto* e : rt.FindAll<Eatable>()) consider(e, kSeeItems, false);
+  // The bodies of animals it has beaten are food too.
+  for (auto* body : rt.FindAll<EatableBot>())
+    if (body->dead) consider(body, kSeeItems, false);
+  if (stats && stats->Health() < stats->MaxHealth())
+    for (auto* h : rt.FindAll<HealthPackItem>()) consider(h, kSeeItems, false);
+  // A prop close by is too tempting: bite it first.
+  const float itemDistance = best;
+  best = std::min(itemDistance, 8.f);
+  for (auto* p : rt.FindAll<Destructible>())
+    if (!p->destroyed && std::find(ignored_.begin(), ignored_.end(), &p->Owner()) == ignored_.end())
+      consider(p, targetObject_ ? 8.f : kSeeProps, true);
+  if (!targetIsProp_) best = itemDistance;
+  if (targetObject_) {
+    target_ = targetObject_->Node().Position();
+    return;
+  }
+  // Nothing in sight: somewhere else in the town.
+  auto& nav = engine::NavMesh::Get();
+  for (int i = 0; i < 10; ++i) {
+    const glm::vec2 r = rng_.InsideUnitCircle() * 45.f;
+    if (auto p = nav.SamplePosition(here + glm::vec3(r.x, 0.f, r.y), 4.f)) {
+      target_ = *p;
+      return;
+    }
+  }
+  target_ = here + glm::vec3(rng_.Range(-20.f, 20.f), 0.f, rng_.Range(-20.f, 20.f));
+}
+
+void AutoPlayer::OnFrame() {
+  if (!animal) return;
+  auto& in = engine::input::Input::Get();
+  const float dt = engine::Time::DeltaTime();
+  if (restartPending_) {
+    // Fainted: try again, as a player would on the game-over screen.
+    for (auto* over : engine::Runtime::Current().FindAll<GameOverState>())
+      if (over->restartButton && over->restartButton->Click()) {
+        restartPending_ = false;
+        return;
+      }
+  }
+  if (dt <= 0.f) return;  // paused
+  const glm::vec3 here = animal->Node().Position();
+  // (A door or a teleport moves the animal far in one frame: that is no walk.)
+  if (haveLast_ && FlatDistance(here, last_) < 2.f) tally->distance += FlatDistance(here, last_);
+  last_ = here;
+  haveLast_ = true;
+
+  // What it gave up on may be reachable from elsewhere, and the pool hands its objects out again.
+  forgetClock_ += dt;
+  if (forgetClock_ > kForgetIgnored) {
+    ignored_.clear();
+    forgetClock_ = 0.f;
+  }
+  rethink_ -= dt;
+  if (rethink_ <= 0.f || (targetObject_ && !targetObject_->ActiveInHierarchy()) ||
+      (!targetObject_ && FlatDistance(here, target_) < 2.f)) {
+    ChooseTarget();
+    rethink_ = 1.f;
+    // The cars about: looked up with each rethink, watched every frame.
+    cars_.clear();
+    for (auto* car : engine::Runtime::Current().FindAll<Car>()) cars_.emplace_back(car);
+  }
+  if (targetObject_) target_ = targetObject_->Node().Position();
+  if (targetIsAnimal_)
+    if (auto* bot = targetObject_ ? targetObject_->FindComponent<AnimalBotBase>() : nullptr; !bot || bot->IsDead()) {
+      // Won (or it went away): look for its body next.
+      targetObject_.Reset();
+      targetIsProp_ = targetIsAnimal_ = false;
+      ChooseTarget();
+    }
+  glm::vec3 away;
+  const bool dodging = DodgeCars(here, away);
+  if (dodging) target_ = away;
+  const float reach = targetIsAnimal_ ? kAnimalReach : kBiteReach;
+
+  // Steer: turn toward the next corner of the way there, go forward when roughly facing it.
+  const glm::vec3 fwd = animal->Node().Forward();
+  const float dist = FlatDistance(target_, here);
+  const glm::vec3 way = dodging ? target_ : Waypoint(here, target_, dt);
+  const glm::vec2 to(way.x - here.x, way.z - here.z);
+  float turn = 0.f, ahead = 0.f;
+  if (dist > 0.3f) {
+    const float want = std::atan2(to.x, to.y), have = std::atan2(fwd.x, fwd.z);
+    float a = want - have;
+    while (a > 3.14159265f) a -= 6.2831853f;
+    while (a < -3.14159265f) a += 6.2831853f;
+    // Small turns would fall inside the stick's dead zone: turn firmly or not at all.
+    turn = std::abs(a) < 0.08f ? 0.f : std::copysign(std::clamp(std::abs(a) / 0.7f, 0.45f, 1.f), a);
+    ahead = std::abs(a) < 1.2f ? 1.f : 0.25f;
+    if (!dodging && targetIsProp_ && dist < reach) ahead = 0.f;
+    else if (!dodging && targetIsProp_ && dist < 3.f) ahead = std::min(ahead, 0.35f);  // walk up to it
+  }
+  auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  const bool rested = stats && stats->Energy() > 0.5f * stats->MaxEnergy();
+  in.SetVirtualAxis("Horizontal", turn);
+  in.SetVirtualAxis("Vertical", ahead);
+  in.SetVirtualButton("Fire3", (dist > 15.f || dodging) && rested);
+
+  // Bite the prop or animal in front of it (press, let go, press again).
+  if (!dodging && targetIsProp_ && dist < reach) {
+    biteClock_ += dt;
+    if (biteClock_ > (targetIsAnimal_ ? kGiveUpFighting : kGiveUpBiting) && targetObject_) {
+      ignored_.emplace_back(targetObject_.Get());
+      targetObject_.Reset();
+      rethink_ = 0.f;
+    }
+    if (biteFrames_ % 20 == 0) {
+      in.SetVirtualButton("Fire1", true);
+      ++tally->bites;
+    } else if (biteFrames_ % 20 == 3) {
+      in.SetVirtualButton("Fire1", false);
+    }
+    ++biteFrames_;
+    if (targetObject_)
+      if (auto* d = targetObject_->FindComponent<Destructible>(); d && d->destroyed) {
+        ++tally->propsKnocked;
+        targetObject_.Reset();
+        rethink_ = 0.f;
+      }
+  } else {
+    in.SetVirtualButton("Fire1", false);
+    biteFrames_ = 0;
+    biteClock_ = 0.f;
+  }
+
+  // Eat whatever the food controller offers.
+  if (auto* hub = GameState::instance.Get(); hub && hub->foodController && !hub->foodController->eatables.empty()) {
+    if (hub->foodController->eatFoodBtn && hub->foodController->eatFoodBtn->Click()) ++tally->meals;
+  }
+
+  // Stuck against something: jump, then try elsewhere.
+  stuckClock_ += dt;
+  if (stuckClock_ > 3.f) {
+    if (FlatDistance(here, stuckFrom_) < 1.f && ahead > 0.f) {
+      in.SetVirtualButton("Jump", true);
+      ++tally->jumps;
+      // Whatever it was after is out of reach from here.
+      if (targetObject_) ignored_.emplace_back(targetObject_.Get());
+      targetObject_.Reset();
+      path_.clear();
+      ChooseTarget();
+    }
+    stuckFrom_ = here;
+    stuckClock_ = 0.f;
+  } else if (stuckClock_ > 0.2f) {
+    in.SetVirtualButton("Jump", false);
+  }
+}
+
+glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt) {
+  pathAge_ += dt;
+  // A new goal, a goal that moved (an animal on the run) or an old path: ask again.
+  if (path_.empty() || pathAge_ > 1.f || FlatDistance(goal, pathGoal_) > 2.f) {
+    path_.clear();
+    corner_ = 0;
+    pathAge_ = 0.f;
+    pathGoal_ = goal;
+    auto& nav = engine::NavMesh::Get();
+    const auto status = nav.IsBuilt() ? nav.CalculatePath(here, goal, path_) : engine::NavPathStatus::Invalid;
+    if (status == engine::NavPathStatus::Invalid) path_.clear();
+    // The way ends short of the goal (a coin behind a wall): walk to the end, then give up.
+    if (status == engine::NavPathStatus::Partial && !path_.empty() && FlatDistance(path_.back(), goal) > 1.5f) {
+      if (FlatDistance(path_.back(), here) < 1.5f && targetObject_) {
+        ignored_.emplace_back(targetObject_.Get());
+        targetObject_.Reset();
+        rethink_ = 0.f;
+      }
+      return path_.back();
+    }
+  }
+  while (corner_ < path_.size() && FlatDistance(path_[corner_], here) < 1.f) ++corner_;
+  // The last corner is the point of the surface nearest the goal: the goal itself is better.
+  if (corner_ + 1 >= path_.size()) return goal;
+  return path_[corner_];
+}
+
+bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {
+  for (const auto& ref : cars_) {
+    const Car* car = ref.Get();
+    if (!car || !car->IsActiveAndEnabled() || car->destroyed) continue;
+    const glm::vec3 at = car->Node().Position();
+    if (FlatDistance(at, here) > kCarDanger) continue;
+    const glm::vec3 fwd = car->Node().Forward();
+    const glm::vec2 heading(fwd.x, fwd.z), toMe(here.x - at.x, here.z - at.z);
+    if (glm::dot(heading, toMe) <= 0.f) continue;  // driving away
+    // Step off its line, to the side it is already on.
+    glm::vec2 side(heading.y, -heading.x);
+    if (glm::dot(side, toMe) < 0.f) side = -side;
+    const glm::vec2 to = glm::vec2(here.x, here.z) + glm::normalize(side + 0.3f * glm::normalize(toMe)) * 6.f;
+    away = {to.x, here.y, to.y};
+    return true;
+  }
+  return false;
+}
+
+std::string AutoPlayer::Summarize(const Tally& t) {
+  auto* hub = Data::GameData::Instance();
+  int gold = 0, food = 0, level = 0, xp = 0;
+  if (hub && hub->moneyData) {
+    gold = hub->moneyData->Money();
+    food = hub->moneyData->Food();
+  }
+  if (hub && hub->skillData)
+    if (auto p = hub->skillData->GetPlayerStats()) {
+      level = p->Level();
+      xp = p->CurrentXp();
+    }
+  int killed = 0;
+  std::string bySpecies;
+  for (const auto& [name, n] : t.kills) {
+    killed += n;
+    bySpecies += fmt::format("{}{} {}", bySpecies.empty() ? "" : ", ", name, n);
+  }
+  return fmt::format(
+      "distance {:.0f} m, gold {}, food {}, experience {}, level {}; coins {}, meals {}, props knocked {}, bites {}; "
+      "kills {}{}, deaths {}",
+      t.distance, gold, food, xp, level, t.coins, t.meals, t.propsKnocked, t.bites, killed,
+      bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths);
+}
+
+bool AutoPlayDriver::Attach() {
+  engine::Scene* scene = rt_.Scenes().Active();
+  engine::SceneObject* hub = scene ? scene->Find("GameState") : nullptr;
+  engine::SceneObject* models = scene ? scene->Find("Player/Models") : nullptr;
+  if (!hub || !models || models->Node().ChildCount() == 0) return false;
+  auto& p = hub->AddComponent<AutoPlayer>();
+  p.tally = tally_;
+  p.animal = &models->Node().Child(0)->Owner();
+  player_ = &p;
+  return true;
+}
+
+void AutoPlayDriver::Step(int frames) {
+  for (int i = 0; i < frames && !rt_.QuitRequested(); ++i) {
+    rt_.StepFrames(1);
+    if (!player_) Attach();
+  }
+}
+
+}  // namespace Thornquill::Game

@@ -1,0 +1,122 @@
+#include "thornquill/Game/Flow/GameStateFinish.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectNode.h"
+#include "engine/ui/Text.h"
+#include "thornquill/Ad/AdController.h"
+#include "thornquill/Ad/RewardVideoButton.h"
+#include "thornquill/Data/GameData.h"
+#include "thornquill/Data/Levels/LevelData.h"
+#include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Flow/GameStateLinks.h"
+#include "thornquill/Game/Flow/GameTimeController.h"
+#include "thornquill/Sound/SoundController.h"
+
+namespace Thornquill::Game {
+
+int GameStateFinish::RewardWithEconomy(int reward, int economyLevel) {
+  return reward + static_cast<int>(std::floor(static_cast<double>(economyLevel) * reward * 0.05));
+}
+
+void GameStateFinish::OnFirstFrame() {
+  upgradEconomy = nullptr;
+  Data::GameData* data = Data::GameData::Instance();
+  if (!data || !data->upgradeData) return;
+  for (auto& u : data->upgradeData->elements)
+    if (u.name == kEconomyUpgrade) {
+      upgradEconomy = &u;
+      break;
+    }
+}
+
+void GameStateFinish::GiveXp(int xp) {
+  GameState* hub = GameState::instance.Get();
+  auto* skills = hub ? hub->PlayerSkills() : nullptr;
+  std::shared_ptr<Skills::SkillData::CharacterSkills> found;
+  if (!skills) {
+    found = Links::FindPlayerSkills();
+    skills = found.get();
+  }
+  if (skills) Links::AddXp(*skills, xp);
+}
+
+void GameStateFinish::Win(engine::Ref<Data::Levels::QuestController> questController,
+                          const Data::Levels::Level& currentQuest) {
+  if (time) time->Pause();
+  if (winMenu) winMenu->SetActive(true);
+
+  const int level = upgradEconomy ? upgradEconomy->CurrentUpgradeLevel() : 0;
+  currentReward = RewardWithEconomy(currentQuest.reward, level);
+  if (moneyText) moneyText->SetText(std::to_string(currentReward));
+  currentXpReward = currentQuest.xpReward;
+  if (xpText) xpText->SetText(std::to_string(currentXpReward));
+
+  if (doubleRewardButton) {
+    doubleRewardButton->SetReward([this] { Reward(); });
+    doubleRewardButton->Owner().SetActive(true);
+    doubleRewardButton->RefreshUsable();
+  }
+
+  Data::GameData* data = Data::GameData::Instance();
+  if (data && data->moneyData) data->moneyData->SetMoney(data->moneyData->Money() + currentReward);
+  GiveXp(currentQuest.xpReward);
+
+  StartWinAnimation();
+  if (Sound::SoundController* snd = Sound::SoundController::Instance()) snd->Play("win", 1.f, 1.f);
+  Links::SaveGame();
+
+  if (resumeButton) {
+    engine::Ref<Data::Levels::QuestController> quests = std::move(questController);
+    resumeButton->Clicked().RemoveAllListeners();
+    resumeButton->Clicked().AddListener([this, quests] {
+      if (time) time->Resume();
+      if (winMenu) winMenu->SetActive(false);
+      if (quests && finishQuest) finishQuest(*quests);
+    });
+  }
+  StartRoutine(InterstitialLater());
+}
+
+void GameStateFinish::Reward() {
+  Data::GameData* data = Data::GameData::Instance();
+  if (data && data->moneyData) data->moneyData->SetMoney(data->moneyData->Money() + currentReward);
+  GiveXp(currentXpReward);
+  if (moneyText) moneyText->SetText(std::to_string(2 * currentReward));
+  if (xpText) xpText->SetText(std::to_string(2 * currentXpReward));
+  if (doubleRewardButton) doubleRewardButton->Owner().SetActive(false);
+}
+
+void GameStateFinish::StartWinAnimation() {
+  auto& tw = engine::Tweens::Get();
+  const float delays[3] = {1.2f, 2.0f, 2.8f};
+  engine::ui::Image* stars[3] = {star1.Get(), star2.Get(), star3.Get()};
+  for (int i = 0; i < 3; ++i) {
+    engine::ui::Image* star = stars[i];
+    if (!star) continue;
+    tw.KillTweensOf(*star);
+    tw.KillTweensOf(star->Owner());
+    star->SetColor({1.f, 1.f, 1.f, 0.f});
+    star->Node().SetLocalScale(glm::vec3(3.f));
+    tw.ColorOf(*star, {1.f, 1.f, 1.f, 1.f}, 0.8f).SetDelay(delays[i]).SetRealTime();
+    tw.Scale(star->Node(), 1.f, 0.8f).SetDelay(delays[i]).SetRealTime();
+  }
+  if (resumeButtonRectTr) {
+    engine::SceneNode& node = resumeButtonRectTr->Node();
+    tw.KillTweensOf(resumeButtonRectTr->Owner());
+    node.SetLocalScale(glm::vec3(0.f));
+    tw.Scale(node, 1.f, 1.f).SetDelay(3.1f).SetRealTime();
+  }
+}
+
+engine::Routine GameStateFinish::InterstitialLater() {
+  co_await engine::WaitRealSeconds(kInterstitialDelay);
+  if (GameState* hub = GameState::instance.Get()) hub->ShowInterstitialMobileAd();
+}
+
+}  // namespace Thornquill::Game

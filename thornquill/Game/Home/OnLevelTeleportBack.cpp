@@ -1,0 +1,14 @@
+#include "thornquill/Game/Home/OnLevelTeleportBack.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "thornquill/Game/Home/OnLevelLoadTeleport.h"
+
+namespace Thornquill::Data::Home {
+
+void OnLevelTeleportBack::OnTriggerEnter(engine::Collider& other) {
+  if (!other.Owner().HasTag(PLAYER_TAG)) return;
+  if (OnLevelLoadTeleport* t = teleport.Get()) t->TeleportBack();
+}
+
+}  // namespace Thornquill::Data::Home

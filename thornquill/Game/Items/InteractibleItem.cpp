@@ -1,0 +1,25 @@
+#include "thornquill/Game/Items/InteractibleItem.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/pool/Pool.h"
+#include "thornquill/Game/Items/ItemController.h"
+#include "thornquill/Game/Interface/PopupController.h"
+
+namespace Thornquill::Game {
+
+void InterractibleItem::OnEnabled() { used = false; }
+
+PopupController* InterractibleItem::Popups() const { return itemController ? itemController->popup.Get() : nullptr; }
+
+void InterractibleItem::OnTriggerEnter(engine::Collider& other) {
+  if (used || !other.Owner().HasTag(TAG)) return;
+  used = true;
+  Interract();
+  if (ItemController* ctrl = itemController.Get())
+    ctrl->ReturnInPull(Owner());
+  else
+    engine::Pool::Get().Release(Owner());
+}
+
+}  // namespace Thornquill::Game

@@ -1,9 +1,0 @@
-#include "thornquill/Game/Mark.h"
-
-#include "engine/core/SceneNode.h"
-
-namespace Thornquill::Game {
-
-glm::vec3 Mark::Position() const { return Node().Position(); }
-
-}  // namespace Thornquill::Game

@@ -1,9 +1,0 @@
-#include "thornquill/Game/MarkHips.h"
-
-#include "engine/core/SceneNode.h"
-
-namespace Thornquill::Game {
-
-glm::vec3 MarkHips::Position() const { return Node().Position(); }
-
-}  // namespace Thornquill::Game

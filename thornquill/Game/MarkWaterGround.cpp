@@ -1,9 +1,0 @@
-#include "thornquill/Game/MarkWaterGround.h"
-
-#include "engine/core/SceneNode.h"
-
-namespace Thornquill::Game {
-
-glm::vec3 MarkWaterGround::Position() const { return Node().Position(); }
-
-}  // namespace Thornquill::Game

@@ -1,0 +1,96 @@
+#pragma once
+// CharacterStats: the player's vital and movement values (health, energy, speeds, damage,
+// jump) that the HUD shows and the player-upgrades component recomputes from skills,
+// upgrades and the home. It is what attackers hit when they hit the player. It also keeps
+// energy coming back and keeps the player's body from sinking deep under the water.
+#include <string>
+
+#include "engine/core/EventList.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneComponent.h"
+#include "thornquill/Game/IDamageable.h"
+
+namespace engine {
+class WaterVolume;
+}
+namespace Thornquill::Utils {
+class ContentNode;
+}
+
+namespace Thornquill::Game {
+
+class LocomotionComponentInfo;
+
+class CharacterStats : public engine::SceneComponent, public IDamagable {
+ public:
+  static constexpr const char* GET_HIT_SND = "getHit";
+  // Energy comes back at this rate (per second) once the stats have lived this long.
+  static constexpr float kRegenDelay = 2.f;
+  static constexpr float kRegenPerSecond = 2.5f;
+  // How far below the water surface the body may sink before it is put back on top.
+  static constexpr float kMaxDepth = 1.f;
+
+  engine::Ref<LocomotionComponentInfo> componentInfo;
+  float health = 20.f;
+  float maxHealth = 20.f;
+  float energy = 20.f;
+  float maxEnergy = 20.f;
+  float speed = 1.f;
+  float speedBoost = 1.5f;
+  float speedSwim = 1.f;
+  float speedSwimBoost = 1.5f;
+  float rotationSpeed = 1.f;
+  float damage = 1.f;
+  float jumpForce = 5.f;
+
+  engine::EventList<> HealthChanged, SpeedChanged, RotationSpeedChanged, DamageChanged, JumpForceChanged,
+      EnergyChanged, SpeedBoostChanged, SpeedSwimBoostChanged, SpeedSwimChanged;
+
+  engine::Ref<engine::WaterVolume> water;
+  float lastTimeEnergyUsing = 0.f;
+
+  float Health() const { return health; }
+  // Capped at the maximum; no lower bound (the HUD announces death at 0 or below).
+  void SetHealth(float value);
+  float MaxHealth() const { return maxHealth; }
+  // The current health is not clamped until it is next written.
+  void SetMaxHealth(float value) { maxHealth = value; }
+  float Energy() const { return energy; }
+  // Kept within 0 … maximum.
+  void SetEnergy(float value);
+  float MaxEnergy() const { return maxEnergy; }
+  void SetMaxEnergy(float value) { maxEnergy = value; }
+  float Speed() const { return speed; }
+  void SetSpeed(float value);
+  float SpeedBoost() const { return speedBoost; }
+  void SetSpeedBoost(float value);
+  float SpeedSwim() const { return speedSwim; }
+  void SetSpeedSwim(float value);
+  float SpeedSwimBoost() const { return speedSwimBoost; }
+  void SetSpeedSwimBoost(float value);
+  float RotationSpeed() const { return rotationSpeed; }
+  void SetRotationSpeed(float value);
+  float Damage() const { return damage; }
+  void SetDamage(float value);
+  float JumpForce() const { return jumpForce; }
+  void SetJumpForce(float value);
+
+  // The starting values from authored content (the "stats" object of content/character.json):
+  // members left out keep their value; a bad one throws Utils::ContentError naming the file
+  // and field, and then nothing is changed.
+  void ApplyTuning(const Utils::ContentNode& stats);
+  // Reads the file and applies its "stats" object.
+  void LoadTuning(const std::string& file);
+
+  // IDamagable: the damager is not used; a negative damage heals (never above the maximum).
+  void GetHit(IDamagable* damager, float damage) override;
+  // The player's model.
+  engine::SceneNode* Position() override;
+  bool IsDead() const override { return health <= 0.f; }
+
+ protected:
+  void OnCreate() override;
+  void OnFrame() override;
+};
+
+}  // namespace Thornquill::Game

@@ -1,0 +1,100 @@
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
+
+#include "engine/anim/AnimatorHandle.h"
+#include "engine/camera/CameraRig.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/locomotion/AnimalLocomotion.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Components.h"
+#include "thornquill/Game/Player/AttackTrigger.h"
+#include "thornquill/Sound/SoundController.h"
+
+namespace Thornquill::Game {
+
+namespace {
+void PlayRandom(const char* name) {
+  if (auto* snd = Sound::SoundController::Instance())
+    snd->Play(name, engine::Random::Range(0.8f, 1.2f), engine::Random::Range(0.8f, 1.2f));
+}
+}  // namespace
+
+void LocomotionComponentInfo::Initialize() { CharacterComponentInfo::Initialize(); }
+
+void LocomotionComponentInfo::ChangeLayer(int instantiateOnLayer) { CharacterComponentInfo::ChangeLayer(instantiateOnLayer); }
+
+void LocomotionComponentInfo::ChangeCharacter(std::string_view character) {
+  ChangeCharacter(character, kKeepLayer, std::string());
+}
+
+void LocomotionComponentInfo::ChangeCharacter(std::string_view character, int instantiateOnLayer,
+                                              const std::string& tag) {
+  Exchange(character, instantiateOnLayer, tag);
+}
+
+void LocomotionComponentInfo::BeforeOldModelDeleted() {
+  if (engine::SceneNode* model = ModelTransform()) {
+    cachedPos = model->Position();
+    cachedRot = model->Rotation();
+  }
+}
+
+void LocomotionComponentInfo::PlaceNewModel(engine::SceneNode& model) {
+  if (cachedPos == glm::vec3(0.f)) return;
+  model.SetPositionAndRotation(cachedPos, cachedRot);
+}
+
+void LocomotionComponentInfo::Unsubscribe() {
+  if (damagerTrigger) damagerTrigger->EnemyAttacked.Unsubscribe(triggerToken_);
+  if (animal_) {
+    animal_->OnAttack.Unsubscribe(attackToken_);
+    animal_->OnJump.Unsubscribe(jumpToken_);
+  }
+  triggerToken_ = {};
+  attackToken_ = {};
+  jumpToken_ = {};
+  animal_.Reset();
+}
+
+void LocomotionComponentInfo::DeleteOldCharacter() {
+  Unsubscribe();
+  CharacterComponentInfo::DeleteOldCharacter();
+  rigidBody.Reset();
+  damagerTrigger.Reset();
+}
+
+void LocomotionComponentInfo::OnDestroyed() { Unsubscribe(); }
+
+void LocomotionComponentInfo::GetCharComponents(engine::SceneNode& tr) {
+  Unsubscribe();
+  engine::SceneObject& model = tr.Owner();
+  animator = model.FindComponent<engine::AnimatorHandle>();
+  cameraAvatar = model.FindComponentInChildren<engine::render::Camera>(true);
+  // The attack volumes sit switched off between attacks.
+  damagerTrigger = model.FindComponentInChildren<AttackTrigger>(true);
+  if (damagerTrigger)
+    triggerToken_ = damagerTrigger->EnemyAttacked.Subscribe([this](IDamagable* hit) { Attacked.Invoke(hit); });
+  meshRenderer = model.FindComponentInChildren<engine::render::MeshRenderer>();
+  navMeshAgent = FindComponentInChildren<engine::NavAgent>();
+  rigidBody = FindComponentInChildren<engine::RigidBody>();
+
+  engine::SceneObject* followed = rigidBody ? &rigidBody->Owner() : &model;
+  if (playerCamera) {
+    playerCamera->target = followed;
+    playerCamera->Snap();
+    if (!freeCam) freeCam = playerCamera->Owner().FindComponent<engine::camera::OrbitCamera>();
+  }
+  if (freeCam) freeCam->target = followed;
+
+  if (rigidBody) animal_ = rigidBody->Owner().FindComponent<engine::AnimalLocomotion>();
+  if (animal_) {
+    attackToken_ = animal_->OnAttack.Subscribe([] {
+      if (engine::Time::TimeScale() > 0.f)
+        PlayRandom(ATTACK_SOUNDS[static_cast<std::size_t>(engine::Random::Range(0, int(ATTACK_SOUNDS.size())))]);
+    });
+    jumpToken_ = animal_->OnJump.Subscribe([] { PlayRandom(JUMP_SOUND); });
+  }
+}
+
+}  // namespace Thornquill::Game

@@ -1,0 +1,121 @@
+#include "thornquill/Game/Player/PlayerInput.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/locomotion/AnimalInput.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/IInput.h"
+
+namespace Thornquill::Game {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Keeps the part of `x` beyond ±threshold at a fifth of its size.
+float Soften(float x, float threshold) {
+  if (x > threshold) return (x - threshold) * 0.2f + threshold;
+  if (x < -threshold) return (x + threshold) * 0.2f - threshold;
+  return x;
+}
+
+bool Held(const std::optional<InputUnit>& unit) { return unit && unit->GetInput(); }
+
+}  // namespace
+
+std::vector<InputUnit> PlayerInput::DefaultInputs() {
+  InputUnit a("Fire1");
+  a.name = "attack";
+  InputUnit j("Jump");
+  j.name = "jump";
+  InputUnit s("Fire3");
+  s.name = "speedup";
+  return {a, j, s};
+}
+
+void PlayerInput::OnCreate() {
+  character = FindComponent<IInput>();
+  if (!character) animal_ = FindComponent<engine::AnimalInput>();
+  auto find = [&](const char* wanted) -> std::optional<InputUnit> {
+    for (const InputUnit& u : inputs)
+      if (Lower(u.name) == wanted) return u;
+    return std::nullopt;
+  };
+  attack = find("attack");
+  jump = find("jump");
+  shift = find("speedup");
+}
+
+void PlayerInput::OnPhysicsStep() { UpdateInput(); }
+
+void PlayerInput::UpdateInput() {
+  auto& in = engine::input::Input::Get();
+  if (engine::Time::TimeScale() > 0.f) {
+    h = in.AxisRaw(horizontal);
+    v = in.AxisRaw(vertical);
+  } else {
+    h = 0.f;
+    v = 0.f;
+  }
+
+  // A hard sideways push neither creeps forward nor slightly back.
+  if (std::fabs(h) > 0.75f && (std::fabs(v) < 0.5f || (v > -0.75f && v < 0.f))) v = 0.f;
+
+  // Dead zone on the turn.
+  if (std::fabs(h) < 0.2f)
+    h = 0.f;
+  else
+    h += h > 0.f ? -0.2f : 0.2f;
+
+  speedup = Held(shift);
+
+  // Turning softened while moving forward or back: more so while sprinting.
+  if (std::fabs(v) > 0.5f) {
+    if (speedup && std::fabs(h) > INPUT_FAST_THRESHOLD)
+      h = Soften(h, INPUT_FAST_THRESHOLD);
+    else if (std::fabs(h) > INPUT_SLOW_THRESHOLD)
+      h = Soften(h, INPUT_SLOW_THRESHOLD);
+  }
+
+  bool sprint = speedup;
+  if (speedup && v > 0.7f)
+    v = 2.f;
+  else
+    sprint = false;
+  const bool bite = Held(attack);
+  const bool leap = Held(jump);
+
+  if (IInput* target = character.Get()) {
+    target->SetShift(sprint);
+    target->SetHorizontal(h);
+    target->SetVertical(v);
+    target->SetAttack(bite);
+    target->SetJump(leap);
+  } else if (engine::AnimalInput* animal = animal_.Get()) {
+    // The stats may join the animal's root after this component was made.
+    if (!stats) stats = FindComponentInParents<CharacterStats>();
+    if (CharacterStats* st = stats.Get(); st && sprint) {
+      if (st->Energy() <= 1.f) {
+        sprint = false;
+        v = 1.f;
+      } else {
+        st->SetEnergy(st->Energy() - SPRINT_ENERGY_PER_SECOND * engine::Time::FixedDeltaTime());
+      }
+    }
+    animal->space = engine::InputSpace::Character;
+    animal->shift = sprint;
+    animal->horizontal = h;
+    animal->vertical = v;
+    animal->attack = bite;
+    animal->jump = leap;
+  }
+}
+
+}  // namespace Thornquill::Game

@@ -1,0 +1,65 @@
+#pragma once
+// Builds the town from its layout: ground with the pond dug into it, streets with raised
+// pavements, houses, fenced gardens, the park, trees, benches and props, with render meshes
+// merged by area, static colliders on named layers, the water volume and the sun.
+#include <cstddef>
+#include <string>
+
+#include "engine/core/SceneComponent.h"
+#include "thornquill/Game/World/WorldLayout.h"
+
+namespace engine {
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace Thornquill::Game {
+
+// The layers the world's colliders and renderers are put on.
+struct WorldLayers {
+  static constexpr const char* Ground = "Ground";      // grass, streets, pavements, paths
+  static constexpr const char* Building = "Building";  // houses, fences, trunks, benches
+  static constexpr const char* Water = "Water";        // the water volumes (triggers)
+  static constexpr const char* Prop = "Prop";          // things that can be knocked over
+  static constexpr const char* Animal = "Animal";      // the player, the family, animals
+  // Defines every world layer (idempotent); call before reading their numbers.
+  static void Define();
+};
+
+struct WorldBuildStats {
+  std::size_t objects = 0;
+  std::size_t colliders = 0;
+  std::size_t triangles = 0;  // drawn triangles after merging
+  int batches = 0;
+};
+
+// Put last on the world's root: once everything before it has been created (scene builders
+// hold creation back until the whole scene is built), it merges the static scenery into a
+// few meshes and, if asked, builds the navigation surface.
+class WorldFinisher : public engine::SceneComponent {
+ public:
+  bool buildNavigation = true;
+  WorldBuildStats* stats = nullptr;  // filled in when set (must outlive the creation step)
+  bool navigationBuilt = false;
+
+ protected:
+  void OnCreate() override;
+};
+
+// Template names of the props (registered by RegisterWorldPrefabs).
+std::string PropPrefabName(const std::string& type);
+// Registers the prop templates ("Prop/bin", "Prop/crate", …) with the current runtime.
+void RegisterWorldPrefabs();
+
+// Builds everything under a root object named "World" in `scene`. Returns the root.
+engine::SceneObject& BuildWorld(engine::Scene& scene, const WorldLayout& layout, WorldBuildStats* stats = nullptr);
+
+// Builds the navigation surface of a built world: the ground, streets and pavements are
+// walkable; houses, fences, trees and benches are solid (nobody walks on a roof). Returns
+// whether a surface was built.
+bool BuildWorldNavigation(engine::SceneObject& worldRoot);
+
+// The ground height of the built terrain at (x, z) (the pond's basin is below 0).
+float GroundHeight(const WorldLayout& layout, float x, float z);
+
+}  // namespace Thornquill::Game

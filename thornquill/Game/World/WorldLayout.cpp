@@ -1,0 +1,298 @@
+#include "thornquill/Game/World/WorldLayout.h"
+
+#include <functional>
+#include <unordered_map>
+
+#include "thornquill/Game/World/WorldBuilder.h"
+#include "thornquill/Utils/ContentReader.h"
+
+namespace Thornquill::Game {
+
+using Utils::ContentNode;
+
+namespace {
+
+// One walker network as read, with the JSON of every node for messages.
+struct Network {
+  const char* what;  // "footpath" or "road"
+  std::vector<WorldLayout::PathChain>* chains;
+  std::vector<std::pair<WorldLayout::PathNode*, ContentNode>> nodes;
+  std::unordered_map<std::string, std::size_t> byId;  // id -> index in nodes
+};
+
+void ReadChains(const ContentNode& root, const char* key, Network& net,
+                std::unordered_map<std::string, const char*>& allIds,
+                const std::function<glm::vec2(const ContentNode&)>& inside) {
+  auto items = root.Optional(key);
+  if (!items) return;
+  // Read every chain first so the node pointers below stay put.
+  for (auto& c : items->Items()) {
+    WorldLayout::PathChain chain;
+    chain.id = c.String("id", "");
+    for (auto& n : c["nodes"].Items()) {
+      WorldLayout::PathNode node;
+      node.id = n["id"].String();
+      if (node.id.empty()) n["id"].Fail("must not be empty");
+      if (!allIds.emplace(node.id, net.what).second) n["id"].Fail("the id \"" + node.id + "\" is used by another node");
+      node.position = inside(n["position"]);
+      node.next = n["next"].String();
+      node.previous = n["previous"].String();
+      chain.nodes.push_back(std::move(node));
+    }
+    if (chain.nodes.empty()) c["nodes"].Fail("a chain needs at least one node");
+    net.chains->push_back(std::move(chain));
+  }
+  auto chainItems = items->Items();
+  for (std::size_t ci = 0; ci < net.chains->size(); ++ci) {
+    auto nodeItems = chainItems[ci]["nodes"].Items();
+    for (std::size_t ni = 0; ni < nodeItems.size(); ++ni) {
+      net.byId.emplace((*net.chains)[ci].nodes[ni].id, net.nodes.size());
+      net.nodes.emplace_back(&(*net.chains)[ci].nodes[ni], nodeItems[ni]);
+    }
+  }
+}
+
+// Every link names a node of the same network, and the links pair up both ways.
+void CheckLinks(const Network& net, const std::unordered_map<std::string, const char*>& allIds) {
+  for (auto& [node, json] : net.nodes) {
+    for (const bool forward : {true, false}) {
+      const std::string& target = forward ? node->next : node->previous;
+      const ContentNode field = json[forward ? "next" : "previous"];
+      auto it = net.byId.find(target);
+      if (it == net.byId.end()) {
+        auto other = allIds.find(target);
+        if (other != allIds.end())
+          field.Fail("\"" + target + "\" is a " + other->second + " node; " + net.what + " nodes link to " + net.what + " nodes");
+        field.Fail(std::string("no ") + net.what + " node \"" + target + "\"");
+      }
+      if (target == node->id) field.Fail("links the node to itself");
+      const WorldLayout::PathNode& t = *net.nodes[it->second].first;
+      const std::string& back = forward ? t.previous : t.next;
+      if (back != node->id)
+        field.Fail("node \"" + target + "\" has " + (forward ? "previous" : "next") + " \"" + back + "\", not \"" +
+                   node->id + "\": links must pair up");
+    }
+  }
+}
+
+bool KnownLayer(const std::string& name) {
+  for (const char* l : {"Default", WorldLayers::Ground, WorldLayers::Building, WorldLayers::Water, WorldLayers::Prop,
+                        WorldLayers::Animal})
+    if (name == l) return true;
+  return false;
+}
+
+std::vector<std::string> Layers(const ContentNode& list, bool required) {
+  std::vector<std::string> out;
+  for (auto& n : list.Items()) {
+    out.push_back(n.String());
+    if (!KnownLayer(out.back())) n.Fail("no layer \"" + out.back() + "\" (Ground, Building, Water, Prop, Animal, Default)");
+  }
+  if (required && out.empty()) list.Fail("name at least one layer");
+  return out;
+}
+
+WorldLayout::WalkerKind ReadWalkerKind(const ContentNode& n) {
+  const std::string k = n.String();
+  if (k == "people") return WorldLayout::WalkerKind::People;
+  if (k == "cars") return WorldLayout::WalkerKind::Cars;
+  n.Fail("expected \"people\" or \"cars\"");
+}
+
+// The fields every spawner and path controller shares; radii must be non-negative and in order.
+template <class P>
+void ReadSpawnRing(const ContentNode& n, P& p) {
+  p.table = n["table"].String();
+  if (p.table.empty()) n["table"].Fail("must name a spawn table");
+  p.maxObjectCount = n["maxObjectCount"].Int(0, 1000);
+  p.spawnTime = n["spawnTime"].Float();
+  if (p.spawnTime <= 0.f) n["spawnTime"].Fail("must be positive");
+  p.spawnMinRadius = n["spawnMinRadius"].Float();
+  p.spawnMaxRadius = n["spawnMaxRadius"].Float();
+  p.spawnDestroyRadius = n["spawnDestroyRadius"].Float();
+  for (const char* k : {"spawnMinRadius", "spawnMaxRadius", "spawnDestroyRadius"})
+    if (n[k].Float() < 0.f) n[k].Fail("must not be negative");
+  if (p.spawnMinRadius > p.spawnMaxRadius) n["spawnMinRadius"].Fail("is above spawnMaxRadius: nothing could spawn");
+  if (p.spawnDestroyRadius < p.spawnMaxRadius)
+    n["spawnDestroyRadius"].Fail("is below spawnMaxRadius: what spawns far out would be recalled at once");
+}
+
+template <class P>
+void CheckUniqueId(const ContentNode& n, const std::vector<P>& done, const std::string& id) {
+  if (id.empty()) n["id"].Fail("must not be empty");
+  for (auto& d : done)
+    if (d.id == id) n["id"].Fail("the id \"" + id + "\" is used twice");
+}
+
+const WorldLayout::PathNode* FindIn(const std::vector<WorldLayout::PathChain>& chains, std::string_view id) {
+  for (auto& c : chains)
+    for (auto& n : c.nodes)
+      if (n.id == id) return &n;
+  return nullptr;
+}
+
+}  // namespace
+
+const WorldLayout::PathNode* WorldLayout::FindFootpathNode(std::string_view id) const { return FindIn(footpaths, id); }
+const WorldLayout::PathNode* WorldLayout::FindRoadNode(std::string_view id) const { return FindIn(roadLoops, id); }
+
+WorldLayout WorldLayout::Load(const std::filesystem::path& file) {
+  const nlohmann::json doc = ContentNode::ParseFile(file);
+  const ContentNode root(doc, file.filename().string(), "");
+  WorldLayout w;
+  w.size = root["size"].Vec2();
+  if (w.size.x < 10.f || w.size.y < 10.f || w.size.x > 5000.f || w.size.y > 5000.f)
+    root["size"].Fail("the world must be from 10 to 5000 m on each side");
+  w.grassColor = root.Color("grassColor", w.grassColor);
+  const glm::vec2 half = w.size * 0.5f;
+  auto inside = [&](const ContentNode& n) {
+    const glm::vec2 p = n.Vec2();
+    if (p.x < -half.x || p.x > half.x || p.y < -half.y || p.y > half.y) n.Fail("lies outside the world");
+    return p;
+  };
+  const ContentNode spawn = root["spawn"];
+  w.spawnPosition = spawn["position"].Vec3();
+  inside(ContentNode(nlohmann::json::array({w.spawnPosition.x, w.spawnPosition.z}), file.filename().string(), "spawn.position"));
+  w.spawnYaw = spawn.Float("yaw", 0.f);
+
+  if (auto roads = root.Optional("roads"))
+    for (auto& n : roads->Items()) {
+      Road r;
+      r.from = inside(n["from"]);
+      r.to = inside(n["to"]);
+      r.width = n.Float("width", r.width);
+      r.pavement = n.Float("pavement", r.pavement);
+      if (r.width <= 0.f || r.pavement < 0.f) n.Fail("widths must be positive");
+      w.roads.push_back(r);
+    }
+  if (auto items = root.Optional("crossings"))
+    for (auto& n : items->Items())
+      w.crossings.push_back({inside(n["position"]), n.Float("yaw", 0.f), n.Float("length", 8.f)});
+  if (auto items = root.Optional("houses"))
+    for (auto& n : items->Items()) {
+      House h;
+      h.id = n.String("id", "");
+      h.position = inside(n["position"]);
+      h.size = n["size"].Vec3();
+      if (h.size.x <= 0.f || h.size.y <= 0.f || h.size.z <= 0.f) n["size"].Fail("every side must be positive");
+      h.yaw = n.Float("yaw", 0.f);
+      h.wallColor = n.Color("wallColor", h.wallColor);
+      h.roofColor = n.Color("roofColor", h.roofColor);
+      w.houses.push_back(h);
+    }
+  if (auto items = root.Optional("gardens"))
+    for (auto& n : items->Items()) {
+      Garden g;
+      g.min = inside(n["min"]);
+      g.max = inside(n["max"]);
+      if (g.min.x >= g.max.x || g.min.y >= g.max.y) n.Fail("min must be below max on both axes");
+      g.fenceHeight = n.Float("fenceHeight", g.fenceHeight);
+      g.gate = n.Has("gate") ? inside(n["gate"]) : glm::vec2((g.min.x + g.max.x) * 0.5f, g.min.y);
+      g.color = n.Color("color", g.color);
+      w.gardens.push_back(g);
+    }
+  if (auto items = root.Optional("trees"))
+    for (auto& n : items->Items()) w.trees.push_back({inside(n["position"]), n.Float("height", 6.f), n.Float("crown", 2.5f)});
+  if (auto items = root.Optional("benches"))
+    for (auto& n : items->Items()) w.benches.push_back({inside(n["position"]), n.Float("yaw", 0.f)});
+  if (auto items = root.Optional("paths"))
+    for (auto& n : items->Items()) {
+      Path p;
+      for (auto& pt : n["points"].Items()) p.points.push_back(inside(pt));
+      if (p.points.size() < 2) n["points"].Fail("a path needs at least 2 points");
+      p.width = n.Float("width", p.width);
+      w.paths.push_back(std::move(p));
+    }
+  if (auto items = root.Optional("water"))
+    for (auto& n : items->Items()) {
+      Water water;
+      for (auto& pt : n["outline"].Items()) water.outline.push_back(inside(pt));
+      if (water.outline.size() < 3) n["outline"].Fail("an outline needs at least 3 points");
+      water.surfaceY = n.Float("surfaceY", water.surfaceY);
+      water.depth = n.Float("depth", water.depth);
+      if (water.depth <= 0.f) n["depth"].Fail("must be positive");
+      w.water.push_back(std::move(water));
+    }
+  if (auto items = root.Optional("props"))
+    for (auto& n : items->Items()) {
+      Prop p;
+      p.type = n["type"].String();
+      if (p.type.empty()) n["type"].Fail("must name a prop");
+      p.position = inside(n["position"]);
+      p.yaw = n.Float("yaw", 0.f);
+      w.props.push_back(std::move(p));
+    }
+  if (auto items = root.Optional("entrances"))
+    for (auto& n : items->Items()) {
+      Entrance e;
+      e.scene = n["scene"].String();
+      if (e.scene.empty()) n["scene"].Fail("must name the area scene");
+      e.position = inside(n["position"]);
+      e.yaw = n.Float("yaw", 0.f);
+      w.entrances.push_back(std::move(e));
+    }
+
+  // Walker networks, their spawn zones, the spawners and path controllers.
+  std::unordered_map<std::string, const char*> allIds;
+  Network foot{"footpath", &w.footpaths, {}, {}}, road{"road", &w.roadLoops, {}, {}};
+  ReadChains(root, "footpaths", foot, allIds, inside);
+  ReadChains(root, "roadLoops", road, allIds, inside);
+  CheckLinks(foot, allIds);
+  CheckLinks(road, allIds);
+  if (auto items = root.Optional("pathZones"))
+    for (auto& n : items->Items()) {
+      PathZone z;
+      z.id = n.String("id", "");
+      z.kind = ReadWalkerKind(n["kind"]);
+      z.min = inside(n["min"]);
+      z.max = inside(n["max"]);
+      if (z.min.x >= z.max.x || z.min.y >= z.max.y) n.Fail("min must be below max on both axes");
+      z.height = n.Float("height", z.height);
+      if (z.height <= 0.f) n["height"].Fail("must be positive");
+      const Network& net = z.kind == WalkerKind::People ? foot : road;
+      for (auto& item : n["nodes"].Items()) {
+        std::string id = item.String();
+        auto it = net.byId.find(id);
+        if (it == net.byId.end()) {
+          auto other = allIds.find(id);
+          if (other != allIds.end())
+            item.Fail("\"" + id + "\" is a " + other->second + " node; a " + (z.kind == WalkerKind::People ? "people" : "cars") +
+                      " zone starts walkers on " + net.what + " nodes");
+          item.Fail(std::string("no ") + net.what + " node \"" + id + "\"");
+        }
+        const glm::vec2 p = net.nodes[it->second].first->position;
+        if (p.x < z.min.x || p.x > z.max.x || p.y < z.min.y || p.y > z.max.y) item.Fail("node \"" + id + "\" lies outside the zone");
+        z.nodes.push_back(std::move(id));
+      }
+      if (z.nodes.empty()) n["nodes"].Fail("a zone needs at least one node to start walkers on");
+      w.pathZones.push_back(std::move(z));
+    }
+  if (auto items = root.Optional("spawners"))
+    for (auto& n : items->Items()) {
+      SpawnerPlacement s;
+      s.id = n["id"].String();
+      CheckUniqueId(n, w.spawners, s.id);
+      const std::string kind = n["kind"].String();
+      if (kind == "animals") s.kind = SpawnerPlacement::Kind::Animals;
+      else if (kind == "mate") s.kind = SpawnerPlacement::Kind::Mate;
+      else n["kind"].Fail("expected \"animals\" or \"mate\"");
+      ReadSpawnRing(n, s);
+      s.allowLayers = Layers(n["allowLayers"], true);
+      if (auto on = n.Optional("onLayers")) s.onLayers = Layers(*on, false);
+      w.spawners.push_back(std::move(s));
+    }
+  if (auto items = root.Optional("pathControllers"))
+    for (auto& n : items->Items()) {
+      PathControllerPlacement c;
+      c.id = n["id"].String();
+      CheckUniqueId(n, w.pathControllers, c.id);
+      c.kind = ReadWalkerKind(n["kind"]);
+      ReadSpawnRing(n, c);
+      c.dontSpawnIfCloserThen = n.Float("dontSpawnIfCloserThen", c.dontSpawnIfCloserThen);
+      if (c.dontSpawnIfCloserThen < 0.f) n["dontSpawnIfCloserThen"].Fail("must not be negative");
+      w.pathControllers.push_back(std::move(c));
+    }
+  return w;
+}
+
+}  // namespace Thornquill::Game
