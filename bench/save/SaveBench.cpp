@@ -80,7 +80,7 @@ struct GameWithLargeAssets {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     for (int i = 0; i < 30; ++i) assets.upgradeData.elements.push_back({});
     for (int b = 0; b < 10; ++b) {
-      Menu::Customization::Animal a;
+      Data::Animal a;
       a.skins.resize(8);
       assets.customiztionData.animal.push_back(a);
     }

@@ -4,7 +4,7 @@
 
 #include "thornquill/Utils/ContentReader.h"
 
-namespace Thornquill::Menu::Customization {
+namespace Thornquill::Data {
 
 const std::array<const char*, CustomizationData::Phenotype::kCount>& CustomizationData::Phenotype::Names() {
   static const std::array<const char*, kCount> names = {
@@ -52,4 +52,4 @@ CustomizationData CustomizationData::FromFile(const std::filesystem::path& file)
   return data;
 }
 
-}  // namespace Thornquill::Menu::Customization
+}  // namespace Thornquill::Data

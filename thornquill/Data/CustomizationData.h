@@ -10,7 +10,7 @@
 
 #include "engine/core/DataAsset.h"
 
-namespace Thornquill::Menu::Customization {
+namespace Thornquill::Data {
 
 class CustomizationItem {
  public:
@@ -73,4 +73,4 @@ class CustomizationData : public engine::DataAsset {
   static CustomizationData FromFile(const std::filesystem::path& file);
 };
 
-}  // namespace Thornquill::Menu::Customization
+}  // namespace Thornquill::Data

@@ -4,7 +4,7 @@
 
 namespace Thornquill::Data {
 
-using Menu::Customization::CustomizationData;
+using Data::CustomizationData;
 
 CustomizationData* CustomizationSaveData::Data() const {
   auto* hub = GameData::Instance();

@@ -29,17 +29,17 @@ class CustomizationSaveData : public ISavable {
   bool showTutorial = false;
   int cameraIndex = 0;
   std::vector<SaveAnimal> animals;
-  Menu::Customization::CustomizationData::Phenotype phenotype;
+  Data::CustomizationData::Phenotype phenotype;
   int skinCurrentIndex = 0;
   int animalCurrentIndex = 0;
 
-  Menu::Customization::CustomizationData* Data() const;
+  Data::CustomizationData* Data() const;
   void Save() override;
   void Load() override;
   void LoadDefault() override;
 
  private:
-  void ApplyAnimals(Menu::Customization::CustomizationData& data) const;
+  void ApplyAnimals(Data::CustomizationData& data) const;
 };
 
 }  // namespace Thornquill::Data

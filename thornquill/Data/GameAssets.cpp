@@ -6,8 +6,8 @@ namespace Thornquill::Data {
 
 std::unique_ptr<GameAssets> GameAssets::Load(const std::filesystem::path& contentDir) {
   auto assets = std::make_unique<GameAssets>();
-  assets->upgradeData = Menu::Upgrades::UpgradeData::FromFile(contentDir / kUpgradesFile);
-  assets->customiztionData = Menu::Customization::CustomizationData::FromFile(contentDir / kCustomizationFile);
+  assets->upgradeData = Data::UpgradeData::FromFile(contentDir / kUpgradesFile);
+  assets->customiztionData = Data::CustomizationData::FromFile(contentDir / kCustomizationFile);
   assets->levelData = Levels::LevelData::FromFile(contentDir / kLevelsFile);
   assets->homeData = Home::HomeData::FromFile(contentDir / kHomeFile);
   assets->achievementData = Achievement::AchievementData::FromFile(contentDir / kAchievementsFile);

@@ -31,8 +31,8 @@ class GameAssets {
   // Points the hub's asset fields at these assets (the save component is not set here).
   void AttachTo(GameData& hub);
 
-  Menu::Upgrades::UpgradeData upgradeData;
-  Menu::Customization::CustomizationData customiztionData;
+  Data::UpgradeData upgradeData;
+  Data::CustomizationData customiztionData;
   MoneyData moneyData;
   Levels::LevelData levelData;
   Skills::SkillData skillData;

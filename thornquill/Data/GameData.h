@@ -4,12 +4,6 @@
 // process; the save component on the same object writes them to the save file.
 #include "thornquill/Utils/Singleton.h"
 
-namespace Thornquill::Menu::Upgrades {
-class UpgradeData;
-}
-namespace Thornquill::Menu::Customization {
-class CustomizationData;
-}
 namespace Thornquill::Data::Levels {
 class LevelData;
 }
@@ -25,14 +19,16 @@ class AchievementData;
 
 namespace Thornquill::Data {
 
+class CustomizationData;
 class MoneyData;
 class SaveData;
+class UpgradeData;
 
 class GameData : public Utils::Singleton<GameData> {
  public:
   bool sceneLoadingInitialized = false;
-  Menu::Upgrades::UpgradeData* upgradeData = nullptr;
-  Menu::Customization::CustomizationData* customiztionData = nullptr;
+  Data::UpgradeData* upgradeData = nullptr;
+  Data::CustomizationData* customiztionData = nullptr;
   MoneyData* moneyData = nullptr;
   Levels::LevelData* levelData = nullptr;
   SaveData* saveData = nullptr;

@@ -27,7 +27,7 @@ using nrbf::PrimitiveType;
 using nrbf::TypeSpec;
 using nrbf::Value;
 using Skills::SkillData;
-using Phenotype = Menu::Customization::CustomizationData::Phenotype;
+using Phenotype = Data::CustomizationData::Phenotype;
 
 constexpr const char* kListPrefix = "System.Collections.Generic.List`1[[";
 constexpr const char* kSavable = "Thornquill.Data.ISavable";

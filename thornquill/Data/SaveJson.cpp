@@ -16,7 +16,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Skills::SkillData;
-using Phenotype = Menu::Customization::CustomizationData::Phenotype;
+using Phenotype = Data::CustomizationData::Phenotype;
 
 const char* const kCharTypes[] = {"Player", "Consort", "Baby"};
 const char* const kGenders[] = {"Male", "Female"};

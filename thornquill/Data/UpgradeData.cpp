@@ -5,7 +5,7 @@
 
 #include "thornquill/Utils/ContentReader.h"
 
-namespace Thornquill::Menu::Upgrades {
+namespace Thornquill::Data {
 
 int UpgradeData::UpgradeInfo::Price() const {
   const int l = currentUpgradeLevel;
@@ -52,4 +52,4 @@ UpgradeData UpgradeData::FromFile(const std::filesystem::path& file) {
   return data;
 }
 
-}  // namespace Thornquill::Menu::Upgrades
+}  // namespace Thornquill::Data

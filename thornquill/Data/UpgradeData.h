@@ -7,7 +7,7 @@
 
 #include "engine/core/DataAsset.h"
 
-namespace Thornquill::Menu::Upgrades {
+namespace Thornquill::Data {
 
 class UpgradeData : public engine::DataAsset {
  public:
@@ -54,4 +54,4 @@ class UpgradeData : public engine::DataAsset {
   static UpgradeData FromFile(const std::filesystem::path& file);
 };
 
-}  // namespace Thornquill::Menu::Upgrades
+}  // namespace Thornquill::Data

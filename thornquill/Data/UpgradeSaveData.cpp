@@ -5,7 +5,7 @@
 
 namespace Thornquill::Data {
 
-Menu::Upgrades::UpgradeData* UpgradeSaveData::Data() const {
+Data::UpgradeData* UpgradeSaveData::Data() const {
   auto* hub = GameData::Instance();
   return hub ? hub->upgradeData : nullptr;
 }

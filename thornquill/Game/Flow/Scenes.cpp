@@ -228,7 +228,7 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                               SpawnPlayerAnimal(scene, contentDir, shared->layout.spawnPosition, shared->layout.spawnYaw);
                           shared->player = spawned.root;
                           // The one place the player's stats are computed from.
-                          spawned.root->AddComponent<Menu::Upgrades::PlayerUpgrades>();
+                          spawned.root->AddComponent<Game::PlayerUpgrades>();
                           shared->info = spawned.info;
                           shared->stats = spawned.stats;
                           auto& camObj = scene.CreateObject("MainCamera");
@@ -421,7 +421,7 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           shopPanel.Owner().SetActive(false);
                           // The home's door: loads the home on top of the world.
                           if (auto* door = scene.Find("World/Entrance_home")) {
-                            auto& enter = door->AddComponent<Data::Home::WhenPlayerEnterAsyncLevelLoad>();
+                            auto& enter = door->AddComponent<Game::WhenPlayerEnterAsyncLevelLoad>();
                             enter.sceneName = kHomeScene;
                             enter.loading = loader.loading;
                             enter.loadingProgress = loader.loadingProgress;

@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Renderer.h"
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 bool EnableParticles::SeenByAnyCamera() const {
   return engine::render::Renderer::Of(engine::Runtime::Current()).IsSeenByAnyCamera(Owner().Node().Position());
@@ -30,4 +30,4 @@ void EnableParticles::BecameInvisible() {
     if (IParticleEffect* e = p.Get()) e->Stop();
 }
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -7,7 +7,7 @@
 #include "engine/core/SceneComponent.h"
 #include "thornquill/Game/Home/IParticleEffect.h"
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 class EnableParticles : public engine::SceneComponent {
  public:
@@ -25,4 +25,4 @@ class EnableParticles : public engine::SceneComponent {
   bool visible_ = false;
 };
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

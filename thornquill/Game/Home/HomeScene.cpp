@@ -95,7 +95,7 @@ void BuildHomeScene(engine::Scene& scene) {
 
   // The shop panel for the plot the animal stands on, and its messages.
   auto& canvas = ub::MakeCanvas(scene, "HomeCanvas", 1);
-  auto& shop = yard.AddComponent<Data::Home::ImprovementController>();
+  auto& shop = yard.AddComponent<Game::ImprovementController>();
   // The offer's texts are empty away from a plot; the controller shows the buy button.
   auto& panel = ub::MakePanel(canvas, "Offer", {{0.5f, 0.f}, {0, 190}, {900, 300}}, {0.f, 0.f, 0.f, 0.f});
   panel.SetRaycastTarget(false);
@@ -137,7 +137,7 @@ void BuildHomeScene(engine::Scene& scene) {
     Render(fence, std::move(f));
     auto& built = plot.CreateChild("Built");
     Render(built, BuiltLook(i));
-    auto& obj = plot.AddComponent<Data::Home::ImprovementObject>();
+    auto& obj = plot.AddComponent<Game::ImprovementObject>();
     obj.improvementName = names[static_cast<std::size_t>(i)];
     obj.fenceGameObj = &fence;
     obj.improvementGameObj = &built;
@@ -146,14 +146,14 @@ void BuildHomeScene(engine::Scene& scene) {
   // Where the animal arrives, and the gate back to the town.
   auto& arrival = yard.CreateChild("Arrival");
   arrival.Node().SetLocalPosition({0.f, 0.1f, -14.f});
-  arrival.AddComponent<Data::Home::OnLevelLoadTeleport>().sceneName = kHomeScene;
+  arrival.AddComponent<Game::OnLevelLoadTeleport>().sceneName = kHomeScene;
   auto& exit = yard.CreateChild("Exit");
   exit.Node().SetLocalPosition({0.f, 0.f, -19.f});
   auto& ec = exit.AddComponent<engine::BoxCollider>();
   ec.SetSize({3.f, 2.5f, 1.2f});
   ec.SetCenter({0, 1.25f, 0});
   ec.SetTrigger(true);
-  exit.AddComponent<Data::Home::OnLevelTeleportBack>().teleport = arrival.FindComponent<Data::Home::OnLevelLoadTeleport>();
+  exit.AddComponent<Game::OnLevelTeleportBack>().teleport = arrival.FindComponent<Game::OnLevelLoadTeleport>();
   Mesh gate;
   shapes::Append(gate, shapes::Box({3.f, 2.5f, 0.2f}), At({0, 1.25f, 0}), {0.38f, 0.25f, 0.18f, 1});
   Render(exit, std::move(gate));

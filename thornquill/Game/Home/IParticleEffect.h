@@ -1,7 +1,7 @@
 #pragma once
 // What the home asks of a particle effect: whether it plays, and to start and stop it.
 // The engine has no particle system yet; an effect component implements this.
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 class IParticleEffect {
  public:
@@ -11,4 +11,4 @@ class IParticleEffect {
   virtual void Stop() = 0;
 };
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -16,7 +16,12 @@
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Player/PlayerUpgrades.h"
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
+
+using Data::GameData;
+using Data::MoneyData;
+using Data::Home::HomeData;
+
 
 namespace {
 void SaveGame() {
@@ -139,8 +144,8 @@ void ImprovementController::Purchase(HomeData::Improvement& improvement, Improve
   Game::GameState* state = Game::GameState::instance.Get();
   if (state && state->player) {
     engine::SceneObject& playerObj = state->player->Owner();
-    Menu::Upgrades::PlayerUpgrades* calc = playerObj.FindComponentInParents<Menu::Upgrades::PlayerUpgrades>();
-    if (!calc) calc = playerObj.FindComponentInChildren<Menu::Upgrades::PlayerUpgrades>(true);
+    Game::PlayerUpgrades* calc = playerObj.FindComponentInParents<Game::PlayerUpgrades>();
+    if (!calc) calc = playerObj.FindComponentInChildren<Game::PlayerUpgrades>(true);
     if (calc) calc->CalculatePlayerStats();
   }
   offered_ = nullptr;
@@ -154,4 +159,4 @@ void ImprovementController::HideImprovement(HomeData::Improvement* /*improvement
   if (buyButton) buyButton->Owner().SetActive(false);
 }
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -24,7 +24,7 @@ namespace Thornquill::Data {
 class MoneyData;
 }
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 class ImprovementObject;
 
@@ -45,13 +45,13 @@ class ImprovementController : public engine::SceneComponent {
   bool blockTutor = false;
 
   // The player walked into a plot.
-  void ShowImprovement(HomeData::Improvement& improvement, ImprovementObject& improvementObj);
+  void ShowImprovement(Thornquill::Data::Home::HomeData::Improvement& improvement, ImprovementObject& improvementObj);
   // Offers an improvement not built yet.
-  void BuyLogic(HomeData::Improvement& improvement, ImprovementObject& improvementObj);
+  void BuyLogic(Thornquill::Data::Home::HomeData::Improvement& improvement, ImprovementObject& improvementObj);
   // The player left a plot.
-  void HideImprovement(HomeData::Improvement* improvement);
+  void HideImprovement(Thornquill::Data::Home::HomeData::Improvement* improvement);
   // What the buy button does for that plot.
-  void Purchase(HomeData::Improvement& improvement, ImprovementObject& improvementObj);
+  void Purchase(Thornquill::Data::Home::HomeData::Improvement& improvement, ImprovementObject& improvementObj);
   void CloseTutor();
 
  protected:
@@ -61,12 +61,12 @@ class ImprovementController : public engine::SceneComponent {
  private:
   // The buy button is usable only while the wallet holds the offered price.
   void RefreshBuyButton();
-  HomeData::Improvement* offered_ = nullptr;
-  Data::MoneyData* wallet_ = nullptr;
+  Thornquill::Data::Home::HomeData::Improvement* offered_ = nullptr;
+  Thornquill::Data::MoneyData* wallet_ = nullptr;
   engine::EventToken moneyToken_;
   engine::Routine ShowTutor();
   engine::Routine UnblockTutor();
-  HomeData* Data() const;
+  Thornquill::Data::Home::HomeData* Data() const;
 };
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -6,7 +6,10 @@
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Home/ImprovementController.h"
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
+
+using Data::GameData;
+
 
 void ImprovementObject::OnFirstFrame() {
   if (engine::SceneObject* parent = Owner().Parent()) controller = parent->FindComponent<ImprovementController>();
@@ -45,4 +48,4 @@ void ImprovementObject::OnTriggerLeave(engine::Collider& other) {
   if (ImprovementController* c = controller.Get()) c->HideImprovement(improvement);
 }
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

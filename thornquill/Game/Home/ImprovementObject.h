@@ -13,7 +13,7 @@ class SceneObject;
 class Collider;
 }  // namespace engine
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 class ImprovementController;
 
@@ -21,12 +21,12 @@ class ImprovementObject : public engine::SceneComponent {
  public:
   static constexpr const char* PLAYER_TAG = "Player";
 
-  // The improvement this plot builds (HomeData::Improvement::name).
+  // The improvement this plot builds (Data::Home::HomeData::Improvement::name).
   std::string improvementName;
   engine::Ref<engine::SceneObject> fenceGameObj;
   engine::Ref<engine::SceneObject> improvementGameObj;
   engine::Ref<ImprovementController> controller;
-  HomeData::Improvement* improvement = nullptr;
+  Data::Home::HomeData::Improvement* improvement = nullptr;
 
   // The improvement is built: the fence goes, the finished object shows.
   void Bought();
@@ -37,4 +37,4 @@ class ImprovementObject : public engine::SceneComponent {
   void OnTriggerLeave(engine::Collider& other) override;
 };
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

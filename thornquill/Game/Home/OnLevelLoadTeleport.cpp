@@ -9,7 +9,7 @@
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 void OnLevelLoadTeleport::PlaceAt(engine::SceneObject& object, const glm::vec3& position, const glm::quat& rotation) {
   if (auto* body = object.FindComponent<engine::RigidBody>(); body && body->InWorld()) {
@@ -58,4 +58,4 @@ engine::Routine OnLevelLoadTeleport::UnloadNextFrame() {
   engine::Runtime::Current().Scenes().UnloadAsync(sceneName);
 }
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -18,7 +18,7 @@ namespace Thornquill::Game {
 class LocomotionComponentInfo;
 }
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 class OnLevelLoadTeleport : public engine::SceneComponent {
  public:
@@ -43,4 +43,4 @@ class OnLevelLoadTeleport : public engine::SceneComponent {
   static void PlaceMainCamera(const glm::vec3& position);
 };
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -4,11 +4,11 @@
 #include "engine/physics/Collider.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 void OnLevelTeleportBack::OnTriggerEnter(engine::Collider& other) {
   if (!other.Owner().HasTag(PLAYER_TAG)) return;
   if (OnLevelLoadTeleport* t = teleport.Get()) t->TeleportBack();
 }
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

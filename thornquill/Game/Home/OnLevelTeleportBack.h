@@ -8,7 +8,7 @@ namespace engine {
 class Collider;
 }
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 class OnLevelLoadTeleport;
 
@@ -21,4 +21,4 @@ class OnLevelTeleportBack : public engine::SceneComponent {
   void OnTriggerEnter(engine::Collider& other) override;
 };
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -7,7 +7,7 @@
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Player/PlayerInput.h"
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 void WhenPlayerEnterAsyncLevelLoad::OnTriggerEnter(engine::Collider& other) {
   if (!other.Owner().HasTag(PLAYER_TAG)) return;
@@ -41,4 +41,4 @@ engine::Routine WhenPlayerEnterAsyncLevelLoad::Progress() {
   }
 }
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

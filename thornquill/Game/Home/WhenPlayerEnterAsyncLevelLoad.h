@@ -18,7 +18,7 @@ namespace engine::ui {
 class Image;
 }
 
-namespace Thornquill::Data::Home {
+namespace Thornquill::Game {
 
 class WhenPlayerEnterAsyncLevelLoad : public engine::SceneComponent {
  public:
@@ -44,4 +44,4 @@ class WhenPlayerEnterAsyncLevelLoad : public engine::SceneComponent {
   engine::Routine Progress();
 };
 
-}  // namespace Thornquill::Data::Home
+}  // namespace Thornquill::Game

@@ -12,7 +12,7 @@
 #include "thornquill/Menu/Upgrades/UpgradeController.h"
 #include "thornquill/Data/UpgradeData.h"
 
-namespace Thornquill::Menu::Upgrades {
+namespace Thornquill::Game {
 
 using Data::Home::HomeData;
 using Skills::SkillData;
@@ -55,7 +55,7 @@ void PlayerUpgrades::OnDisabled() { Unsubscribe(); }
 void PlayerUpgrades::Subscribe() {
   if (subscribed_) return;
   subscribed_ = true;
-  upgradedToken_ = UpgradeController::Upgraded.Subscribe([this] { CalculatePlayerStats(); });
+  upgradedToken_ = Menu::Upgrades::UpgradeController::Upgraded.Subscribe([this] { CalculatePlayerStats(); });
   if (skillData) {
     listSource_ = skillData;
     auto changed = [this] {
@@ -84,7 +84,7 @@ void PlayerUpgrades::WatchPlayerRecord() {
 void PlayerUpgrades::Unsubscribe() {
   if (!subscribed_) return;
   subscribed_ = false;
-  UpgradeController::Upgraded.Unsubscribe(upgradedToken_);
+  Menu::Upgrades::UpgradeController::Upgraded.Unsubscribe(upgradedToken_);
   if (listSource_) {
     listSource_->characters.Added.Unsubscribe(addedToken_);
     listSource_->characters.Removed.Unsubscribe(removedToken_);
@@ -151,4 +151,4 @@ void PlayerUpgrades::CalculatePlayerStats() {
   }
 }
 
-}  // namespace Thornquill::Menu::Upgrades
+}  // namespace Thornquill::Game

@@ -12,17 +12,17 @@
 #include "engine/core/SceneComponent.h"
 #include "thornquill/Skills/SkillData.h"
 
+namespace Thornquill::Data {
+class UpgradeData;
+}
 namespace Thornquill::Data::Home {
 class HomeData;
 }
+
 namespace Thornquill::Game {
+
 class CharacterStats;
 class LocomotionComponentInfo;
-}  // namespace Thornquill::Game
-
-namespace Thornquill::Menu::Upgrades {
-
-class UpgradeData;
 
 class PlayerUpgrades : public engine::SceneComponent {
  public:
@@ -42,7 +42,7 @@ class PlayerUpgrades : public engine::SceneComponent {
   engine::Ref<Game::LocomotionComponentInfo> componentInfo;
   // What the food pickup reads: the chance of an extra food per item eaten.
   float currentHunterChanceToGetMoreFood = 0.05f;
-  UpgradeData* upgrades = nullptr;
+  Data::UpgradeData* upgrades = nullptr;
   Skills::SkillData* skillData = nullptr;
   Data::Home::HomeData* homeData = nullptr;
   engine::Ref<Game::CharacterStats> playerStats;
@@ -69,4 +69,4 @@ class PlayerUpgrades : public engine::SceneComponent {
   engine::Ref<Game::LocomotionComponentInfo> infoSource_;
 };
 
-}  // namespace Thornquill::Menu::Upgrades
+}  // namespace Thornquill::Game

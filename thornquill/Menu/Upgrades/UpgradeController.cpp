@@ -80,7 +80,7 @@ void UpgradeController::FillContainerWithData() {
     }
   upgradesElementList.clear();
   engine::Runtime& rt = engine::Runtime::Current();
-  for (UpgradeData::UpgradeInfo& info : *data) {
+  for (Data::UpgradeData::UpgradeInfo& info : *data) {
     engine::SceneObject* row = rt.Instantiate(upgradeTemplate, {}, {1, 0, 0, 0}, &parent->Node());
     if (!row) return;  // the unknown template is already in the log
     upgradesElementList.emplace_back(row);
@@ -110,7 +110,7 @@ void UpgradeController::Save() {
   save->Save();
 }
 
-bool UpgradeController::CanPlayerBuyUpgrade(const UpgradeData::UpgradeInfo& info) {
+bool UpgradeController::CanPlayerBuyUpgrade(const Data::UpgradeData::UpgradeInfo& info) {
   Data::MoneyData* wallet = Wallet();
   return wallet && wallet->Money() >= info.Price();
 }

@@ -41,7 +41,7 @@ class UpgradeController : public engine::SceneComponent {
   // Template name of one row (an object with an UpgradeElement).
   std::string upgradeTemplate;
   engine::Ref<engine::SceneObject> container;
-  UpgradeData* data = nullptr;
+  Data::UpgradeData* data = nullptr;
   static inline Data::SaveData* saveData = nullptr;
   static inline Data::MoneyData* moneyData = nullptr;
   // Raised after every purchase and by ForceUpgrade.
@@ -62,7 +62,7 @@ class UpgradeController : public engine::SceneComponent {
   // Writes the save file (through the data hub's save component).
   static void Save();
   // Whether the wallet holds the price of the upgrade's next level.
-  static bool CanPlayerBuyUpgrade(const UpgradeData::UpgradeInfo& info);
+  static bool CanPlayerBuyUpgrade(const Data::UpgradeData::UpgradeInfo& info);
 
  protected:
   void OnFirstFrame() override;

@@ -13,7 +13,7 @@
 
 namespace Thornquill::Menu::Upgrades {
 
-void UpgradeElement::SetupUpgrade(UpgradeData::UpgradeInfo& info) {
+void UpgradeElement::SetupUpgrade(Data::UpgradeData::UpgradeInfo& info) {
   element = &info;
   auto& locale = engine::Localization::Get();
   const engine::ui::Font font{locale.Font()};
@@ -46,7 +46,7 @@ void UpgradeElement::SetupUpgrade(UpgradeData::UpgradeInfo& info) {
   SetIndicator(info.CurrentUpgradeLevel(), info.MaxUpgradeLevel());
 }
 
-void UpgradeElement::ApplyUpgrade(UpgradeData::UpgradeInfo& info) {
+void UpgradeElement::ApplyUpgrade(Data::UpgradeData::UpgradeInfo& info) {
   if (info.CurrentUpgradeLevel() >= info.MaxUpgradeLevel()) return;
   if (!UpgradeController::CanPlayerBuyUpgrade(info)) return;
   const int price = info.Price();

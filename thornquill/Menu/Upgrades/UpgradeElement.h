@@ -34,12 +34,12 @@ class UpgradeElement : public engine::SceneComponent {
   // Template name of one pip; its child "Enabled" is lit for the levels owned.
   std::string indicatorTemplate;
   std::vector<engine::Ref<engine::SceneObject>> indicatorElements;
-  UpgradeData::UpgradeInfo* element = nullptr;
+  Data::UpgradeData::UpgradeInfo* element = nullptr;
   engine::Ref<UpgradeController> upgradeControllerRef;
 
-  void SetupUpgrade(UpgradeData::UpgradeInfo& info);
+  void SetupUpgrade(Data::UpgradeData::UpgradeInfo& info);
   // Buys the next level when it exists and the wallet holds its price; nothing otherwise.
-  void ApplyUpgrade(UpgradeData::UpgradeInfo& info);
+  void ApplyUpgrade(Data::UpgradeData::UpgradeInfo& info);
   void SetIndicator(int activated, int all);
 
  private:

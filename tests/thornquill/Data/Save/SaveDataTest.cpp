@@ -39,7 +39,7 @@ void ExpectNewGame(const Data::GameAssets& a) {
       EXPECT_EQ(c.animal[b].skins[s].babyBought, s == 0) << "breed " << b << " skin " << s;
     }
   }
-  EXPECT_EQ(c.phenotype, Menu::Customization::CustomizationData::Phenotype());
+  EXPECT_EQ(c.phenotype, Data::CustomizationData::Phenotype());
   ASSERT_EQ(a.skillData.characters.size(), 1u);
   const auto& p = *a.skillData.characters[0];
   EXPECT_EQ(p.Name(), "Player");

@@ -28,13 +28,13 @@ struct Sizes {
 inline std::unique_ptr<Data::GameAssets> MakeAssets(const Sizes& s) {
   auto a = std::make_unique<Data::GameAssets>();
   for (int i = 0; i < s.upgrades; ++i) {
-    Menu::Upgrades::UpgradeData::UpgradeInfo u;
+    Data::UpgradeData::UpgradeInfo u;
     u.name = "upgrade" + std::to_string(i);
     u.maxUpgradeLevel = 10;
     a->upgradeData.elements.push_back(u);
   }
   for (std::size_t b = 0; b < s.skins.size(); ++b) {
-    Menu::Customization::Animal animal;
+    Data::Animal animal;
     animal.animalName = "breed" + std::to_string(b);
     animal.skins.resize(static_cast<std::size_t>(s.skins[b]));
     a->customiztionData.animal.push_back(animal);

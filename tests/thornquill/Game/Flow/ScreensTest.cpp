@@ -45,7 +45,7 @@ struct WinScene : HubScene {
   int finished = 0;
 
   WinScene() {
-    Thornquill::Menu::Upgrades::UpgradeData::UpgradeInfo economy;
+    Thornquill::Data::UpgradeData::UpgradeInfo economy;
     economy.name = "economyUpgrName";
     economy.currentUpgradeLevel = 3;
     assets->upgradeData.elements.push_back(economy);

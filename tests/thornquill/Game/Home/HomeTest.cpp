@@ -25,6 +25,7 @@
 using economy_test::EconomyWorld;
 using economy_test::Reloaded;
 using namespace Thornquill::Data::Home;
+using namespace Thornquill::Game;
 using Type = HomeData::ImprovementType;
 
 namespace {

@@ -45,7 +45,7 @@ struct EconomyWorld {
   engine::SceneObject* model = nullptr;
   Game::CharacterStats* stats = nullptr;
   Game::LocomotionComponentInfo* info = nullptr;
-  Menu::Upgrades::PlayerUpgrades* calc = nullptr;
+  Game::PlayerUpgrades* calc = nullptr;
   engine::AnimalLocomotion* locomotion = nullptr;
 
   explicit EconomyWorld(bool withPlayer = true) {
@@ -90,7 +90,7 @@ struct EconomyWorld {
     info->modelTransform = model;
     info->rigidBody = &body;
     stats->componentInfo = info;
-    calc = &playerObj->AddComponent<Menu::Upgrades::PlayerUpgrades>();
+    calc = &playerObj->AddComponent<Game::PlayerUpgrades>();
     hub->player = stats;
     hub->playerInfo = info;
   }

@@ -20,7 +20,7 @@ using economy_test::EconomyWorld;
 using economy_test::Reloaded;
 using Thornquill::Data::Home::HomeData;
 using Thornquill::Menu::Upgrades::UpgradeController;
-using Thornquill::Menu::Upgrades::UpgradeData;
+using Thornquill::Data::UpgradeData;
 using Thornquill::Menu::Upgrades::UpgradeElement;
 using Thornquill::Skills::SkillData;
 
