@@ -13,7 +13,7 @@
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Data/UpgradeSaveData.h"
-#include "thornquill/Skills/SkillSaveData.h"
+#include "thornquill/Data/SkillSaveData.h"
 
 namespace save_peer {
 
@@ -41,7 +41,7 @@ inline std::string PeerText(const Data::SavableList& list) {
   const auto& cu = RecordOf<Data::CustomizationSaveData>(list);
   const auto& lv = RecordOf<Data::Levels::LevelSaveData>(list);
   const auto& mo = RecordOf<Data::MoneySaveData>(list);
-  const auto& sk = RecordOf<Skills::SkillSaveData>(list);
+  const auto& sk = RecordOf<Data::SkillSaveData>(list);
   const auto& ho = RecordOf<Data::HomeSaveData>(list);
   const auto& ac = RecordOf<Data::AchievementSaveData>(list);
   o << "upgrade.currentUpgradeLevel ";
@@ -92,7 +92,7 @@ inline Data::SavableList SampleRecords(int upgrades, int breeds, int skins, int 
   auto& cu = dynamic_cast<Data::CustomizationSaveData&>(*list[1]);
   auto& lv = dynamic_cast<Data::Levels::LevelSaveData&>(*list[2]);
   auto& mo = dynamic_cast<Data::MoneySaveData&>(*list[3]);
-  auto& sk = dynamic_cast<Skills::SkillSaveData&>(*list[4]);
+  auto& sk = dynamic_cast<Data::SkillSaveData&>(*list[4]);
   auto& ho = dynamic_cast<Data::HomeSaveData&>(*list[5]);
   auto& ac = dynamic_cast<Data::AchievementSaveData&>(*list[6]);
   for (int i = 0; i < upgrades; ++i) up.currentUpgradeLevel.push_back(i % 3 == 2 ? -(i * seed) : i * seed);

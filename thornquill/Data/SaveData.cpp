@@ -16,7 +16,7 @@
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
 #include "thornquill/Data/UpgradeSaveData.h"
-#include "thornquill/Skills/SkillSaveData.h"
+#include "thornquill/Data/SkillSaveData.h"
 
 namespace Thornquill::Data {
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ std::size_t KindIndex(const ISavable& r) {
   if (dynamic_cast<const CustomizationSaveData*>(&r)) return 1;
   if (dynamic_cast<const Levels::LevelSaveData*>(&r)) return 2;
   if (dynamic_cast<const MoneySaveData*>(&r)) return 3;
-  if (dynamic_cast<const Skills::SkillSaveData*>(&r)) return 4;
+  if (dynamic_cast<const Data::SkillSaveData*>(&r)) return 4;
   if (dynamic_cast<const HomeSaveData*>(&r)) return 5;
   return 6;
 }
@@ -68,7 +68,7 @@ SavableList SaveData::GetISavableData() {
   list.push_back(std::make_unique<CustomizationSaveData>());
   list.push_back(std::make_unique<Levels::LevelSaveData>());
   list.push_back(std::make_unique<MoneySaveData>());
-  list.push_back(std::make_unique<Skills::SkillSaveData>());
+  list.push_back(std::make_unique<Data::SkillSaveData>());
   list.push_back(std::make_unique<HomeSaveData>());
   list.push_back(std::make_unique<AchievementSaveData>());
   return list;

@@ -13,7 +13,7 @@
 #include "thornquill/Data/Levels/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/UpgradeSaveData.h"
-#include "thornquill/Skills/SkillSaveData.h"
+#include "thornquill/Data/SkillSaveData.h"
 
 namespace Thornquill::Data {
 namespace {
@@ -148,7 +148,7 @@ Node& RecordNode(Graph& g, const Layouts& L, const ISavable& r) {
     n.values = {Value::Int32(m->gold), Value::Int32(m->food)};
     return n;
   }
-  if (auto* s = dynamic_cast<const Skills::SkillSaveData*>(&r)) {
+  if (auto* s = dynamic_cast<const Data::SkillSaveData*>(&r)) {
     Node& n = g.NewClass(L.skill);
     std::vector<Value> items;
     for (const auto& ch : s->characters) {
@@ -380,7 +380,7 @@ std::unique_ptr<ISavable> ReadRecord(const Node& n, const Path& path) {
     const Value& list = MemberOf(n, "characters", path);
     // A record without a list is treated as absent: the new-game player record applies.
     if (list.IsNull()) return nullptr;
-    auto r = std::make_unique<Skills::SkillSaveData>();
+    auto r = std::make_unique<Data::SkillSaveData>();
     const Path cp = Member(path, "characters");
     const auto items = ListItems(list, kCharacter, cp);
     r->characters.reserve(items.size());

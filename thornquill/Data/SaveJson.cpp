@@ -9,7 +9,7 @@
 #include "thornquill/Data/Levels/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/UpgradeSaveData.h"
-#include "thornquill/Skills/SkillSaveData.h"
+#include "thornquill/Data/SkillSaveData.h"
 
 namespace Thornquill::Data {
 namespace {
@@ -136,7 +136,7 @@ Json SaveToJson(const SavableList& records) {
       root["LevelSaveData"] = {{"startedLevels", IntArray(l->startedLevels)}};
     } else if (auto* m = dynamic_cast<const MoneySaveData*>(r.get())) {
       root["MoneySaveData"] = {{"gold", m->gold}, {"food", m->food}};
-    } else if (auto* s = dynamic_cast<const Skills::SkillSaveData*>(r.get())) {
+    } else if (auto* s = dynamic_cast<const Data::SkillSaveData*>(r.get())) {
       Json characters = Json::array();
       for (const auto& ch : s->characters) {
         if (!ch) continue;
@@ -222,7 +222,7 @@ SavableList SaveFromJson(const Json& json) {
   if (json.contains("SkillSaveData")) {
     const Field f(json["SkillSaveData"], "SkillSaveData");
     f.ExpectMembers({"characters"});
-    auto r = std::make_unique<Skills::SkillSaveData>();
+    auto r = std::make_unique<Data::SkillSaveData>();
     for (const Field& c : f["characters"].Items()) {
       c.ExpectMembers({"name", "skillPointsAvailable", "skillLifePoints", "skillEnergyPoints", "skillAttackPoints", "level",
                        "currentXp", "charType", "gender", "avatarNum", "breedNum"});

@@ -6,7 +6,7 @@
 
 #include "engine/core/Runtime.h"
 #include "thornquill/Data/GameData.h"
-#include "thornquill/Skills/SkillController.h"
+#include "thornquill/Game/Player/SkillController.h"
 #include "thornquill/Skills/SkillData.h"
 
 using Thornquill::Skills::SkillData;
@@ -146,7 +146,7 @@ TEST(SkillController, GivesExperienceToThePlayerAndToAnyRecord) {
   data.characters.Add(player);
   data.characters.Add(baby);
   rt.CreateObject("GameData").AddComponent<Thornquill::Data::GameData>().skillData = &data;
-  auto& ctrl = rt.CreateObject("skills").AddComponent<Thornquill::Skills::SkillController>();
+  auto& ctrl = rt.CreateObject("skills").AddComponent<Thornquill::Game::SkillController>();
   rt.StepFrames(1);
   EXPECT_EQ(ctrl.skills, &data);
   EXPECT_EQ(ctrl.playerSkills, player);

@@ -14,7 +14,7 @@
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
 #include "thornquill/Data/UpgradeSaveData.h"
-#include "thornquill/Skills/SkillSaveData.h"
+#include "thornquill/Data/SkillSaveData.h"
 
 using namespace save_test;
 namespace fs = std::filesystem;
@@ -112,7 +112,7 @@ TEST(SaveData, GetISavableDataListsTheSevenRecordsInFileOrder) {
   EXPECT_NE(dynamic_cast<Data::CustomizationSaveData*>(list[1].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::Levels::LevelSaveData*>(list[2].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::MoneySaveData*>(list[3].get()), nullptr);
-  EXPECT_NE(dynamic_cast<Skills::SkillSaveData*>(list[4].get()), nullptr);
+  EXPECT_NE(dynamic_cast<Data::SkillSaveData*>(list[4].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::HomeSaveData*>(list[5].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::AchievementSaveData*>(list[6].get()), nullptr);
 }
@@ -183,7 +183,7 @@ TEST(SaveData, ARecordMissingFromTheFileStartsAsInANewGame) {
   // A save holding only the wallet and the skills, with a null character list.
   Data::SavableList records = Data::SaveData::GetISavableData();
   for (auto& r : records) r->Save();
-  dynamic_cast<Skills::SkillSaveData&>(*records[4]).characters.clear();
+  dynamic_cast<Data::SkillSaveData&>(*records[4]).characters.clear();
   Data::SavableList partial;
   partial.push_back(std::move(records[3]));
   auto bytes = Data::WriteSaveBytes(partial);

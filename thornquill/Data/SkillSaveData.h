@@ -5,17 +5,17 @@
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Skills/SkillData.h"
 
-namespace Thornquill::Skills {
+namespace Thornquill::Data {
 
 // Every character's experience record (player, consort, babies), in list order.
-class SkillSaveData : public Data::ISavable {
+class SkillSaveData : public ISavable {
  public:
-  std::vector<std::shared_ptr<SkillData::CharacterSkills>> characters;
+  std::vector<std::shared_ptr<Skills::SkillData::CharacterSkills>> characters;
 
-  SkillData* Data() const;
+  Skills::SkillData* Data() const;
   void Save() override;
   void Load() override;
   void LoadDefault() override;
 };
 
-}  // namespace Thornquill::Skills
+}  // namespace Thornquill::Data

@@ -1,10 +1,10 @@
-#include "thornquill/Skills/SkillSaveData.h"
+#include "thornquill/Data/SkillSaveData.h"
 
 #include "thornquill/Data/GameData.h"
 
-namespace Thornquill::Skills {
+namespace Thornquill::Data {
 
-SkillData* SkillSaveData::Data() const {
+Skills::SkillData* SkillSaveData::Data() const {
   auto* hub = Thornquill::Data::GameData::Instance();
   return hub ? hub->skillData : nullptr;
 }
@@ -14,22 +14,22 @@ void SkillSaveData::Save() {
   if (!data) return;
   characters.clear();
   for (const auto& c : data->characters)
-    if (c) characters.push_back(std::make_shared<SkillData::CharacterSkills>(*c));
+    if (c) characters.push_back(std::make_shared<Skills::SkillData::CharacterSkills>(*c));
 }
 
 // The stored records become the live ones, in a new list, without an Added event.
 void SkillSaveData::Load() {
   auto* data = Data();
   if (!data) return;
-  data->characters = SkillData::CharacterList();
+  data->characters = Skills::SkillData::CharacterList();
   data->characters.AddRange(characters);
 }
 
 void SkillSaveData::LoadDefault() {
   auto* data = Data();
   if (!data) return;
-  data->characters = SkillData::CharacterList();
-  data->characters.Add(std::make_shared<SkillData::CharacterSkills>("Player", SkillData::CharType::Player, SkillData::Gender::Male));
+  data->characters = Skills::SkillData::CharacterList();
+  data->characters.Add(std::make_shared<Skills::SkillData::CharacterSkills>("Player", Skills::SkillData::CharType::Player, Skills::SkillData::Gender::Male));
 }
 
-}  // namespace Thornquill::Skills
+}  // namespace Thornquill::Data

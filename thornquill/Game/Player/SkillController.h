@@ -5,19 +5,19 @@
 #include "engine/core/SceneComponent.h"
 #include "thornquill/Skills/SkillData.h"
 
-namespace Thornquill::Skills {
+namespace Thornquill::Game {
 
 class SkillController : public engine::SceneComponent {
  public:
   // Both taken on the first frame from the data hub.
-  SkillData* skills = nullptr;
-  std::shared_ptr<SkillData::CharacterSkills> playerSkills;
+  Skills::SkillData* skills = nullptr;
+  std::shared_ptr<Skills::SkillData::CharacterSkills> playerSkills;
 
   void AddXpToPlayer(int xpPoints);
-  void AddXpToCharacter(SkillData::CharacterSkills& character, int xpPoints);
+  void AddXpToCharacter(Skills::SkillData::CharacterSkills& character, int xpPoints);
 
  protected:
   void OnFirstFrame() override;
 };
 
-}  // namespace Thornquill::Skills
+}  // namespace Thornquill::Game
