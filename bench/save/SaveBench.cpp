@@ -82,7 +82,7 @@ struct GameWithLargeAssets {
     for (int b = 0; b < 10; ++b) {
       Data::Animal a;
       a.skins.resize(8);
-      assets.customiztionData.animal.push_back(a);
+      assets.customizationData.animal.push_back(a);
     }
     for (int i = 0; i < 100; ++i) assets.levelData.levels.push_back(std::make_unique<Data::Levels::Level>());
     assets.homeData.improvements.resize(10);

@@ -27,7 +27,7 @@ class SceneObject : public Object {
   const std::string& Tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   // Containment: an object tagged "PlayerBody" has the tag "Player".
-  bool HasTag(std::string_view needle) const { return TagContains(tag_, needle); }
+  bool TagContains(std::string_view needle) const { return engine::TagContains(tag_, needle); }
   int Layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = (layer >= 0 && layer < Layers::kCount) ? layer : 0; }
   // Sets the layer by name, defining the name if it is new.

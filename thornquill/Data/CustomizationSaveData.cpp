@@ -8,7 +8,7 @@ using Data::CustomizationData;
 
 CustomizationData* CustomizationSaveData::Data() const {
   auto* hub = GameData::Instance();
-  return hub ? hub->customiztionData : nullptr;
+  return hub ? hub->customizationData : nullptr;
 }
 
 void CustomizationSaveData::Save() {

@@ -7,7 +7,7 @@ namespace Thornquill::Data {
 std::unique_ptr<GameAssets> GameAssets::Load(const std::filesystem::path& contentDir) {
   auto assets = std::make_unique<GameAssets>();
   assets->upgradeData = Data::UpgradeData::FromFile(contentDir / kUpgradesFile);
-  assets->customiztionData = Data::CustomizationData::FromFile(contentDir / kCustomizationFile);
+  assets->customizationData = Data::CustomizationData::FromFile(contentDir / kCustomizationFile);
   assets->levelData = Levels::LevelData::FromFile(contentDir / kLevelsFile);
   assets->homeData = Home::HomeData::FromFile(contentDir / kHomeFile);
   assets->achievementData = Achievement::AchievementData::FromFile(contentDir / kAchievementsFile);
@@ -18,7 +18,7 @@ std::unique_ptr<GameAssets> GameAssets::Load(const std::filesystem::path& conten
 
 void GameAssets::AttachTo(GameData& hub) {
   hub.upgradeData = &upgradeData;
-  hub.customiztionData = &customiztionData;
+  hub.customizationData = &customizationData;
   hub.moneyData = &moneyData;
   hub.levelData = &levelData;
   hub.skillData = &skillData;

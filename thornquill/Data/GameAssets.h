@@ -32,7 +32,7 @@ class GameAssets {
   void AttachTo(GameData& hub);
 
   Data::UpgradeData upgradeData;
-  Data::CustomizationData customiztionData;
+  Data::CustomizationData customizationData;
   MoneyData moneyData;
   Levels::LevelData levelData;
   Skills::SkillData skillData;

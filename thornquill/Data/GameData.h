@@ -28,7 +28,7 @@ class GameData : public Utils::Singleton<GameData> {
  public:
   bool sceneLoadingInitialized = false;
   Data::UpgradeData* upgradeData = nullptr;
-  Data::CustomizationData* customiztionData = nullptr;
+  Data::CustomizationData* customizationData = nullptr;
   MoneyData* moneyData = nullptr;
   Levels::LevelData* levelData = nullptr;
   SaveData* saveData = nullptr;

@@ -40,7 +40,7 @@ std::size_t KindIndex(const ISavable& r) {
 const char* MissingAsset(const GameData* hub) {
   if (!hub) return "data hub";
   if (!hub->upgradeData) return "upgradeData";
-  if (!hub->customiztionData) return "customiztionData";
+  if (!hub->customizationData) return "customizationData";
   if (!hub->levelData) return "levelData";
   if (!hub->moneyData) return "moneyData";
   if (!hub->skillData) return "skillData";

@@ -7,11 +7,11 @@ class SceneNode;
 
 namespace Thornquill::Game {
 
-class IDamagable {
+class IDamageable {
  public:
-  virtual ~IDamagable() = default;
+  virtual ~IDamageable() = default;
   // Receive `damage` from `damager` (the attacker; may be empty, may be used for its position).
-  virtual void GetHit(IDamagable* damager, float damage) = 0;
+  virtual void GetHit(IDamageable* damager, float damage) = 0;
   // Where the thing is (empty when it has no place any more).
   virtual engine::SceneNode* Position() = 0;
   // True when it can no longer be hit meaningfully.

@@ -74,13 +74,13 @@ void AnimalBotBase::FirstFrameSetup(bool agentInChildren, engine::Ref<Bot> Eatab
     if (!body->anBot && !body->cowBot && !body->peBot) body->*bodyLink = engine::Ref<Bot>(this);
   animSpeed = engine::AnimatorHandle::Id("Speed");
   animDeath = engine::AnimatorHandle::Id("Death");
-  animAttck = engine::AnimatorHandle::Id("Attack");
+  animAttack = engine::AnimatorHandle::Id("Attack");
   animRandAttck = engine::AnimatorHandle::Id("RandAttack");
   attackRangeSqrDist = attackRangeDist * attackRangeDist;
   pursueRangeSqrDist = pursueRangeDist * pursueRangeDist;
   timer->SetCooldown(2.f);
   if (GameState* hub = GameState::instance.Get())
-    if (CharacterStats* p = hub->player.Get()) enemy = engine::Ref<IDamagable>(p, p->LifetimeHandle());
+    if (CharacterStats* p = hub->player.Get()) enemy = engine::Ref<IDamageable>(p, p->LifetimeHandle());
   groundAndWaterMask = waterMask | groundMask;
 }
 
@@ -93,7 +93,7 @@ void AnimalBotBase::ApplyLevel() {
 }
 
 bool AnimalBotBase::InRange(float sqrRange) const {
-  IDamagable* e = enemy.Get();
+  IDamageable* e = enemy.Get();
   if (!e) return false;
   engine::SceneNode* n = e->Position();
   if (!n) return false;
@@ -127,14 +127,14 @@ void AnimalBotBase::DoPursue() {
   a->SetSpeed(speed * 2.f);
   if (auto* an = animator.Get()) an->SetFloat(animSpeed, glm::length(a->Velocity()));
   if (AgentReady())
-    if (IDamagable* e = enemy.Get())
+    if (IDamageable* e = enemy.Get())
       if (engine::SceneNode* n = e->Position()) a->SetDestination(n->Position());
 }
 
 void AnimalBotBase::DoBite() {
   if (AgentReady()) agent->SetStopped(true);
   Attack(maxDamageWithLevel);
-  if (IDamagable* e = enemy.Get())
+  if (IDamageable* e = enemy.Get())
     if (engine::SceneNode* n = e->Position()) {
       const glm::vec3 to = n->Position() - Node().Position();
       // Only the turn about the vertical axis: the bot stays upright.
@@ -142,7 +142,7 @@ void AnimalBotBase::DoBite() {
         Node().SetRotation(glm::quat(glm::vec3(0.f, std::atan2(to.x, to.z), 0.f)));
     }
   if (auto* an = animator.Get()) {
-    an->FireTrigger(animAttck);
+    an->FireTrigger(animAttack);
     an->SetInt(animRandAttck, engine::Random::RangeInclusive(0, 3));
     an->SetFloat(animSpeed, 0.f);
   }
@@ -179,7 +179,7 @@ engine::Routine AnimalBotBase::VanishNextFrame() {
 
 void AnimalBotBase::BackToSpawner() {
   if (Spawner* s = spawner.Get()) {
-    s->ReturnInPull(*this);
+    s->ReturnToPool(*this);
     return;
   }
   // Placed by hand without a spawner: there is no pool to go back to, so just leave.
@@ -204,7 +204,7 @@ void AnimalBotBase::ShowDamage(const glm::vec3& at, float dmg) {
 }
 
 void AnimalBotBase::Attack(float dmg) {
-  IDamagable* e = enemy.Get();
+  IDamageable* e = enemy.Get();
   if (!e) return;
   if (engine::SceneNode* n = e->Position()) ShowDamage(n->Position(), dmg);
   e->GetHit(this, dmg);
@@ -227,9 +227,9 @@ void AnimalBotBase::PlayRandom(const std::vector<std::string>& sounds) {
   PlaySound(sounds[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(sounds.size())))]);
 }
 
-void AnimalBotBase::GetHit(IDamagable* damager, float dmg) {
+void AnimalBotBase::GetHit(IDamageable* damager, float dmg) {
   if (currHealth <= 0.f) return;
-  if (!enemy && damager) enemy = engine::Ref<IDamagable>(damager);
+  if (!enemy && damager) enemy = engine::Ref<IDamageable>(damager);
   SetCurrHealth(currHealth - dmg);
   ShowDamage(Node().Position(), dmg);
   OnHurt();

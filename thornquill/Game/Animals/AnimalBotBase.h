@@ -1,7 +1,7 @@
 #pragma once
 // AnimalBotBase: what every wild animal shares: its editor values, health (which the floating
 // bar reads), levelling, getting hurt and dying, the rewards of a kill, wandering on the nav
-// mesh and being eaten. The temperaments (AnimalBot, AnimalBotPeasful, AnimalBotCoward) add
+// mesh and being eaten. The temperaments (AnimalBot, AnimalBotPeaceful, AnimalBotCoward) add
 // their own small state machines on top.
 #include <cstdint>
 #include <functional>
@@ -30,7 +30,7 @@ namespace Thornquill::Game {
 
 class EatableBot;
 
-class AnimalBotBase : public Bot, public IDamagable, public HealthBar::Source {
+class AnimalBotBase : public Bot, public IDamageable, public HealthBar::Source {
  public:
   static inline float levelHealthGrowRate = 0.2f;
   static inline float levelAttackGrowRate = 0.25f;
@@ -58,9 +58,9 @@ class AnimalBotBase : public Bot, public IDamagable, public HealthBar::Source {
   float attackRangeSqrDist = 0.f;
   float pursueRangeSqrDist = 0.f;
   engine::Ref<engine::AnimatorHandle> animator;
-  int animSpeed = 0, animDeath = 0, animAttck = 0, animRandAttck = 0;
+  int animSpeed = 0, animDeath = 0, animAttack = 0, animRandAttck = 0;
   engine::Ref<EatableBot> eatableBot;
-  engine::Ref<IDamagable> enemy;
+  engine::Ref<IDamageable> enemy;
   std::uint32_t groundAndWaterMask = 0;
   float maxHealthWithLevel = 0.f;
   float maxDamageWithLevel = 0.f;
@@ -80,7 +80,7 @@ class AnimalBotBase : public Bot, public IDamagable, public HealthBar::Source {
   static float LevelledHealth(float baseHealth, int level);
   static float LevelledDamage(float baseDamage, int level);
 
-  void GetHit(IDamagable* damager, float damage) override;
+  void GetHit(IDamageable* damager, float damage) override;
   engine::SceneNode* Position() override;
   bool IsDead() const override { return currHealth <= 0.f; }
   bool Dead() const { return currHealth <= 0.f; }

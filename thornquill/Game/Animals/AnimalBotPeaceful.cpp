@@ -4,7 +4,7 @@
 
 namespace Thornquill::Game {
 
-void AnimalBotPeasful::OnEnabled() {
+void AnimalBotPeaceful::OnEnabled() {
   ApplyLevel();
   // The peaceful animal starts at its full levelled health.
   SetMaxHealth(maxHealthWithLevel);
@@ -13,11 +13,11 @@ void AnimalBotPeasful::OnEnabled() {
   currentAgressiveness = false;
 }
 
-void AnimalBotPeasful::OnFirstFrame() {
+void AnimalBotPeaceful::OnFirstFrame() {
   FirstFrameSetup(false, &EatableBot::peBot);
   currentState = State::Idle;
 }
 
-void AnimalBotPeasful::OnFrame() { FightStep(currentAgressiveness); }
+void AnimalBotPeaceful::OnFrame() { FightStep(currentAgressiveness); }
 
 }  // namespace Thornquill::Game

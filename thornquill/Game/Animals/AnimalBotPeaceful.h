@@ -1,11 +1,11 @@
 #pragma once
-// AnimalBotPeasful: the peaceful animal. It wanders until something hits it; from then on,
+// AnimalBotPeaceful: the peaceful animal. It wanders until something hits it; from then on,
 // until it is disabled, it chases and bites like the aggressive one.
 #include "thornquill/Game/Animals/AnimalBotFighter.h"
 
 namespace Thornquill::Game {
 
-class AnimalBotPeasful : public AnimalBotFighter {
+class AnimalBotPeaceful : public AnimalBotFighter {
  public:
   bool currentAgressiveness = false;
 

@@ -8,30 +8,30 @@
 
 namespace Thornquill::Game {
 
-void AnimalBotPeasfulQuest::OnEnabled() {
-  AnimalBotPeasful::OnEnabled();
+void AnimalBotPeacefulQuest::OnEnabled() {
+  AnimalBotPeaceful::OnEnabled();
   initialSpeed = speed;
   speed = 0.f;
   RememberPlayer();
   StartRoutine(FreezeWhileFarFromPlayer([this] { return PlayerNode(); }, kFreezeDistance, &initialSpeed));
 }
 
-void AnimalBotPeasfulQuest::OnDisabled() {
+void AnimalBotPeacefulQuest::OnDisabled() {
   speed = initialSpeed;
   StopAllRoutines();
 }
 
-void AnimalBotPeasfulQuest::RememberPlayer() {
+void AnimalBotPeacefulQuest::RememberPlayer() {
   player.Reset();
   if (GameState* hub = GameState::instance.Get())
     if (CharacterStats* stats = hub->player.Get()) player = &stats->Owner();
 }
 
-engine::SceneNode* AnimalBotPeasfulQuest::PlayerNode() const {
+engine::SceneNode* AnimalBotPeacefulQuest::PlayerNode() const {
   if (engine::SceneObject* p = player.Get()) return &p->Node();
   return nullptr;
 }
 
-engine::Routine AnimalBotPeasfulQuest::Death() { return VanishNextFrame(); }
+engine::Routine AnimalBotPeacefulQuest::Death() { return VanishNextFrame(); }
 
 }  // namespace Thornquill::Game

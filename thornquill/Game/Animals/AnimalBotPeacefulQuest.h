@@ -1,5 +1,5 @@
 #pragma once
-// AnimalBotPeasfulQuest: the peaceful animal of a mission. It stands still while the player is more than 30 units away
+// AnimalBotPeacefulQuest: the peaceful animal of a mission. It stands still while the player is more than 30 units away
 // and, once killed, vanishes the next frame instead of leaving a body or going to a pool.
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -13,7 +13,7 @@ namespace Thornquill::Game {
 
 class LocomotionComponentInfo;
 
-class AnimalBotPeasfulQuest : public AnimalBotPeasful {
+class AnimalBotPeacefulQuest : public AnimalBotPeaceful {
  public:
   // The walking speed saved when enabled.
   float initialSpeed = 0.f;

@@ -1,7 +1,7 @@
 #pragma once
 // Bot: the base of everything a spawner hands out (animals, coins, food). It knows the
 // spawner that made it (empty when placed by hand) and goes back to that spawner's pool
-// through Spawner::ReturnInPull.
+// through Spawner::ReturnToPool.
 #include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneComponent.h"

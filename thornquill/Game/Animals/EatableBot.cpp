@@ -26,14 +26,14 @@ void EatableBot::OnDisabled() {
 }
 
 void EatableBot::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().HasTag(TAG)) return;
+  if (!other.Owner().TagContains(TAG)) return;
   playerInTrigger = true;
   if (dead)
     if (FoodController* food = HubFood()) food->FoodFound(this);
 }
 
 void EatableBot::OnTriggerLeave(engine::Collider& other) {
-  if (!other.Owner().HasTag(TAG)) return;
+  if (!other.Owner().TagContains(TAG)) return;
   playerInTrigger = false;
   if (dead)
     if (FoodController* food = HubFood()) food->FoodLost(this);

@@ -74,7 +74,7 @@ void AutoPlayer::ChooseTarget() {
   const glm::vec3 here = animal->Node().Position();
   float best = kSeeItems;
   targetObject_.Reset();
-  targetIsProp_ = false;
+  targetToBite_ = false;
   targetIsAnimal_ = false;
   auto consider = [&](engine::SceneComponent* c, float range, bool prop, bool animal = false) {
     if (!c || !c->IsActiveAndEnabled()) return;
@@ -83,7 +83,7 @@ void AutoPlayer::ChooseTarget() {
     if (d < std::min(best, range)) {
       best = d;
       targetObject_ = &c->Owner();
-      targetIsProp_ = prop;
+      targetToBite_ = prop;
       targetIsAnimal_ = animal;
     }
   };
@@ -119,7 +119,7 @@ void AutoPlayer::ChooseTarget() {
   for (auto* p : rt.FindAll<Destructible>())
     if (!p->destroyed && std::find(ignored_.begin(), ignored_.end(), &p->Owner()) == ignored_.end())
       consider(p, targetObject_ ? 8.f : kSeeProps, true);
-  if (!targetIsProp_) best = itemDistance;
+  if (!targetToBite_) best = itemDistance;
   if (targetObject_) {
     target_ = targetObject_->Node().Position();
     return;
@@ -175,7 +175,7 @@ void AutoPlayer::OnFrame() {
     if (auto* bot = targetObject_ ? targetObject_->FindComponent<AnimalBotBase>() : nullptr; !bot || bot->IsDead()) {
       // Won (or it went away): look for its body next.
       targetObject_.Reset();
-      targetIsProp_ = targetIsAnimal_ = false;
+      targetToBite_ = targetIsAnimal_ = false;
       ChooseTarget();
     }
   glm::vec3 away;
@@ -197,8 +197,8 @@ void AutoPlayer::OnFrame() {
     // Small turns would fall inside the stick's dead zone: turn firmly or not at all.
     turn = std::abs(a) < 0.08f ? 0.f : std::copysign(std::clamp(std::abs(a) / 0.7f, 0.45f, 1.f), a);
     ahead = std::abs(a) < 1.2f ? 1.f : 0.25f;
-    if (!dodging && targetIsProp_ && dist < reach) ahead = 0.f;
-    else if (!dodging && targetIsProp_ && dist < 3.f) ahead = std::min(ahead, 0.35f);  // walk up to it
+    if (!dodging && targetToBite_ && dist < reach) ahead = 0.f;
+    else if (!dodging && targetToBite_ && dist < 3.f) ahead = std::min(ahead, 0.35f);  // walk up to it
   }
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   const bool rested = stats && stats->Energy() > 0.5f * stats->MaxEnergy();
@@ -207,7 +207,7 @@ void AutoPlayer::OnFrame() {
   in.SetVirtualButton("Fire3", (dist > 15.f || dodging) && rested);
 
   // Bite the prop or animal in front of it (press, let go, press again).
-  if (!dodging && targetIsProp_ && dist < reach) {
+  if (!dodging && targetToBite_ && dist < reach) {
     biteClock_ += dt;
     if (biteClock_ > (targetIsAnimal_ ? kGiveUpFighting : kGiveUpBiting) && targetObject_) {
       ignored_.emplace_back(targetObject_.Get());

@@ -53,7 +53,7 @@ class AutoPlayer : public engine::SceneComponent {
   bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
   engine::Rng rng_{20261223};
   glm::vec3 target_{0.f};
-  bool targetIsProp_ = false;  // something to bite: a prop or an animal
+  bool targetToBite_ = false;  // something to bite: a prop or an animal
   bool targetIsAnimal_ = false;
   engine::Ref<engine::SceneObject> targetObject_;
   float rethink_ = 0.f;

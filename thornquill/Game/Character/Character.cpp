@@ -45,7 +45,7 @@ void Character::OnDestroyed() {
   if (charInfo) charInfo->InfoChanged.Unsubscribe(infoToken_);
 }
 
-void Character::GetHit(IDamagable* /*damager*/, float damage) {
+void Character::GetHit(IDamageable* /*damager*/, float damage) {
   if (stats) stats->SetHealth(stats->Health() - damage);
   PlaySound(GET_HIT_SOUND);
 }
@@ -89,7 +89,7 @@ void Character::OnPhysicsStep() {
   if (!stats || !rb) return;
   const float dt = engine::Time::FixedDeltaTime();
 
-  if (!shift_ && stats->Energy() <= stats->MaxEnergy()) stats->SetEnergy(stats->Energy() + 3.f * dt);
+  if (!sprint_ && stats->Energy() <= stats->MaxEnergy()) stats->SetEnergy(stats->Energy() + 3.f * dt);
 
   const bool still = std::fabs(vertical_) <= 0.2f && std::fabs(horizontal_) <= 0.2f;
   if (!swim_) {
@@ -100,10 +100,10 @@ void Character::OnPhysicsStep() {
       attack_ = false;
       StartRoutine(ClearAfter(&justAttacked, kAttackCooldown));
       if (animator) animator->SetState(CharacterAnimator::State::Attack);
-      IDamagable* first = nullptr;
+      IDamageable* first = nullptr;
       if (CharacterDamager* damager = charInfo ? charInfo->Damager() : nullptr) {
         damager->Attack(this, stats->Damage());
-        first = damager->GetFirstDamagable();
+        first = damager->GetFirstDamageable();
       }
       Attacked.Invoke(first);
       PlaySound(ATTACK_SOUNDS[static_cast<std::size_t>(engine::Random::Range(0, int(ATTACK_SOUNDS.size())))]);
@@ -155,12 +155,12 @@ void Character::Move(float vertical, float horizontal) {
   const float dt = engine::Time::FixedDeltaTime();
   const float speedRate = animator ? animator->SpeedAnimRate() : 1.f;
   const float turnRate = animator ? animator->TurnAnimRate() : 1.f;
-  if (vertical != 0.f && shift_) stats->SetEnergy(stats->Energy() - dt);
+  if (vertical != 0.f && sprint_) stats->SetEnergy(stats->Energy() - dt);
   float forward;
-  if (shift_ && stats->Energy() > 1.f) {
+  if (sprint_ && stats->Energy() > 1.f) {
     forward = stats->SpeedBoost() * vertical * speedRate;
   } else {
-    shift_ = false;
+    sprint_ = false;
     vertical_ = std::clamp(vertical_, -1.f, 1.f);
     vertical = vertical_;
     forward = vertical * stats->Speed() * speedRate;
@@ -175,12 +175,12 @@ void Character::Move(float vertical, float horizontal) {
 
 void Character::MoveSwim() {
   const float dt = engine::Time::FixedDeltaTime();
-  if (shift_ && vertical_ != 0.f) stats->SetEnergy(stats->Energy() - dt);
+  if (sprint_ && vertical_ != 0.f) stats->SetEnergy(stats->Energy() - dt);
   float forward;
-  if (shift_ && stats->Energy() > 1.f) {
+  if (sprint_ && stats->Energy() > 1.f) {
     forward = vertical_ * stats->SpeedSwimBoost();
   } else {
-    shift_ = false;
+    sprint_ = false;
     vertical_ = std::clamp(vertical_, -1.f, 1.f);
     forward = vertical_ * stats->SpeedSwim();
   }

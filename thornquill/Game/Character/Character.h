@@ -24,7 +24,7 @@ class CharacterAnimator;
 class CharacterComponentInfo;
 class CharacterStats;
 
-class Character : public engine::SceneComponent, public IInput, public IDamagable {
+class Character : public engine::SceneComponent, public IInput, public IDamageable {
  public:
   static constexpr const char* GET_HIT_SOUND = "get_hit";
   static constexpr const char* JUMP_SOUND = "jump";
@@ -36,7 +36,7 @@ class Character : public engine::SceneComponent, public IInput, public IDamagabl
   std::uint32_t groundMask = engine::Layers::kAll;
   std::uint32_t swimGroundMask = engine::Layers::kAll;
   // After each attack, with the first thing the damager touches (may be empty).
-  engine::EventList<IDamagable*> Attacked;
+  engine::EventList<IDamageable*> Attacked;
   engine::Ref<CharacterAnimator> animator;
   engine::Ref<engine::RigidBody> rb;
   engine::Ref<CharacterStats> stats;
@@ -48,8 +48,8 @@ class Character : public engine::SceneComponent, public IInput, public IDamagabl
   // --- IInput: plain stored commands
   bool Jump() const override { return jump_; }
   void SetJump(bool value) override { jump_ = value; }
-  bool Shift() const override { return shift_; }
-  void SetShift(bool value) override { shift_ = value; }
+  bool Sprint() const override { return sprint_; }
+  void SetSprint(bool value) override { sprint_ = value; }
   bool Attack() const override { return attack_; }
   void SetAttack(bool value) override { attack_ = value; }
   float Horizontal() const override { return horizontal_; }
@@ -59,8 +59,8 @@ class Character : public engine::SceneComponent, public IInput, public IDamagabl
   bool Swim() const override { return swim_; }
   void SetSwim(bool value) override { swim_ = value; }
 
-  // --- IDamagable
-  void GetHit(IDamagable* damager, float damage) override;
+  // --- IDamageable
+  void GetHit(IDamageable* damager, float damage) override;
   engine::SceneNode* Position() override;
   bool IsDead() const override;
 
@@ -81,7 +81,7 @@ class Character : public engine::SceneComponent, public IInput, public IDamagabl
   void FloatHips(bool onlyWhenBelow);
   engine::Routine ClearAfter(bool* flag, float seconds);
 
-  bool jump_ = false, shift_ = false, attack_ = false, swim_ = false;
+  bool jump_ = false, sprint_ = false, attack_ = false, swim_ = false;
   float horizontal_ = 0.f, vertical_ = 0.f;
   engine::EventToken infoToken_;
 };

@@ -35,13 +35,13 @@ CharacterAnimator::CharacterAnimator()
       swimStartId(engine::AnimatorHandle::Id("SwimStart")),
       deadId(engine::AnimatorHandle::Id("Dead")) {}
 
-IInput* CharacterAnimator::Controlable() {
-  if (!controlable) controlable = FindComponentInParents<IInput>();
-  return controlable.Get();
+IInput* CharacterAnimator::Controllable() {
+  if (!controllable) controllable = FindComponentInParents<IInput>();
+  return controllable.Get();
 }
 
 void CharacterAnimator::OnFirstFrame() {
-  Controlable();
+  Controllable();
   if (charInfo) {
     animator = charInfo->animator;
     infoToken_ = charInfo->InfoChanged.Subscribe([this] {
@@ -103,7 +103,7 @@ void CharacterAnimator::SetState(State state) {
   if (!animator && charInfo) animator = charInfo->animator;
   if (!animator) return;
   engine::AnimatorHandle& a = *animator;
-  IInput* input = Controlable();
+  IInput* input = Controllable();
   switch (state) {
     case State::Idle:
       a.SetInt(rndId, engine::Random::RangeInclusive(0, 4));

@@ -27,7 +27,7 @@ class CharacterAnimator : public engine::SceneComponent {
   engine::Ref<CharacterComponentInfo> charInfo;
   State currentState = State::Idle;
   engine::Ref<engine::AnimatorHandle> animator;
-  engine::Ref<IInput> controlable;
+  engine::Ref<IInput> controllable;
 
   CharacterAnimator();
 
@@ -53,7 +53,7 @@ class CharacterAnimator : public engine::SceneComponent {
   State CurrentState() const { return currentState; }
   float CurrentSpeedVal() const { return currentSpeedVal; }
   float CurrentTurnVal() const { return currentTurnVal; }
-  IInput* Controlable();
+  IInput* Controllable();
 
  protected:
   void OnFirstFrame() override;

@@ -16,10 +16,10 @@
 namespace Thornquill::Game {
 
 void CharacterComponentInfo::OnCreate() {
-  if (auto* water = engine::Runtime::Current().FindFirst<EnterWaterIInput>())
+  if (auto* water = engine::Runtime::Current().FindFirst<WaterTrigger>())
     waterLevel = water->Level();
   else
-    waterLevel = EnterWaterIInput::WaterLevel();
+    waterLevel = WaterTrigger::WaterLevel();
 }
 
 void CharacterComponentInfo::OnFirstFrame() {

@@ -11,49 +11,49 @@ namespace Thornquill::Game {
 
 namespace {
 // A destroyed entry counts as dead.
-bool Dead(const engine::Ref<IDamagable>& d) { return !d || d->IsDead(); }
+bool Dead(const engine::Ref<IDamageable>& d) { return !d || d->IsDead(); }
 }  // namespace
 
 void CharacterDamager::OnFirstFrame() {
   GameState* hub = GameState::instance.Get();
   if (hub && hub->player) character = &hub->player->Owner();
-  damagables.clear();
+  damageables.clear();
 }
 
 void CharacterDamager::OnTriggerEnter(engine::Collider& other) {
-  auto* d = other.Owner().FindComponent<IDamagable>();
+  auto* d = other.Owner().FindComponent<IDamageable>();
   if (!d) return;
   const engine::SceneNode* self = character ? &character->Node() : nullptr;
   if (self && d->Position() == self) return;
-  enterDamagableCache = d;
-  damagables.emplace_back(d);
+  enterDamageableCache = d;
+  damageables.emplace_back(d);
 }
 
 void CharacterDamager::OnTriggerLeave(engine::Collider& other) {
-  auto* d = other.Owner().FindComponent<IDamagable>();
+  auto* d = other.Owner().FindComponent<IDamageable>();
   if (!d) return;
-  auto it = std::find_if(damagables.begin(), damagables.end(),
-                         [&](const engine::Ref<IDamagable>& e) { return e.Raw() == d; });
-  if (it == damagables.end()) return;
-  exitDamagableCache = d;
-  damagables.erase(it);
+  auto it = std::find_if(damageables.begin(), damageables.end(),
+                         [&](const engine::Ref<IDamageable>& e) { return e.Raw() == d; });
+  if (it == damageables.end()) return;
+  exitDamageableCache = d;
+  damageables.erase(it);
 }
 
-IDamagable* CharacterDamager::GetFirstDamagable() {
-  for (auto& d : damagables)
+IDamageable* CharacterDamager::GetFirstDamageable() {
+  for (auto& d : damageables)
     if (!Dead(d)) return d.Get();
   return nullptr;
 }
 
-void CharacterDamager::Attack(IDamagable* damager, float damage) {
-  if (damagables.empty()) return;
-  if (IDamagable* target = GetFirstDamagable()) {
-    engine::Ref<IDamagable> keep(target);
+void CharacterDamager::Attack(IDamageable* damager, float damage) {
+  if (damageables.empty()) return;
+  if (IDamageable* target = GetFirstDamageable()) {
+    engine::Ref<IDamageable> keep(target);
     target->GetHit(damager, damage);
     if (keep) Attacked.Invoke(keep.Get());
     return;
   }
-  std::erase_if(damagables, Dead);
+  std::erase_if(damageables, Dead);
 }
 
 }  // namespace Thornquill::Game

@@ -11,21 +11,21 @@
 
 namespace Thornquill::Game {
 
-class IDamagable;
+class IDamageable;
 
 class CharacterDamager : public engine::SceneComponent {
  public:
   // The object of the player's stats: the player never bites itself.
   engine::Ref<engine::SceneObject> character;
-  std::vector<engine::Ref<IDamagable>> damagables;
-  engine::Ref<IDamagable> enterDamagableCache, exitDamagableCache;
-  engine::EventList<IDamagable*> Attacked;
+  std::vector<engine::Ref<IDamageable>> damageables;
+  engine::Ref<IDamageable> enterDamageableCache, exitDamageableCache;
+  engine::EventList<IDamageable*> Attacked;
 
   // Hurts the first entry that is not dead; with only dead entries, forgets them and hurts
   // nothing.
-  void Attack(IDamagable* damager, float damage);
+  void Attack(IDamageable* damager, float damage);
   // The first entry that is not dead, or nullptr.
-  IDamagable* GetFirstDamagable();
+  IDamageable* GetFirstDamageable();
 
  protected:
   void OnFirstFrame() override;

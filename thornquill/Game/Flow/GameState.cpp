@@ -60,7 +60,7 @@ void GameState::CharDied() {
 
 void GameState::AddScores(int points) {
   // Truncated toward zero: 1.5 x 5 gives 7, 1.5 x -5 gives -7.
-  ScoresChanged.Invoke(static_cast<int>(scoresMultilplier * static_cast<float>(points)));
+  ScoresChanged.Invoke(static_cast<int>(scoresMultiplier * static_cast<float>(points)));
 }
 
 void GameState::AddXpToPlayer(int xp) {

@@ -68,7 +68,7 @@ class GameState : public engine::SceneComponent {
 
   // Factor applied to earned points. Destruction missions set it to 1 while they listen
   // and to 0 when they stop; until one runs, points count in full.
-  float scoresMultilplier = 1.f;
+  float scoresMultiplier = 1.f;
   // Outcome of the running countdown: true wins the mission when time runs out.
   bool whenTimeIsUpWin = false;
   int scores = 0;

@@ -25,12 +25,12 @@ int GameStateFinish::RewardWithEconomy(int reward, int economyLevel) {
 }
 
 void GameStateFinish::OnFirstFrame() {
-  upgradEconomy = nullptr;
+  upgradeEconomy = nullptr;
   Data::GameData* data = Data::GameData::Instance();
   if (!data || !data->upgradeData) return;
   for (auto& u : data->upgradeData->elements)
     if (u.name == kEconomyUpgrade) {
-      upgradEconomy = &u;
+      upgradeEconomy = &u;
       break;
     }
 }
@@ -51,7 +51,7 @@ void GameStateFinish::Win(engine::Ref<Data::Levels::QuestController> questContro
   if (time) time->Pause();
   if (winMenu) winMenu->SetActive(true);
 
-  const int level = upgradEconomy ? upgradEconomy->CurrentUpgradeLevel() : 0;
+  const int level = upgradeEconomy ? upgradeEconomy->CurrentUpgradeLevel() : 0;
   currentReward = RewardWithEconomy(currentQuest.reward, level);
   if (moneyText) moneyText->SetText(std::to_string(currentReward));
   currentXpReward = currentQuest.xpReward;

@@ -42,7 +42,7 @@ class GameStateFinish : public engine::SceneComponent {
   engine::Ref<engine::ui::Image> star1, star2, star3;
   int currentReward = 0;
   int currentXpReward = 0;
-  Data::UpgradeData::UpgradeInfo* upgradEconomy = nullptr;
+  Data::UpgradeData::UpgradeInfo* upgradeEconomy = nullptr;
 
   // Ends a mission by the quest controller; installed by the quest controller.
   static inline std::function<void(Data::Levels::QuestController&)> finishQuest;

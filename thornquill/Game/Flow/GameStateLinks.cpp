@@ -28,8 +28,8 @@ void SaveGame() {
 
 bool FirstLaunchWithTutorialPending() {
   Data::GameData* data = Data::GameData::Instance();
-  if (!data || !data->customiztionData) return false;
-  return data->customiztionData->firstLaunch && data->customiztionData->showTutorial;
+  if (!data || !data->customizationData) return false;
+  return data->customizationData->firstLaunch && data->customizationData->showTutorial;
 }
 
 void StartAchievementListening(GameState& hub) {

@@ -28,12 +28,12 @@ engine::AnimalLocomotion* PlayerAnimal() {
 }  // namespace
 
 void Eatable::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().HasTag(TAG)) return;
+  if (!other.Owner().TagContains(TAG)) return;
   if (FoodController* food = HubFood()) food->FoodFound(this);
 }
 
 void Eatable::OnTriggerLeave(engine::Collider& other) {
-  if (!other.Owner().HasTag(TAG)) return;
+  if (!other.Owner().TagContains(TAG)) return;
   if (FoodController* food = HubFood()) food->FoodLost(this);
 }
 
@@ -41,7 +41,7 @@ void Eatable::OnDisabled() { StopAllRoutines(); }
 
 void Eatable::ReturnToSpawner() {
   if (Spawner* s = spawner.Get())
-    s->ReturnInPull(*this);
+    s->ReturnToPool(*this);
   else
     engine::Pool::Get().Release(Owner());
 }

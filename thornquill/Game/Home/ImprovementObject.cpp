@@ -39,12 +39,12 @@ void ImprovementObject::Bought() {
 }
 
 void ImprovementObject::OnTriggerEnter(engine::Collider& other) {
-  if (!improvement || !other.Owner().HasTag(PLAYER_TAG)) return;
+  if (!improvement || !other.Owner().TagContains(PLAYER_TAG)) return;
   if (ImprovementController* c = controller.Get()) c->ShowImprovement(*improvement, *this);
 }
 
 void ImprovementObject::OnTriggerLeave(engine::Collider& other) {
-  if (!improvement || !other.Owner().HasTag(PLAYER_TAG)) return;
+  if (!improvement || !other.Owner().TagContains(PLAYER_TAG)) return;
   if (ImprovementController* c = controller.Get()) c->HideImprovement(improvement);
 }
 

@@ -7,7 +7,7 @@
 namespace Thornquill::Game {
 
 void OnLevelTeleportBack::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().HasTag(PLAYER_TAG)) return;
+  if (!other.Owner().TagContains(PLAYER_TAG)) return;
   if (OnLevelLoadTeleport* t = teleport.Get()) t->TeleportBack();
 }
 

@@ -10,7 +10,7 @@
 namespace Thornquill::Game {
 
 void WhenPlayerEnterAsyncLevelLoad::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().HasTag(PLAYER_TAG)) return;
+  if (!other.Owner().TagContains(PLAYER_TAG)) return;
   if (!blockReturningFromLevel) {
     blockReturningFromLevel = true;
     Load(sceneName);

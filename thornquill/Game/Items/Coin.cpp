@@ -19,7 +19,7 @@ void Coin::OnEnabled() {
 
 void Coin::OnTriggerEnter(engine::Collider& other) {
   // Two colliders of the player touching in the same step pay once.
-  if (taken_ || !other.Owner().HasTag(TAG)) return;
+  if (taken_ || !other.Owner().TagContains(TAG)) return;
   taken_ = true;
   if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData)
     data->moneyData->SetMoney(data->moneyData->Money() + value);
@@ -29,7 +29,7 @@ void Coin::OnTriggerEnter(engine::Collider& other) {
                    2.f, 0.f);
   if (auto* snd = Sound::SoundController::Instance()) snd->Play(onTakeSound, volume, 1.f);
   if (s)
-    s->ReturnInPull(*this);
+    s->ReturnToPool(*this);
   else
     engine::Pool::Get().Release(Owner());
 }

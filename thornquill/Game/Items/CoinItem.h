@@ -6,7 +6,7 @@
 
 namespace Thornquill::Game {
 
-class CoinItem : public InterractibleItem {
+class CoinItem : public InteractibleItem {
  public:
   static constexpr int MONEY = 1;
   const std::string MONEY_STR;

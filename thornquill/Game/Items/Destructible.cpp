@@ -11,7 +11,7 @@
 
 namespace Thornquill::Game {
 
-void Destructible::GetHit(IDamagable* damager, float /*damage*/) {
+void Destructible::GetHit(IDamageable* damager, float /*damage*/) {
   engine::SceneNode* from = damager ? damager->Position() : nullptr;
   Interract(from ? from->Position() : Node().Position(), kHitForce);
 }

@@ -18,7 +18,7 @@ class RigidBody;
 
 namespace Thornquill::Game {
 
-class Destructible : public engine::SceneComponent, public IDamagable {
+class Destructible : public engine::SceneComponent, public IDamageable {
  public:
   static constexpr std::array<const char*, 3> Sounds = {"boom1", "boom2", "boom3"};
   static constexpr float kHitForce = 300.f;
@@ -32,7 +32,7 @@ class Destructible : public engine::SceneComponent, public IDamagable {
   bool destroyed = false;
 
   // The damage does not matter: every hit pushes the prop away from the attacker.
-  void GetHit(IDamagable* damager, float damage) override;
+  void GetHit(IDamageable* damager, float damage) override;
   engine::SceneNode* Position() override { return &Node(); }
   bool IsDead() const override { return true; }
 

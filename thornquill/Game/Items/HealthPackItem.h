@@ -5,7 +5,7 @@
 
 namespace Thornquill::Game {
 
-class HealthPackItem : public InterractibleItem {
+class HealthPackItem : public InteractibleItem {
  public:
   static constexpr const char* HEALTH_STR = "+10";
   static constexpr float kHealth = 10.f;

@@ -8,16 +8,16 @@
 
 namespace Thornquill::Game {
 
-void InterractibleItem::OnEnabled() { used = false; }
+void InteractibleItem::OnEnabled() { used = false; }
 
-PopupController* InterractibleItem::Popups() const { return itemController ? itemController->popup.Get() : nullptr; }
+PopupController* InteractibleItem::Popups() const { return itemController ? itemController->popup.Get() : nullptr; }
 
-void InterractibleItem::OnTriggerEnter(engine::Collider& other) {
-  if (used || !other.Owner().HasTag(TAG)) return;
+void InteractibleItem::OnTriggerEnter(engine::Collider& other) {
+  if (used || !other.Owner().TagContains(TAG)) return;
   used = true;
   Interract();
   if (ItemController* ctrl = itemController.Get())
-    ctrl->ReturnInPull(Owner());
+    ctrl->ReturnToPool(Owner());
   else
     engine::Pool::Get().Release(Owner());
 }

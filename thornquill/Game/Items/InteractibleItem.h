@@ -1,5 +1,5 @@
 #pragma once
-// InterractibleItem: a pickup the item controller scatters around the player. The player
+// InteractibleItem: a pickup the item controller scatters around the player. The player
 // walking into it uses it once, and it goes back to the pool.
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
@@ -9,7 +9,7 @@ namespace Thornquill::Game {
 class ItemController;
 class PopupController;
 
-class InterractibleItem : public engine::SceneComponent {
+class InteractibleItem : public engine::SceneComponent {
  public:
   static constexpr const char* TAG = "Player";
 

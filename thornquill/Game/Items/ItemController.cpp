@@ -49,7 +49,7 @@ engine::Routine ItemController::DistanceRoutine() {
       if (!o) continue;
       const glm::vec3 d = o->Node().Position() - at;
       if (glm::dot(d, d) > spawnDestroyRadiusSquare) {
-        ReturnInPull(*o);
+        ReturnToPool(*o);
         break;
       }
     }
@@ -75,14 +75,14 @@ void ItemController::Spawn(const std::string& key) {
   if (!at) return;
   engine::SceneObject* obj = engine::Pool::Get().Acquire(key, *at);
   if (!obj) return;
-  if (auto* item = obj->FindComponentInChildren<InterractibleItem>()) item->itemController = SelfRef<ItemController>();
+  if (auto* item = obj->FindComponentInChildren<InteractibleItem>()) item->itemController = SelfRef<ItemController>();
   if (std::none_of(spawnedObjects.begin(), spawnedObjects.end(),
                    [&](const engine::Ref<engine::SceneObject>& o) { return o.Raw() == obj; }))
     spawnedObjects.emplace_back(obj);
   ObjectSpawned.Invoke(*obj);
 }
 
-void ItemController::ReturnInPull(engine::SceneObject& obj) {
+void ItemController::ReturnToPool(engine::SceneObject& obj) {
   std::erase_if(spawnedObjects, [&](const engine::Ref<engine::SceneObject>& o) { return o.Raw() == &obj; });
   engine::Pool::Get().Release(obj);
 }

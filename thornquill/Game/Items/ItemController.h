@@ -41,7 +41,7 @@ class ItemController : public engine::SceneComponent {
   float heightOfSpawnRaycast = 1000.f;
   float spawnDestroyRadiusSquare = 0.f;
 
-  void ReturnInPull(engine::SceneObject& obj);
+  void ReturnToPool(engine::SceneObject& obj);
   // Places one item of the template near the player; nothing when no place is found.
   void Spawn(const std::string& key);
   // A spot on the `mask` layers in the ring around the player, if one is found.

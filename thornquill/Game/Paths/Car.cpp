@@ -93,7 +93,7 @@ void Car::OnTriggerEnter(engine::Collider& other) {
   if (destroyed) return;
   engine::SceneObject& o = other.Owner();
   if (!other.IsTrigger() && o.Layer() == layerPlayerInteraction && canAttack && o.FindComponentInParents<CharacterStats>()) {
-    if (IDamagable* victim = o.FindComponentInParents<IDamagable>()) {
+    if (IDamageable* victim = o.FindComponentInParents<IDamageable>()) {
       if (engine::SceneNode* n = victim->Position())
         if (PopupController* p = Popups()) p->Show(n->Position(), DAMAGE_STR, kRed, 2.f, 0.f);
       victim->GetHit(this, DAMAGE);
@@ -101,7 +101,7 @@ void Car::OnTriggerEnter(engine::Collider& other) {
     StartRoutine(Recharge());
     return;
   }
-  if (o.HasTag(CAR_TAG)) {
+  if (o.TagContains(CAR_TAG)) {
     // A new touch starts the wait over.
     StopRoutine(stopTimer);
     stopTimer = StartRoutine(WaitForCar());
@@ -120,7 +120,7 @@ engine::Routine Car::WaitForCar() {
   speed = fullSpeed;
 }
 
-void Car::GetHit(IDamagable* damager, float dmg) {
+void Car::GetHit(IDamageable* damager, float dmg) {
   if (destroyed) return;
   health -= dmg;
   if (health <= 0.f) {
@@ -170,7 +170,7 @@ engine::Routine Car::HandBackLater() {
 
 void Car::HandBack() {
   if (PathController* c = controller.Get()) {
-    c->ReturnInPull(*this);
+    c->ReturnToPool(*this);
     return;
   }
   // Placed by hand: no pool to go back to, so the wreck just leaves the scene.

@@ -23,7 +23,7 @@ class RigidBody;
 
 namespace Thornquill::Game {
 
-class Car : public MovingObject, public IDamagable {
+class Car : public MovingObject, public IDamageable {
  public:
   static constexpr const char* CAR_TAG = "Car";
   static constexpr float DAMAGE = 3.f;
@@ -59,7 +59,7 @@ class Car : public MovingObject, public IDamagable {
   int layerPlayerInteraction = -1;
 
   void Move() override;
-  void GetHit(IDamagable* damager, float damage) override;
+  void GetHit(IDamageable* damager, float damage) override;
   engine::SceneNode* Position() override { return &Node(); }
   // Deliberately the other way round from everything else: true while the car is whole.
   // The attack code that skips dead targets (the simple controller's damager, the family

@@ -29,7 +29,7 @@ void Human::OnFirstFrame() {
   if (!timer) timer = &Owner().AddComponent<Utils::Timer>();
   timerAttack = timer;
   animSpeed = engine::AnimatorHandle::Id("Speed");
-  animAttck = engine::AnimatorHandle::Id("Attack");
+  animAttack = engine::AnimatorHandle::Id("Attack");
   animRandAttck = engine::AnimatorHandle::Id("RandAttack");
   currentState = State::Idle;
   attackRangeSqrDist = attackRangeDist * attackRangeDist;
@@ -52,7 +52,7 @@ bool Human::AgentReady() const {
 }
 
 bool Human::InRange(float sqrRange) const {
-  IDamagable* e = enemy.Get();
+  IDamageable* e = enemy.Get();
   if (!e) return false;
   engine::SceneNode* n = e->Position();
   if (!n) return false;
@@ -136,14 +136,14 @@ void Human::DoMove() {
 void Human::DoAttack() {
   if (AgentReady()) agent->SetStopped(true);
   Attack(damage);
-  if (IDamagable* e = enemy.Get())
+  if (IDamageable* e = enemy.Get())
     if (engine::SceneNode* n = e->Position()) {
       const glm::vec3 to = n->Position() - Node().Position();
       // Only the turn about the vertical axis: the person stays upright.
       if (to.x * to.x + to.z * to.z > 1e-8f) Node().SetRotation(glm::quat(glm::vec3(0.f, std::atan2(to.x, to.z), 0.f)));
     }
   if (auto* an = animator.Get()) {
-    an->FireTrigger(animAttck);
+    an->FireTrigger(animAttack);
     an->SetInt(animRandAttck, engine::Random::RangeInclusive(0, 3));
     an->SetFloat(animSpeed, 0.f);
   }
@@ -157,7 +157,7 @@ void Human::DoPursue() {
     a->SetSpeed(2.f * speed);
     if (auto* an = animator.Get()) an->SetFloat(animSpeed, glm::length(a->Velocity()));
     if (AgentReady())
-      if (IDamagable* e = enemy.Get())
+      if (IDamageable* e = enemy.Get())
         if (engine::SceneNode* n = e->Position()) a->SetDestination(n->Position());
   }
   if (!pursueRoutineStarted) {
@@ -180,7 +180,7 @@ engine::Routine Human::GiveUpRoutine() {
 }
 
 void Human::Attack(float dmg) {
-  IDamagable* e = enemy.Get();
+  IDamageable* e = enemy.Get();
   if (!e) return;
   if (engine::SceneNode* n = e->Position())
     if (PopupController* p = Popups()) p->ShowDamage(n->Position(), dmg);
@@ -192,9 +192,9 @@ void Human::Attack(float dmg) {
   }
 }
 
-void Human::GetHit(IDamagable* damager, float /*damage*/) {
+void Human::GetHit(IDamageable* damager, float /*damage*/) {
   if (currHealth <= 0.f) return;
-  if (!enemy && damager) enemy = engine::Ref<IDamagable>(damager);
+  if (!enemy && damager) enemy = engine::Ref<IDamageable>(damager);
   // A template without sounds stays silent.
   if (soundOnGetHit.empty()) return;
   if (Sound::SoundController* sc = Sound::SoundController::Instance()) {

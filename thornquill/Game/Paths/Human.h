@@ -22,7 +22,7 @@ class Timer;
 
 namespace Thornquill::Game {
 
-class Human : public MovingObject, public IDamagable {
+class Human : public MovingObject, public IDamageable {
  public:
   enum class MoveDirection : int { Forward = 0, Opposite = 1 };
   enum class State : int { Idle, Move, Attack, Pursue, Attacking };
@@ -50,18 +50,18 @@ class Human : public MovingObject, public IDamagable {
   float attackRangeSqrDist = 0.f;
   float pursueRangeSqrDist = 0.f;
   engine::Ref<engine::AnimatorHandle> animator;
-  int animSpeed = 0, animAttck = 0, animRandAttck = 0;
+  int animSpeed = 0, animAttack = 0, animRandAttck = 0;
   // True while the give-up clock of a chase runs.
   bool pursueRoutineStarted = false;
   bool runAwayMessageShown = false;
   float initialSpeed = 0.f;
   State currentState = State::Idle;
   // The last attacker while it is remembered.
-  engine::Ref<IDamagable> enemy;
+  engine::Ref<IDamageable> enemy;
 
   void Move() override;
   // Remembers the first attacker and cries out; health stays as it is.
-  void GetHit(IDamagable* damager, float damage) override;
+  void GetHit(IDamageable* damager, float damage) override;
   engine::SceneNode* Position() override { return &Node(); }
   bool IsDead() const override { return currHealth <= 0.f; }
 

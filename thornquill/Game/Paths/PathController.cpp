@@ -34,7 +34,7 @@ float SqrDistance(const glm::vec3& a, const glm::vec3& b) {
 
 void PathController::OnCreate() {
   // Ready before anyone's first frame: a minigame that starts at once may already call
-  // ReturnInPullAllBots.
+  // ReturnToPoolAllBots.
   pool = &engine::Pool::Get();
   activeSpawners.clear();
   spawnedObjects.clear();
@@ -89,13 +89,13 @@ void PathController::RecallOne() {
   for (auto& ref : spawnedObjects) {
     MovingObject& m = *ref;
     if (SqrDistance(m.Node().Position(), at) > spawnDestroyRadiusSquare) {
-      ReturnInPull(m);
+      ReturnToPool(m);
       return;
     }
   }
 }
 
-void PathController::ReturnInPull(MovingObject& obj) {
+void PathController::ReturnToPool(MovingObject& obj) {
   auto it = std::find_if(spawnedObjects.begin(), spawnedObjects.end(),
                          [&](const engine::Ref<MovingObject>& m) { return m.Raw() == &obj; });
   if (it != spawnedObjects.end()) spawnedObjects.erase(it);
@@ -103,7 +103,7 @@ void PathController::ReturnInPull(MovingObject& obj) {
   pool->Release(obj.Owner());
 }
 
-void PathController::ReturnInPullAllBots() {
+void PathController::ReturnToPoolAllBots() {
   // Releasing runs disable handlers that may touch the list: work on a copy.
   auto walkers = std::move(spawnedObjects);
   spawnedObjects.clear();
@@ -127,7 +127,7 @@ std::optional<glm::vec3> PathController::FindPositionForSpawn() {
   return std::nullopt;
 }
 
-std::vector<engine::Ref<PathPointSpawner>> PathController::GetAciveSpawners(
+std::vector<engine::Ref<PathPointSpawner>> PathController::GetActiveSpawners(
     const std::vector<engine::Ref<PathPointSpawner>>& zones) {
   std::vector<engine::Ref<PathPointSpawner>> out;
   for (const auto& z : zones)
@@ -148,10 +148,10 @@ engine::SceneNode* PathController::GetStartTransformForMovingObj(const std::vect
       best = d;
     }
   }
-  return nearest ? GetClosiestPoint(*nearest, objTransformPos) : nullptr;
+  return nearest ? GetClosestPoint(*nearest, objTransformPos) : nullptr;
 }
 
-engine::SceneNode* PathController::GetClosiestPoint(PathPointSpawner& closiestSpawner, const glm::vec3& objTransformPos) {
+engine::SceneNode* PathController::GetClosestPoint(PathPointSpawner& closiestSpawner, const glm::vec3& objTransformPos) {
   closiestSpawner.CheckEmptyCollection();
   engine::SceneNode* nearest = nullptr;
   float best = 0.f;
@@ -170,7 +170,7 @@ engine::SceneNode* PathController::GetClosiestPoint(PathPointSpawner& closiestSp
 void PathController::Spawn(const std::string& name) {
   const std::optional<glm::vec3> reference = FindPositionForSpawn();
   if (!reference) return;
-  activeSpawners = GetAciveSpawners(spawners);
+  activeSpawners = GetActiveSpawners(spawners);
   if (activeSpawners.empty()) return;
   engine::SceneNode* start = GetStartTransformForMovingObj(activeSpawners, *reference);
   if (!start) return;

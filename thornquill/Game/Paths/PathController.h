@@ -65,20 +65,20 @@ class PathController : public engine::SceneComponent {
   // point; does nothing when there is no point, no active zone or no free node.
   void Spawn(const std::string& name);
   // Takes the walker off the list (if it is there) and releases its object to the pool.
-  void ReturnInPull(MovingObject& obj);
+  void ReturnToPool(MovingObject& obj);
   // Releases every listed walker, in list order, and empties the list.
-  void ReturnInPullAllBots();
+  void ReturnToPoolAllBots();
   // A point on the ground (raycastMask) in the ring around the player; none when the player
   // has no model or every try missed.
   std::optional<glm::vec3> FindPositionForSpawn();
   // The zones of the list with the player inside, in list order.
-  std::vector<engine::Ref<PathPointSpawner>> GetAciveSpawners(const std::vector<engine::Ref<PathPointSpawner>>& zones);
+  std::vector<engine::Ref<PathPointSpawner>> GetActiveSpawners(const std::vector<engine::Ref<PathPointSpawner>>& zones);
   // The start node for a walker: of the zone nearest the point, its node nearest the point;
   // nullptr when there is none.
   engine::SceneNode* GetStartTransformForMovingObj(const std::vector<engine::Ref<PathPointSpawner>>& zones,
                                                     const glm::vec3& objTransformPos);
   // The zone's node nearest the point (the earlier one on ties), after checking its list.
-  engine::SceneNode* GetClosiestPoint(PathPointSpawner& closiestSpawner, const glm::vec3& objTransformPos);
+  engine::SceneNode* GetClosestPoint(PathPointSpawner& closiestSpawner, const glm::vec3& objTransformPos);
 
  protected:
   void OnCreate() override;

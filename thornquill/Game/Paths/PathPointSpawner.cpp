@@ -13,11 +13,11 @@ void PathPointSpawner::CheckEmptyCollection() {
 }
 
 void PathPointSpawner::OnTriggerEnter(engine::Collider& other) {
-  if (other.Owner().HasTag(PLAYER_TAG)) activeSpawner = true;
+  if (other.Owner().TagContains(PLAYER_TAG)) activeSpawner = true;
 }
 
 void PathPointSpawner::OnTriggerLeave(engine::Collider& other) {
-  if (other.Owner().HasTag(PLAYER_TAG)) activeSpawner = false;
+  if (other.Owner().TagContains(PLAYER_TAG)) activeSpawner = false;
 }
 
 }  // namespace Thornquill::Game

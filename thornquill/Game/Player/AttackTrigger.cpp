@@ -22,9 +22,9 @@ void AttackTrigger::OnFirstFrame() {
 }
 
 void AttackTrigger::OnTriggerEnter(engine::Collider& other) {
-  enemy = other.Owner().FindComponent<IDamagable>();
+  enemy = other.Owner().FindComponent<IDamageable>();
   if (!enemy || !info) return;
-  engine::Ref<IDamagable> hit = enemy;
+  engine::Ref<IDamageable> hit = enemy;
   hit->GetHit(info.Get(), info->Damage());
   if (hit) EnemyAttacked.Invoke(hit.Get());
 }

@@ -15,17 +15,17 @@ class Collider;
 namespace Thornquill::Game {
 
 class CharacterStats;
-class IDamagable;
+class IDamageable;
 
 // `index` (the attack it belongs to) comes from the locomotion's attack volume.
 class AttackTrigger : public engine::AttackVolume {
  public:
   float damageMultiplier = 1.f;
   float PushForce = 0.f;
-  engine::Ref<IDamagable> enemy;
+  engine::Ref<IDamageable> enemy;
   engine::Ref<engine::Collider> _collider;
   engine::Ref<CharacterStats> info;
-  engine::EventList<IDamagable*> EnemyAttacked;
+  engine::EventList<IDamageable*> EnemyAttacked;
   bool debug = false;
   glm::vec4 DebugColor{1.f, 0.f, 0.f, 0.5f};
 

@@ -56,7 +56,7 @@ void CharacterStats::SetJumpForce(float value) {
   JumpForceChanged.Invoke();
 }
 
-void CharacterStats::GetHit(IDamagable* /*damager*/, float hit) {
+void CharacterStats::GetHit(IDamageable* /*damager*/, float hit) {
   health = std::min(health - hit, maxHealth);
   HealthChanged.Invoke();
   if (auto* snd = Sound::SoundController::Instance())

@@ -21,7 +21,7 @@ namespace Thornquill::Game {
 
 class LocomotionComponentInfo;
 
-class CharacterStats : public engine::SceneComponent, public IDamagable {
+class CharacterStats : public engine::SceneComponent, public IDamageable {
  public:
   static constexpr const char* GET_HIT_SND = "getHit";
   // Energy comes back at this rate (per second) once the stats have lived this long.
@@ -82,8 +82,8 @@ class CharacterStats : public engine::SceneComponent, public IDamagable {
   // Reads the file and applies its "stats" object.
   void LoadTuning(const std::string& file);
 
-  // IDamagable: the damager is not used; a negative damage heals (never above the maximum).
-  void GetHit(IDamagable* damager, float damage) override;
+  // IDamageable: the damager is not used; a negative damage heals (never above the maximum).
+  void GetHit(IDamageable* damager, float damage) override;
   // The player's model.
   engine::SceneNode* Position() override;
   bool IsDead() const override { return health <= 0.f; }

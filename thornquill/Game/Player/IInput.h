@@ -9,8 +9,8 @@ class IInput {
   virtual bool Jump() const = 0;
   virtual void SetJump(bool value) = 0;
   // Sprint.
-  virtual bool Shift() const = 0;
-  virtual void SetShift(bool value) = 0;
+  virtual bool Sprint() const = 0;
+  virtual void SetSprint(bool value) = 0;
   virtual bool Attack() const = 0;
   virtual void SetAttack(bool value) = 0;
   // Turn, -1 (left) … 1 (right).

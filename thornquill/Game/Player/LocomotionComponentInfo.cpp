@@ -74,7 +74,7 @@ void LocomotionComponentInfo::GetCharComponents(engine::SceneNode& tr) {
   // The attack volumes sit switched off between attacks.
   damagerTrigger = model.FindComponentInChildren<AttackTrigger>(true);
   if (damagerTrigger)
-    triggerToken_ = damagerTrigger->EnemyAttacked.Subscribe([this](IDamagable* hit) { Attacked.Invoke(hit); });
+    triggerToken_ = damagerTrigger->EnemyAttacked.Subscribe([this](IDamageable* hit) { Attacked.Invoke(hit); });
   meshRenderer = model.FindComponentInChildren<engine::render::MeshRenderer>();
   navMeshAgent = FindComponentInChildren<engine::NavAgent>();
   rigidBody = FindComponentInChildren<engine::RigidBody>();

@@ -23,7 +23,7 @@ class OrbitCamera;
 namespace Thornquill::Game {
 
 class AttackTrigger;
-class IDamagable;
+class IDamageable;
 
 class LocomotionComponentInfo : public CharacterComponentInfo {
  public:
@@ -38,7 +38,7 @@ class LocomotionComponentInfo : public CharacterComponentInfo {
   glm::vec3 cachedPos{0.f};
   glm::quat cachedRot{1.f, 0.f, 0.f, 0.f};
   // Each thing the model's attack trigger hit.
-  engine::EventList<IDamagable*> Attacked;
+  engine::EventList<IDamageable*> Attacked;
 
   void GetCharComponents(engine::SceneNode& tr) override;
   void ChangeCharacter(std::string_view character, int instantiateOnLayer, const std::string& tag) override;

@@ -93,7 +93,7 @@ void PlayerInput::UpdateInput() {
   const bool leap = Held(jump);
 
   if (IInput* target = character.Get()) {
-    target->SetShift(sprint);
+    target->SetSprint(sprint);
     target->SetHorizontal(h);
     target->SetVertical(v);
     target->SetAttack(bite);

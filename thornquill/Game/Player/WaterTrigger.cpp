@@ -7,19 +7,19 @@
 
 namespace Thornquill::Game {
 
-float EnterWaterIInput::Level() const {
+float WaterTrigger::Level() const {
   if (auto* box = FindComponent<engine::WaterVolume>()) return box->SurfaceHeight();
   return Node().Position().y;
 }
 
-void EnterWaterIInput::OnCreate() { waterLevel = Level(); }
+void WaterTrigger::OnCreate() { waterLevel = Level(); }
 
-void EnterWaterIInput::SetSwim(engine::Collider& other, bool swim) {
-  if (!other.Owner().HasTag(TAG_WATER_CHECK)) return;
+void WaterTrigger::SetSwim(engine::Collider& other, bool swim) {
+  if (!other.Owner().TagContains(TAG_WATER_CHECK)) return;
   if (auto* input = other.Owner().FindComponentInParents<IInput>()) input->SetSwim(swim);
 }
 
-void EnterWaterIInput::OnTriggerEnter(engine::Collider& other) { SetSwim(other, true); }
-void EnterWaterIInput::OnTriggerLeave(engine::Collider& other) { SetSwim(other, false); }
+void WaterTrigger::OnTriggerEnter(engine::Collider& other) { SetSwim(other, true); }
+void WaterTrigger::OnTriggerLeave(engine::Collider& other) { SetSwim(other, false); }
 
 }  // namespace Thornquill::Game

@@ -1,12 +1,12 @@
 #pragma once
-// EnterWaterIInput: the water volume's trigger. A collider tagged "WaterCheck" (the swim
+// WaterTrigger: the water volume's trigger. A collider tagged "WaterCheck" (the swim
 // probe on a character) that enters switches its character's Swim command on; leaving
 // switches it off. Its height is the water level characters float at.
 #include "engine/core/SceneComponent.h"
 
 namespace Thornquill::Game {
 
-class EnterWaterIInput : public engine::SceneComponent {
+class WaterTrigger : public engine::SceneComponent {
  public:
   static constexpr const char* TAG_WATER_CHECK = "WaterCheck";
 

@@ -38,7 +38,7 @@ std::vector<engine::Ref<Bot>>& Spawner::GetSpawnedObjects() {
   return spawnedObjects;
 }
 
-void Spawner::ReturnInPull(Bot& obj) {
+void Spawner::ReturnToPool(Bot& obj) {
   auto it = std::find_if(spawnedObjects.begin(), spawnedObjects.end(),
                          [&](const engine::Ref<Bot>& b) { return b.Raw() == &obj; });
   if (it != spawnedObjects.end()) spawnedObjects.erase(it);
@@ -46,7 +46,7 @@ void Spawner::ReturnInPull(Bot& obj) {
   ThePool().Release(obj.Owner());
 }
 
-void Spawner::ReturnInPullAllBots() {
+void Spawner::ReturnToPoolAllBots() {
   // Releasing may run disable handlers that touch the list: work on a copy.
   auto bots = std::move(spawnedObjects);
   spawnedObjects.clear();
@@ -139,7 +139,7 @@ void Spawner::RecallFirstStray(float radiusSquare) {
     Bot* bot = b.Get();
     const glm::vec3 d = bot->Node().Position() - *p;
     if (glm::dot(d, d) > radiusSquare) {
-      ReturnInPull(*bot);
+      ReturnToPool(*bot);
       return;
     }
   }

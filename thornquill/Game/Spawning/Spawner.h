@@ -1,7 +1,7 @@
 #pragma once
 // Spawner: the base of the components that keep the world around the player populated with
 // bots taken from the object pool. Every bot relies on this part: the spawner's popup
-// service and ReturnInPull, which hands a bot back to the pool. The concrete spawners
+// service and ReturnToPool, which hands a bot back to the pool. The concrete spawners
 // (BotController, LevelDependentSpawner) run the spawn and recall routines with the
 // helpers below.
 //
@@ -62,9 +62,9 @@ class Spawner : public engine::SceneComponent {
   std::vector<engine::Ref<Bot>> spawnedObjects;
 
   // Takes the bot off the list (if it is there) and releases its object to the pool.
-  virtual void ReturnInPull(Bot& obj);
+  virtual void ReturnToPool(Bot& obj);
   // Releases every listed bot's object to the pool, in list order, and empties the list.
-  virtual void ReturnInPullAllBots();
+  virtual void ReturnToPoolAllBots();
 
   // The list, without bots that have been destroyed meanwhile.
   std::vector<engine::Ref<Bot>>& GetSpawnedObjects();

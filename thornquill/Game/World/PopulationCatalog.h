@@ -17,7 +17,7 @@ namespace Thornquill::Game {
 struct WorldLayout;
 
 struct PopulationCatalog {
-  // aggressive: AnimalBot, peaceful: AnimalBotPeasful, coward: AnimalBotCoward.
+  // aggressive: AnimalBot, peaceful: AnimalBotPeaceful, coward: AnimalBotCoward.
   enum class Temperament { Aggressive, Peaceful, Coward };
   enum class Size { Small, Medium, Large };
 

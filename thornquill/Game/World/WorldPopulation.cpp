@@ -410,7 +410,7 @@ void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& c
         rt.RegisterPrefab(a.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBot>(o, *t, anim, *bar); });
         break;
       case PopulationCatalog::Temperament::Peaceful:
-        rt.RegisterPrefab(a.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeasful>(o, *t, anim, *bar); });
+        rt.RegisterPrefab(a.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar); });
         break;
       case PopulationCatalog::Temperament::Coward:
         rt.RegisterPrefab(a.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotCoward>(o, *t, anim, *bar); });
@@ -436,7 +436,7 @@ void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& c
     skin.base = {0.78f, 0.55f, 0.32f};
     skin.pattern = engine::render::SkinPattern::Socks;
     t->skin = skin;
-    rt.RegisterPrefab(m.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeasful>(o, *t, anim, *bar); });
+    rt.RegisterPrefab(m.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar); });
   }
   const MaterialPtr lit = Material::Make(glm::vec4(1.f));
   for (const auto& p : catalog.people) {

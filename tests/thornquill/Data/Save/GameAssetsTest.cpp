@@ -16,8 +16,8 @@ TEST(GameAssets, TheShippedContentLoads) {
   auto assets = Data::GameAssets::Load(THORNQUILL_CONTENT_DIR);
   EXPECT_GE(assets->upgradeData.Count(), 6);
   EXPECT_EQ(assets->upgradeData[0].Name(), "lifeUpgradeName");
-  EXPECT_GE(assets->customiztionData.animal.size(), 2u);
-  for (const auto& b : assets->customiztionData.animal) EXPECT_FALSE(b.skins.empty()) << b.animalName;
+  EXPECT_GE(assets->customizationData.animal.size(), 2u);
+  for (const auto& b : assets->customizationData.animal) EXPECT_FALSE(b.skins.empty()) << b.animalName;
   EXPECT_GT(assets->levelData.Count(), 0);
   EXPECT_FALSE(assets->homeData.improvements.empty());
   EXPECT_FALSE(assets->achievementData.achievements.empty());
@@ -64,7 +64,7 @@ TEST(GameAssets, AttachPointsTheHubAtEveryAsset) {
   Data::GameData hub;
   assets->AttachTo(hub);
   EXPECT_EQ(hub.upgradeData, &assets->upgradeData);
-  EXPECT_EQ(hub.customiztionData, &assets->customiztionData);
+  EXPECT_EQ(hub.customizationData, &assets->customizationData);
   EXPECT_EQ(hub.moneyData, &assets->moneyData);
   EXPECT_EQ(hub.levelData, &assets->levelData);
   EXPECT_EQ(hub.skillData, &assets->skillData);

@@ -25,7 +25,7 @@ void ExpectNewGame(const Data::GameAssets& a) {
   EXPECT_EQ(a.moneyData.Money(), 0);
   EXPECT_EQ(a.moneyData.Food(), 0);
   for (const auto& u : a.upgradeData.elements) EXPECT_EQ(u.currentUpgradeLevel, 0);
-  const auto& c = a.customiztionData;
+  const auto& c = a.customizationData;
   EXPECT_TRUE(c.firstLaunch);
   EXPECT_TRUE(c.showTutorial);
   EXPECT_EQ(c.cameraIndex, 0);
@@ -146,16 +146,16 @@ TEST(SaveData, ListsOfOtherSizesLoadWhatMatches) {
     for (std::size_t i = 0; i < now->upgradeData.elements.size(); ++i)
       EXPECT_EQ(now->upgradeData.elements[i].currentUpgradeLevel,
                 i < old->upgradeData.elements.size() ? old->upgradeData.elements[i].currentUpgradeLevel : 0);
-    for (std::size_t b = 0; b < now->customiztionData.animal.size(); ++b) {
-      const auto& nb = now->customiztionData.animal[b];
-      const bool known = b < old->customiztionData.animal.size();
+    for (std::size_t b = 0; b < now->customizationData.animal.size(); ++b) {
+      const auto& nb = now->customizationData.animal[b];
+      const bool known = b < old->customizationData.animal.size();
       // New-game ownership: the first breed, and the first skin of every breed.
-      EXPECT_EQ(nb.bought, known ? old->customiztionData.animal[b].bought : b == 0) << b;
-      EXPECT_EQ(nb.babyBought, known ? old->customiztionData.animal[b].babyBought : b == 0) << b;
+      EXPECT_EQ(nb.bought, known ? old->customizationData.animal[b].bought : b == 0) << b;
+      EXPECT_EQ(nb.babyBought, known ? old->customizationData.animal[b].babyBought : b == 0) << b;
       for (std::size_t s = 0; s < nb.skins.size(); ++s) {
-        const bool skinKnown = known && s < old->customiztionData.animal[b].skins.size();
-        EXPECT_EQ(nb.skins[s].bought, skinKnown ? old->customiztionData.animal[b].skins[s].bought : s == 0) << b << "/" << s;
-        EXPECT_EQ(nb.skins[s].babyBought, skinKnown ? old->customiztionData.animal[b].skins[s].babyBought : s == 0) << b << "/" << s;
+        const bool skinKnown = known && s < old->customizationData.animal[b].skins.size();
+        EXPECT_EQ(nb.skins[s].bought, skinKnown ? old->customizationData.animal[b].skins[s].bought : s == 0) << b << "/" << s;
+        EXPECT_EQ(nb.skins[s].babyBought, skinKnown ? old->customizationData.animal[b].skins[s].babyBought : s == 0) << b << "/" << s;
       }
     }
     for (std::size_t i = 0; i < now->levelData.levels.size(); ++i)

@@ -37,7 +37,7 @@ inline std::unique_ptr<Data::GameAssets> MakeAssets(const Sizes& s) {
     Data::Animal animal;
     animal.animalName = "breed" + std::to_string(b);
     animal.skins.resize(static_cast<std::size_t>(s.skins[b]));
-    a->customiztionData.animal.push_back(animal);
+    a->customizationData.animal.push_back(animal);
   }
   for (int i = 0; i < s.missions; ++i) a->levelData.levels.push_back(std::make_unique<Data::Levels::Level>());
   a->homeData.improvements.resize(static_cast<std::size_t>(s.improvements));
@@ -48,7 +48,7 @@ inline std::unique_ptr<Data::GameAssets> MakeAssets(const Sizes& s) {
 // Changes every saved field of the assets away from its new-game value.
 inline void Play(Data::GameAssets& a, int salt = 1) {
   for (std::size_t i = 0; i < a.upgradeData.elements.size(); ++i) a.upgradeData.elements[i].currentUpgradeLevel = static_cast<int>(i) + salt;
-  auto& c = a.customiztionData;
+  auto& c = a.customizationData;
   c.firstLaunch = false;
   c.showTutorial = false;
   c.cameraIndex = 2;

@@ -76,10 +76,10 @@ struct BotWorld : character_test::CharacterWorld {
     spawner = &rt.CreateObject("Spawner").AddComponent<Spawner>();
     spawner->popup = popups;
     RegisterAnimal<AnimalBot>("Wolf");
-    RegisterAnimal<AnimalBotPeasful>("Deer");
+    RegisterAnimal<AnimalBotPeaceful>("Deer");
     RegisterAnimal<AnimalBotCoward>("Hare");
     RegisterAnimal<AnimalBotQuest>("QuestWolf");
-    RegisterAnimal<AnimalBotPeasfulQuest>("QuestDeer");
+    RegisterAnimal<AnimalBotPeacefulQuest>("QuestDeer");
     RegisterAnimal<AnimalBotCowardQuest>("QuestHare");
   }
   ~BotWorld() {
@@ -218,7 +218,7 @@ TEST(AnimalBotLevelTest, LevelledValuesRoundHalvesToEven) {
 TEST(AnimalBotLevelTest, AggressiveAndCowardStartAtBaseHealthPeacefulAtItsMaximum) {
   BotWorld w(1);
   auto& wolf = w.Spawn<AnimalBot>("Wolf", {10.f, 0.f, 10.f});
-  auto& deer = w.Spawn<AnimalBotPeasful>("Deer", {-10.f, 0.f, 10.f});
+  auto& deer = w.Spawn<AnimalBotPeaceful>("Deer", {-10.f, 0.f, 10.f});
   auto& hare = w.Spawn<AnimalBotCoward>("Hare", {10.f, 0.f, -10.f});
   w.rt.StepFrames(1);
   EXPECT_FLOAT_EQ(wolf.MaxHealth(), 120.f);
@@ -316,7 +316,7 @@ TEST(AnimalBotBiteTest, ReusedAnimalHasNoEnemyUntilHit) {
     AnimalBotBase& bot = w.Spawn<AnimalBotBase>(c.name, {1.f, 0.f, 0.f});
     w.Run(3.f);
     EXPECT_EQ(!w.bites.empty(), c.bitesInFirstLife);
-    w.spawner->ReturnInPull(bot);
+    w.spawner->ReturnToPool(bot);
     w.rt.StepFrames(1);
     w.bites.clear();
     engine::SceneObject* again = engine::Pool::Get().Acquire(c.name, {1.f, 0.f, 0.f});
@@ -518,7 +518,7 @@ TEST(AnimalBotDeathTest, AHitToExactlyZeroKillsAndPaysTheRewardsOnce) {
 
 TEST(AnimalBotDeathTest, UneatenBodyGoesBackAfterTwentySeconds) {
   BotWorld w;
-  auto& deer = w.Spawn<AnimalBotPeasful>("Deer", {10.f, 0.f, 10.f});
+  auto& deer = w.Spawn<AnimalBotPeaceful>("Deer", {10.f, 0.f, 10.f});
   w.rt.StepFrames(1);
   deer.GetHit(w.player, 500.f);
   w.Run(19.5f);

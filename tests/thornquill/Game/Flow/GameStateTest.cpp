@@ -21,7 +21,7 @@ TEST(GameState, AddScoresMultipliesAndTruncatesTowardZeroWithoutTouchingTheLevel
     HubScene s;
     std::vector<int> raised;
     s.hub->ScoresChanged.Subscribe([&](int v) { raised.push_back(v); });
-    s.hub->scoresMultilplier = c.multiplier;
+    s.hub->scoresMultiplier = c.multiplier;
     s.hub->AddScores(c.points);
     EXPECT_EQ(raised, std::vector<int>{c.raised});
     EXPECT_EQ(s.hub->Scores(), 0);

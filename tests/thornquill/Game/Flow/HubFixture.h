@@ -65,8 +65,8 @@ struct HubScene {
       data->saveData = save;
     }
     // The save component has applied the new game; then the run is set up as asked.
-    assets->customiztionData.firstLaunch = firstLaunchWithTutorial;
-    assets->customiztionData.showTutorial = firstLaunchWithTutorial;
+    assets->customizationData.firstLaunch = firstLaunchWithTutorial;
+    assets->customizationData.showTutorial = firstLaunchWithTutorial;
     Thornquill::Game::GameState::questHasCurrentMission = [q = quests.get()](const Thornquill::Game::GameState&) {
       return q->running;
     };

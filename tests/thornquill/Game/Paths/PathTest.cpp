@@ -109,7 +109,7 @@ TEST(PathControllerTest, ListsItselfInTheHubAndTakesThePoolOnCreation) {
   ASSERT_EQ(w.hub->pathControllers.size(), 1u);
   EXPECT_EQ(w.hub->pathControllers[0].Get(), &c);
   EXPECT_NE(c.pool, nullptr);
-  c.ReturnInPullAllBots();  // before its first frame: nothing to do, and no crash
+  c.ReturnToPoolAllBots();  // before its first frame: nothing to do, and no crash
   w.rt.StepFrames(2);
   EXPECT_EQ(w.hub->pathControllers.size(), 1u) << "listed once";
 
@@ -222,7 +222,7 @@ TEST(HumanTest, AHitPersonKeepsFullHealthAndItsFirstEnemy) {
   h.GetHit(&other, 50.f);
   EXPECT_FLOAT_EQ(h.currHealth, 10.f);
   EXPECT_FALSE(h.IsDead());
-  EXPECT_EQ(h.enemy.Get(), static_cast<IDamagable*>(w.player));
+  EXPECT_EQ(h.enemy.Get(), static_cast<IDamageable*>(w.player));
   EXPECT_EQ(w.Plays("ouch1") + w.Plays("ouch2"), 2) << "each hit cries out";
   for (const auto& p : engine::audio::AudioSystem::Get().Plays()) {
     EXPECT_GE(p.volume, 0.8f);
@@ -533,7 +533,7 @@ TEST(CarTest, ACarHandedBackWhileWaitingForAnotherComesBackAtFullSpeed) {
   w.Place<Car>("Car", {0.f, 0.f, 0.f}, nullptr);
   Car& coming = w.Place<Car>("Car", road[0]->Node().Position(), road[1], &c);
   ASSERT_TRUE(w.rt.StepUntil([&] { return coming.speed == 0.f; }, 240));
-  c.ReturnInPullAllBots();  // a minigame starts
+  c.ReturnToPoolAllBots();  // a minigame starts
   w.rt.StepFrames(1);
 
   auto far = w.Chain({{-20.f, 0.f, -25.f}, {-20.f, 0.f, 25.f}});

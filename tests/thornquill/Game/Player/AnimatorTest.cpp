@@ -31,8 +31,8 @@ class Stick : public engine::SceneComponent, public Thornquill::Game::IInput {
   float h = 0.f, v = 0.f;
   bool Jump() const override { return false; }
   void SetJump(bool) override {}
-  bool Shift() const override { return false; }
-  void SetShift(bool) override {}
+  bool Sprint() const override { return false; }
+  void SetSprint(bool) override {}
   bool Attack() const override { return false; }
   void SetAttack(bool) override {}
   float Horizontal() const override { return h; }

@@ -31,24 +31,24 @@ TEST(CharacterDamagerTest, BitesTheFirstLivingEntryAndForgetsOnlyDeadOnes) {
   w.rt.StepFrames(1);
   CharacterStats& corpse = Animal(w, "Corpse", -1.f);
   CharacterStats& rat = Animal(w, "Rat", 10.f);
-  std::vector<Thornquill::Game::IDamagable*> hits;
-  damager.Attacked.Subscribe([&](Thornquill::Game::IDamagable* d) { hits.push_back(d); });
+  std::vector<Thornquill::Game::IDamageable*> hits;
+  damager.Attacked.Subscribe([&](Thornquill::Game::IDamageable* d) { hits.push_back(d); });
 
-  damager.damagables = {&corpse, &rat};
-  EXPECT_EQ(damager.GetFirstDamagable(), &rat);
+  damager.damageables = {&corpse, &rat};
+  EXPECT_EQ(damager.GetFirstDamageable(), &rat);
   damager.Attack(nullptr, 4.f);
   EXPECT_EQ(rat.Health(), 6.f);
   EXPECT_EQ(corpse.Health(), -1.f);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0], &rat);
-  EXPECT_EQ(damager.damagables.size(), 2u) << "a living entry keeps the dead ones listed";
+  EXPECT_EQ(damager.damageables.size(), 2u) << "a living entry keeps the dead ones listed";
 
   rat.SetHealth(0.f);
   Destructible& bin = w.rt.CreateObject("Bin").AddComponent<Destructible>();  // never counts as alive
-  damager.damagables.emplace_back(&bin);
-  EXPECT_EQ(damager.GetFirstDamagable(), nullptr);
+  damager.damageables.emplace_back(&bin);
+  EXPECT_EQ(damager.GetFirstDamageable(), nullptr);
   damager.Attack(nullptr, 4.f);
-  EXPECT_TRUE(damager.damagables.empty());
+  EXPECT_TRUE(damager.damageables.empty());
   EXPECT_EQ(rat.Health(), 0.f);
   EXPECT_EQ(hits.size(), 1u);
 }
@@ -69,9 +69,9 @@ TEST(CharacterDamagerTest, ListsWhatEntersExceptThePlayerAndForgetsWhatLeaves) {
   self.Node().SetPosition({0.f, 1.f, 0.f});
   self.AddComponent<engine::RigidBody>().SetKinematic(true);
   self.AddComponent<engine::SphereCollider>().SetRadius(0.2f);
-  struct Body : engine::SceneComponent, Thornquill::Game::IDamagable {
+  struct Body : engine::SceneComponent, Thornquill::Game::IDamageable {
     engine::SceneNode* at = nullptr;
-    void GetHit(IDamagable*, float) override {}
+    void GetHit(IDamageable*, float) override {}
     engine::SceneNode* Position() override { return at; }
     bool IsDead() const override { return false; }
   };
@@ -85,14 +85,14 @@ TEST(CharacterDamagerTest, ListsWhatEntersExceptThePlayerAndForgetsWhatLeaves) {
   ratBody.at = &rat.Node();
 
   w.Run(0.1f);
-  EXPECT_TRUE(damager.damagables.empty()) << "the player never lands in its own bite";
+  EXPECT_TRUE(damager.damageables.empty()) << "the player never lands in its own bite";
   rat.Node().SetPosition({0.2f, 1.f, 0.f});
   w.Run(0.1f);
-  ASSERT_EQ(damager.damagables.size(), 1u);
-  EXPECT_EQ(damager.damagables[0].Get(), &ratBody);
+  ASSERT_EQ(damager.damageables.size(), 1u);
+  EXPECT_EQ(damager.damageables[0].Get(), &ratBody);
   rat.Node().SetPosition({5.f, 1.f, 0.f});
   w.Run(0.1f);
-  EXPECT_TRUE(damager.damagables.empty());
+  EXPECT_TRUE(damager.damageables.empty());
 }
 
 TEST(AttackTriggerTest, HitsWhatComesIntoItWithTheOwnersDamage) {
@@ -104,8 +104,8 @@ TEST(AttackTriggerTest, HitsWhatComesIntoItWithTheOwnersDamage) {
   volume.Node().SetPosition({0.f, 1.f, 0.f});
   volume.AddComponent<engine::SphereCollider>().SetRadius(0.5f);
   auto& trigger = volume.AddComponent<Thornquill::Game::AttackTrigger>();
-  std::vector<Thornquill::Game::IDamagable*> hits;
-  trigger.EnemyAttacked.Subscribe([&](Thornquill::Game::IDamagable* d) { hits.push_back(d); });
+  std::vector<Thornquill::Game::IDamageable*> hits;
+  trigger.EnemyAttacked.Subscribe([&](Thornquill::Game::IDamageable* d) { hits.push_back(d); });
   w.rt.StepFrames(1);
   EXPECT_FALSE(volume.ActiveSelf()) << "switched off until an attack switches it on";
 
@@ -148,9 +148,9 @@ TEST(DestructibleTest, EveryHitPushesThePropAwayAndScoresThree) {
 
   auto& dog = w.rt.CreateObject("Dog");
   dog.Node().SetPosition({0.f, 0.5f, -1.f});
-  struct Attacker : Thornquill::Game::IDamagable {
+  struct Attacker : Thornquill::Game::IDamageable {
     engine::SceneNode* at;
-    void GetHit(IDamagable*, float) override {}
+    void GetHit(IDamageable*, float) override {}
     engine::SceneNode* Position() override { return at; }
     bool IsDead() const override { return false; }
   } attacker;
@@ -170,7 +170,7 @@ TEST(DestructibleTest, EveryHitPushesThePropAwayAndScoresThree) {
   EXPECT_EQ(engine::Pool::Get().InUseCount("Dust"), 1) << "only the first hit plays the effect";
   EXPECT_EQ(scores, (std::vector<int>{3, 3}));
 
-  w.hub->scoresMultilplier = 0.f;
+  w.hub->scoresMultiplier = 0.f;
   prop.GetHit(&attacker, 5.f);
   EXPECT_EQ(scores.back(), 0);
 

@@ -108,9 +108,9 @@ TEST(CharacterControllerTest, BiteHurtsWhatIsInFrontAndThenRestsForASecond) {
   auto& prey = rabbit.AddComponent<CharacterStats>();
   prey.maxHealth = prey.health = 10.f;
   rig.stats->SetDamage(3.f);
-  Thornquill::Game::IDamagable* bitten = nullptr;
+  Thornquill::Game::IDamageable* bitten = nullptr;
   int bites = 0;
-  rig.character->Attacked.Subscribe([&](Thornquill::Game::IDamagable* d) {
+  rig.character->Attacked.Subscribe([&](Thornquill::Game::IDamageable* d) {
     bitten = d;
     ++bites;
   });
@@ -145,18 +145,18 @@ TEST(CharacterControllerTest, SprintSpendsEnergyAndFallsBackToWalkingWhenSpent) 
   rig.Settle();
 
   rig.stats->SetEnergy(10.f);
-  rig.character->SetShift(true);
+  rig.character->SetSprint(true);
   rig.character->SetVertical(2.f);
   rig.Run(0.1f);
-  EXPECT_TRUE(rig.character->Shift());
+  EXPECT_TRUE(rig.character->Sprint());
   EXPECT_NEAR(rig.body->Velocity().z, 6.f, 0.3f);  // boost × 2
   EXPECT_LT(rig.stats->Energy(), 10.f);
 
   rig.stats->SetEnergy(0.9f);
-  rig.character->SetShift(true);
+  rig.character->SetSprint(true);
   rig.character->SetVertical(2.f);
   rig.Run(0.1f);
-  EXPECT_FALSE(rig.character->Shift());
+  EXPECT_FALSE(rig.character->Sprint());
   EXPECT_EQ(rig.character->Vertical(), 1.f);
   EXPECT_NEAR(rig.body->Velocity().z, 2.f, 0.2f);  // normal speed
 }
@@ -170,7 +170,7 @@ TEST(CharacterControllerTest, SwimsWithItsHipsAtTheWaterLevel) {
   water.SetSize({10.f, 4.f, 10.f});
   water.SetCenter({0.f, -2.f, 0.f});
   water.SetTrigger(true);
-  pond.AddComponent<Thornquill::Game::EnterWaterIInput>();
+  pond.AddComponent<Thornquill::Game::WaterTrigger>();
 
   struct Dog {
     engine::SceneObject* obj;

@@ -19,8 +19,8 @@ class Commands : public engine::SceneComponent, public IInput {
   float h = -9.f, v = -9.f;
   bool Jump() const override { return jump; }
   void SetJump(bool x) override { jump = x; }
-  bool Shift() const override { return shift; }
-  void SetShift(bool x) override { shift = x; }
+  bool Sprint() const override { return shift; }
+  void SetSprint(bool x) override { shift = x; }
   bool Attack() const override { return attack; }
   void SetAttack(bool x) override { attack = x; }
   float Horizontal() const override { return h; }

@@ -100,7 +100,7 @@ TEST(PlayerAnimalTest, BiteKnocksAPropAndTheAdapterPassesTheHitOn) {
   std::vector<int> scores;
   s.hub->ScoresChanged.Subscribe([&](int v) { scores.push_back(v); });
   int passedOn = 0;
-  s.info->Attacked.Subscribe([&](Thornquill::Game::IDamagable*) { ++passedOn; });
+  s.info->Attacked.Subscribe([&](Thornquill::Game::IDamageable*) { ++passedOn; });
   auto& bin = s.rt.CreateObject("Bin");
   bin.Node().SetPosition({0.f, 0.5f, 1.f});
   bin.AddComponent<engine::BoxCollider>().SetSize({0.5f, 1.f, 0.5f});

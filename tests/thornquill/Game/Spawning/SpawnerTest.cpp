@@ -318,7 +318,7 @@ TEST(BotControllerTest, MinigameSilencesAndTheWorldRefillsOnePerInterval) {
   BotController& listed = *w.hub->botControllers[0];
   const int saved = listed.maxObjectCount;
   listed.maxObjectCount = 0;
-  listed.ReturnInPullAllBots();
+  listed.ReturnToPoolAllBots();
   EXPECT_TRUE(s.GetSpawnedObjects().empty());
   for (Bot* b : before) EXPECT_FALSE(b->Owner().ActiveInHierarchy());
   w.Run(3.f);
@@ -369,16 +369,16 @@ TEST(BotControllerTest, RecallsTheFirstStrayOnePerIntervalEvenWithNothingToSpawn
   EXPECT_EQ(w.pool.FreeCount(kToken), static_cast<int>(strays.size()));
 }
 
-TEST(BotControllerTest, ReturnInPullReleasesListedAndUnlistedBots) {
+TEST(BotControllerTest, ReturnToPoolReleasesListedAndUnlistedBots) {
   SpawnerWorld w;
   auto& s = w.Make<BotController>([](BotController&) {});
   TokenBot& listed = w.Listed(s, {3.f, 0.f, 0.f});
   auto* loose = w.pool.Acquire(kToken, {4.f, 0.f, 0.f});
   ASSERT_NE(loose, nullptr);
-  s.ReturnInPull(*loose->FindComponent<TokenBot>());
+  s.ReturnToPool(*loose->FindComponent<TokenBot>());
   EXPECT_FALSE(loose->ActiveInHierarchy());
   EXPECT_EQ(Live(s), std::vector<Bot*>{&listed});
-  s.ReturnInPull(listed);
+  s.ReturnToPool(listed);
   EXPECT_FALSE(listed.Owner().ActiveInHierarchy());
   EXPECT_TRUE(s.GetSpawnedObjects().empty());
   EXPECT_EQ(w.pool.FreeCount(kToken), 2);
@@ -399,7 +399,7 @@ TEST(BotControllerTest, DestroyedBotsAreDroppedFromTheList) {
   ASSERT_EQ(live.size(), 1u);
   EXPECT_NE(live[0], &b);
   engine::DestroyImmediate(live[0]->Owner());
-  s.ReturnInPullAllBots();
+  s.ReturnToPoolAllBots();
   EXPECT_TRUE(s.GetSpawnedObjects().empty());
 }
 
@@ -658,10 +658,10 @@ class EarlyUser : public engine::SceneComponent {
     mate = family->Spawn(glm::vec3(2.f, 0.f, 2.f), kConsort);
     auto* o = engine::Pool::Get().Acquire(kToken, {1.f, 0.f, 1.f});
     loose = o;
-    controller->ReturnInPull(*o->FindComponent<Bot>());
+    controller->ReturnToPool(*o->FindComponent<Bot>());
     auto* m = family->Spawn(glm::vec3(-2.f, 0.f, 2.f), kToken);
     listedBack = m;
-    family->ReturnInPull(*m->FindComponent<Bot>());
+    family->ReturnToPool(*m->FindComponent<Bot>());
     (void)controller->GetSpawnedObjects();
   }
 };
