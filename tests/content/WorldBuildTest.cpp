@@ -35,7 +35,7 @@ TEST(WorldBuild, TheTownStandsWhereTheLayoutSays) {
   // The animal starts on a pavement, just above the street.
   const auto spawn = t.Down(t.layout.spawnPosition.x, t.layout.spawnPosition.z);
   ASSERT_TRUE(spawn);
-  EXPECT_EQ(spawn->layer, t.Layer(WorldLayers::Ground));
+  EXPECT_EQ(spawn->layer, t.Layer(WorldLayers::kGround));
   EXPECT_NEAR(spawn->point.y, 0.15f, 0.02f);
   // Streets are at ground level, houses stand on them, the pond is dug into the ground.
   const auto& road = t.layout.roads[0];
@@ -46,7 +46,7 @@ TEST(WorldBuild, TheTownStandsWhereTheLayoutSays) {
   const auto& house = t.layout.houses[0];
   auto roof = t.Down(house.position.x, house.position.y);
   ASSERT_TRUE(roof);
-  EXPECT_EQ(roof->layer, t.Layer(WorldLayers::Building));
+  EXPECT_EQ(roof->layer, t.Layer(WorldLayers::kBuilding));
   EXPECT_GT(roof->point.y, house.size.y);
   glm::vec2 pondCentre(0.f);
   for (auto& p : t.layout.water[0].outline) pondCentre += p / float(t.layout.water[0].outline.size());
@@ -55,7 +55,7 @@ TEST(WorldBuild, TheTownStandsWhereTheLayoutSays) {
   EXPECT_LT(bed->point.y, t.layout.water[0].surfaceY - 1.f);
   // The water volume is a trigger: ray casts that include triggers meet its surface.
   auto surface = engine::PhysicsWorld::Get().Raycast({pondCentre.x, 50.f, pondCentre.y}, {0, -1, 0}, 100.f,
-                                                     engine::Layers::Bit(t.Layer(WorldLayers::Water)),
+                                                     engine::Layers::Bit(t.Layer(WorldLayers::kWater)),
                                                      engine::QueryTriggers::Collide);
   ASSERT_TRUE(surface);
   EXPECT_NEAR(surface->point.y, t.layout.water[0].surfaceY, 0.05f);

@@ -27,15 +27,15 @@ SkillData::CharacterSkills::CharacterSkills(int breed, int avatar, std::optional
       breedNum(breed) {}
 
 int SkillData::CharacterSkills::NeedXpForLevelUp() const {
-  constexpr int last = LevelXpTable[MAX_LEVEL_DETERMINED_IN_TABLE - 1];
-  if (level < 0) return LevelXpTable[0];  // a damaged save; never read outside the table
-  if (level < MAX_LEVEL_DETERMINED_IN_TABLE) return LevelXpTable[static_cast<std::size_t>(level)];
+  constexpr int last = kLevelXpTable[kMaxLevelDeterminedInTable - 1];
+  if (level < 0) return kLevelXpTable[0];  // a damaged save; never read outside the table
+  if (level < kMaxLevelDeterminedInTable) return kLevelXpTable[static_cast<std::size_t>(level)];
   // A level-20 character needs experience like any other: the table has no entry of its
   // own for level 20, so it needs the last table value (6900), the same as level 21.
   // Without this, levels above the table (6900 per level above 20) would give level 20
   // a requirement of 0 and a free level on the next gain.
-  if (level == MAX_LEVEL_DETERMINED_IN_TABLE) return last;
-  const std::int64_t need = static_cast<std::int64_t>(last) * (level - MAX_LEVEL_DETERMINED_IN_TABLE);
+  if (level == kMaxLevelDeterminedInTable) return last;
+  const std::int64_t need = static_cast<std::int64_t>(last) * (level - kMaxLevelDeterminedInTable);
   return need > INT_MAX ? INT_MAX : static_cast<int>(need);
 }
 

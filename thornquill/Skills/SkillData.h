@@ -69,9 +69,9 @@ class SkillData : public engine::DataAsset {
   CharacterList characters;
 
   // Experience to advance from level n (n = 0…19; entry 0 is never used, levels start at 1).
-  static constexpr std::array<int, 20> LevelXpTable{50,   100,  150,  225,  290,  390,  500,  640,  780,  1000,
+  static constexpr std::array<int, 20> kLevelXpTable{50,   100,  150,  225,  290,  390,  500,  640,  780,  1000,
                                                     1200, 1600, 1900, 2300, 2700, 3200, 3800, 4500, 5500, 6900};
-  static constexpr int MAX_LEVEL_DETERMINED_IN_TABLE = 20;
+  static constexpr int kMaxLevelDeterminedInTable = 20;
 
   // Every character of the type, in list order (empty when there is none).
   std::vector<std::shared_ptr<CharacterSkills>> GetCharsOfType(CharType type) const;

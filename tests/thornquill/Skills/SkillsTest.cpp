@@ -32,8 +32,8 @@ TEST(CharacterSkills, NeedXpForLevelUpFollowsTheTableAndGrowsBeyondIt) {
   for (Case c : {Case{1, 100}, Case{2, 150}, Case{10, 1200}, Case{19, 6900}, Case{20, 6900}, Case{21, 6900},
                  Case{22, 13800}, Case{30, 69000}, Case{0, 50}, Case{-3, 50}, Case{INT_MAX, INT_MAX}})
     EXPECT_EQ(AtLevel(c.level, 0).NeedXpForLevelUp(), c.need) << "level " << c.level;
-  EXPECT_EQ(SkillData::MAX_LEVEL_DETERMINED_IN_TABLE, 20);
-  EXPECT_EQ(SkillData::LevelXpTable.size(), 20u);
+  EXPECT_EQ(SkillData::kMaxLevelDeterminedInTable, 20);
+  EXPECT_EQ(SkillData::kLevelXpTable.size(), 20u);
 }
 
 TEST(CharacterSkills, AGainPastTheRequirementLevelsUpOnceAndKeepsTheSurplus) {

@@ -213,7 +213,7 @@ void AnimalBotBase::Attack(float dmg) {
 
 engine::Routine AnimalBotBase::AttackSound() {
   co_await engine::WaitSeconds(0.8f);
-  PlaySound(ATTACK_SND);
+  PlaySound(kAttackSnd);
 }
 
 void AnimalBotBase::PlaySound(const std::string& name) {

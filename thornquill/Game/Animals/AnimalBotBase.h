@@ -34,7 +34,7 @@ class AnimalBotBase : public Bot, public IDamageable, public HealthBar::Source {
  public:
   static inline float levelHealthGrowRate = 0.2f;
   static inline float levelAttackGrowRate = 0.25f;
-  static constexpr const char* ATTACK_SND = "Attack_snd";
+  static constexpr const char* kAttackSnd = "Attack_snd";
   static constexpr int kKillScore = 15;
 
   std::uint32_t waterMask = 0;

@@ -1,4 +1,5 @@
 #include "thornquill/Game/Animals/EatableBot.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -26,14 +27,14 @@ void EatableBot::OnDisabled() {
 }
 
 void EatableBot::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().TagContains(TAG)) return;
+  if (!other.Owner().TagContains(Tags::kPlayer)) return;
   playerInTrigger = true;
   if (dead)
     if (FoodController* food = HubFood()) food->FoodFound(this);
 }
 
 void EatableBot::OnTriggerLeave(engine::Collider& other) {
-  if (!other.Owner().TagContains(TAG)) return;
+  if (!other.Owner().TagContains(Tags::kPlayer)) return;
   playerInTrigger = false;
   if (dead)
     if (FoodController* food = HubFood()) food->FoodLost(this);

@@ -47,7 +47,7 @@ void Character::OnDestroyed() {
 
 void Character::GetHit(IDamageable* /*damager*/, float damage) {
   if (stats) stats->SetHealth(stats->Health() - damage);
-  PlaySound(GET_HIT_SOUND);
+  PlaySound(kGetHitSound);
 }
 
 engine::SceneNode* Character::Position() { return &Node(); }
@@ -106,7 +106,7 @@ void Character::OnPhysicsStep() {
         first = damager->GetFirstDamageable();
       }
       Attacked.Invoke(first);
-      PlaySound(ATTACK_SOUNDS[static_cast<std::size_t>(engine::Random::Range(0, int(ATTACK_SOUNDS.size())))]);
+      PlaySound(kAttackSounds[static_cast<std::size_t>(engine::Random::Range(0, int(kAttackSounds.size())))]);
     } else if (!still && grounded && !jump_ && !justJumped) {
       Move(vertical_, horizontal_);
       if (animator) animator->SetState(CharacterAnimator::State::Move);
@@ -121,7 +121,7 @@ void Character::OnPhysicsStep() {
       const glm::vec3 dir = glm::normalize(Node().Forward() + 2.f * Node().Up());
       rb->AddForce(dir * stats->JumpForce(), engine::ForceMode::Impulse);
       if (animator) animator->SetState(CharacterAnimator::State::InAir);
-      PlaySound(JUMP_SOUND);
+      PlaySound(kJumpSound);
     }
     return;
   }

@@ -26,9 +26,9 @@ class CharacterStats;
 
 class Character : public engine::SceneComponent, public IInput, public IDamageable {
  public:
-  static constexpr const char* GET_HIT_SOUND = "get_hit";
-  static constexpr const char* JUMP_SOUND = "jump";
-  static constexpr std::array<const char*, 4> ATTACK_SOUNDS = {"bark", "bark1", "bark2", "bark3"};
+  static constexpr const char* kGetHitSound = "get_hit";
+  static constexpr const char* kJumpSound = "jump";
+  static constexpr std::array<const char*, 4> kAttackSounds = {"bark", "bark1", "bark2", "bark3"};
   static constexpr float kJumpCooldown = 0.8f;
   static constexpr float kAttackCooldown = 1.f;
 

@@ -21,8 +21,8 @@ class CharacterAnimator : public engine::SceneComponent {
  public:
   enum class State : int { Idle = 0, Move = 1, Attack = 2, Death = 3, Hit = 4, InAir = 5, Swim = 6 };
 
-  static constexpr float RUN_FORWARD_VALUE = 2.f;
-  static constexpr float WALK_FORWARD_VALUE = 1.f;
+  static constexpr float kRunForwardValue = 2.f;
+  static constexpr float kWalkForwardValue = 1.f;
 
   engine::Ref<CharacterComponentInfo> charInfo;
   State currentState = State::Idle;

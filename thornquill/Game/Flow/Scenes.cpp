@@ -241,7 +241,7 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           camObj.AddComponent<CameraControls>();
                           shared->info->playerCamera = &rig.Follow();
                           shared->info->freeCam = &rig.FreeLook();
-                          const std::uint32_t solid = engine::Layers::Mask(WorldLayers::Ground, WorldLayers::Building);
+                          const std::uint32_t solid = engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding);
                           rig.SetRayCast([solid](const glm::vec3& o, const glm::vec3& d, float max, float& hit) {
                             auto h = engine::PhysicsWorld::Get().Raycast(o, d, max, solid);
                             if (!h) return false;

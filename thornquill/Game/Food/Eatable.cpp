@@ -1,4 +1,5 @@
 #include "thornquill/Game/Food/Eatable.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/locomotion/AnimalLocomotion.h"
@@ -28,12 +29,12 @@ engine::AnimalLocomotion* PlayerAnimal() {
 }  // namespace
 
 void Eatable::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().TagContains(TAG)) return;
+  if (!other.Owner().TagContains(Tags::kPlayer)) return;
   if (FoodController* food = HubFood()) food->FoodFound(this);
 }
 
 void Eatable::OnTriggerLeave(engine::Collider& other) {
-  if (!other.Owner().TagContains(TAG)) return;
+  if (!other.Owner().TagContains(Tags::kPlayer)) return;
   if (FoodController* food = HubFood()) food->FoodLost(this);
 }
 

@@ -14,7 +14,6 @@ namespace Thornquill::Game {
 
 class Eatable : public Bot, public IEatable {
  public:
-  static constexpr const char* TAG = "Player";
   // The locomotion controller's eating action.
   static constexpr int kEatAction = 2;
 

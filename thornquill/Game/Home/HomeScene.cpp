@@ -65,8 +65,8 @@ Mesh BuiltLook(int kind) {
 
 void BuildHomeScene(engine::Scene& scene) {
   WorldLayers::Define();
-  const int ground = engine::Layers::NameToLayer(WorldLayers::Ground);
-  const int building = engine::Layers::NameToLayer(WorldLayers::Building);
+  const int ground = engine::Layers::NameToLayer(WorldLayers::kGround);
+  const int building = engine::Layers::NameToLayer(WorldLayers::kBuilding);
   auto& yard = scene.CreateObject("HomeYard");
   yard.Node().SetPosition(kYard);
   // Floor and walls.

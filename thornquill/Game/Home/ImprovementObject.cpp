@@ -1,4 +1,5 @@
 #include "thornquill/Game/Home/ImprovementObject.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -39,12 +40,12 @@ void ImprovementObject::Bought() {
 }
 
 void ImprovementObject::OnTriggerEnter(engine::Collider& other) {
-  if (!improvement || !other.Owner().TagContains(PLAYER_TAG)) return;
+  if (!improvement || !other.Owner().TagContains(Tags::kPlayer)) return;
   if (ImprovementController* c = controller.Get()) c->ShowImprovement(*improvement, *this);
 }
 
 void ImprovementObject::OnTriggerLeave(engine::Collider& other) {
-  if (!improvement || !other.Owner().TagContains(PLAYER_TAG)) return;
+  if (!improvement || !other.Owner().TagContains(Tags::kPlayer)) return;
   if (ImprovementController* c = controller.Get()) c->HideImprovement(improvement);
 }
 

@@ -19,7 +19,6 @@ class ImprovementController;
 
 class ImprovementObject : public engine::SceneComponent {
  public:
-  static constexpr const char* PLAYER_TAG = "Player";
 
   // The improvement this plot builds (Data::Home::HomeData::Improvement::name).
   std::string improvementName;

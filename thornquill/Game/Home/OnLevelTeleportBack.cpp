@@ -1,4 +1,5 @@
 #include "thornquill/Game/Home/OnLevelTeleportBack.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -7,7 +8,7 @@
 namespace Thornquill::Game {
 
 void OnLevelTeleportBack::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().TagContains(PLAYER_TAG)) return;
+  if (!other.Owner().TagContains(Tags::kPlayer)) return;
   if (OnLevelLoadTeleport* t = teleport.Get()) t->TeleportBack();
 }
 

@@ -14,7 +14,6 @@ class OnLevelLoadTeleport;
 
 class OnLevelTeleportBack : public engine::SceneComponent {
  public:
-  static constexpr const char* PLAYER_TAG = "Player";
   engine::Ref<OnLevelLoadTeleport> teleport;
 
  protected:

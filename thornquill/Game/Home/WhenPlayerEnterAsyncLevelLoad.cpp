@@ -1,4 +1,5 @@
 #include "thornquill/Game/Home/WhenPlayerEnterAsyncLevelLoad.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -10,7 +11,7 @@
 namespace Thornquill::Game {
 
 void WhenPlayerEnterAsyncLevelLoad::OnTriggerEnter(engine::Collider& other) {
-  if (!other.Owner().TagContains(PLAYER_TAG)) return;
+  if (!other.Owner().TagContains(Tags::kPlayer)) return;
   if (!blockReturningFromLevel) {
     blockReturningFromLevel = true;
     Load(sceneName);

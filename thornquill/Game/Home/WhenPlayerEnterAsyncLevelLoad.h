@@ -22,7 +22,6 @@ namespace Thornquill::Game {
 
 class WhenPlayerEnterAsyncLevelLoad : public engine::SceneComponent {
  public:
-  static constexpr const char* PLAYER_TAG = "Player";
 
   engine::Ref<engine::SceneObject> loading;
   engine::Ref<engine::ui::Image> loadingProgress;

@@ -1,4 +1,5 @@
 #include "thornquill/Game/Items/Coin.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
@@ -19,7 +20,7 @@ void Coin::OnEnabled() {
 
 void Coin::OnTriggerEnter(engine::Collider& other) {
   // Two colliders of the player touching in the same step pay once.
-  if (taken_ || !other.Owner().TagContains(TAG)) return;
+  if (taken_ || !other.Owner().TagContains(Tags::kPlayer)) return;
   taken_ = true;
   if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData)
     data->moneyData->SetMoney(data->moneyData->Money() + value);

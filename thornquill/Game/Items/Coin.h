@@ -9,7 +9,6 @@ namespace Thornquill::Game {
 
 class Coin : public Bot {
  public:
-  static constexpr const char* TAG = "Player";
 
   int value = 1;
   std::string onTakeSound = "coin";

@@ -8,7 +8,7 @@ namespace Thornquill::Game {
 
 class CoinItem : public InteractibleItem {
  public:
-  static constexpr int MONEY = 1;
+  static constexpr int kMoney = 1;
   const std::string MONEY_STR;
 
   CoinItem();

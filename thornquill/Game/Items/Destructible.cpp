@@ -35,7 +35,7 @@ void Destructible::Interract(const glm::vec3& destroyerPosition, float force) {
     }
   }
   if (auto* snd = Sound::SoundController::Instance())
-    snd->Play(Sounds[static_cast<std::size_t>(engine::Random::Range(0, int(Sounds.size())))],
+    snd->Play(kSounds[static_cast<std::size_t>(engine::Random::Range(0, int(kSounds.size())))],
               engine::Random::Range(0.8f, 1.2f), engine::Random::Range(0.8f, 1.2f));
   const glm::vec3 to = Node().Position() + 2.f * Node().Up();
   const glm::vec3 dir = to - destroyerPosition;

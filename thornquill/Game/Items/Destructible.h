@@ -20,7 +20,7 @@ namespace Thornquill::Game {
 
 class Destructible : public engine::SceneComponent, public IDamageable {
  public:
-  static constexpr std::array<const char*, 3> Sounds = {"boom1", "boom2", "boom3"};
+  static constexpr std::array<const char*, 3> kSounds = {"boom1", "boom2", "boom3"};
   static constexpr float kHitForce = 300.f;
   static constexpr float kAddedBodyMass = 50.f;
   static constexpr float kResetDelay = 5.f;

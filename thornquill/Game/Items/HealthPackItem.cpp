@@ -9,7 +9,7 @@
 namespace Thornquill::Game {
 
 void HealthPackItem::Interract() {
-  if (PopupController* popups = Popups()) popups->Show(Node().Position(), HEALTH_STR, {0.f, 1.f, 0.f, 1.f}, 2.f, 0.f);
+  if (PopupController* popups = Popups()) popups->Show(Node().Position(), kHealthStr, {0.f, 1.f, 0.f, 1.f}, 2.f, 0.f);
   if (GameState* hub = GameState::instance.Get(); hub && hub->player)
     hub->player->SetHealth(hub->player->Health() + kHealth);
   if (auto* snd = Sound::SoundController::Instance())

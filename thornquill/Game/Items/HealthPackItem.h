@@ -7,7 +7,7 @@ namespace Thornquill::Game {
 
 class HealthPackItem : public InteractibleItem {
  public:
-  static constexpr const char* HEALTH_STR = "+10";
+  static constexpr const char* kHealthStr = "+10";
   static constexpr float kHealth = 10.f;
 
   void Interract() override;

@@ -1,4 +1,5 @@
 #include "thornquill/Game/Items/InteractibleItem.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -13,7 +14,7 @@ void InteractibleItem::OnEnabled() { used = false; }
 PopupController* InteractibleItem::Popups() const { return itemController ? itemController->popup.Get() : nullptr; }
 
 void InteractibleItem::OnTriggerEnter(engine::Collider& other) {
-  if (used || !other.Owner().TagContains(TAG)) return;
+  if (used || !other.Owner().TagContains(Tags::kPlayer)) return;
   used = true;
   Interract();
   if (ItemController* ctrl = itemController.Get())

@@ -11,7 +11,6 @@ class PopupController;
 
 class InteractibleItem : public engine::SceneComponent {
  public:
-  static constexpr const char* TAG = "Player";
 
   engine::Ref<ItemController> itemController;
   bool used = false;

@@ -91,7 +91,7 @@ ItemController& PlaceWorldItems(engine::Scene& scene, const WorldLayout& layout,
   auto& items = scene.CreateObject("Items").AddComponent<ItemController>();
   items.bots = {kCoinTemplate, kCoinTemplate, kCoinTemplate, kHealthPackTemplate};
   items.maxCount = 12;
-  items.mask = engine::Layers::Mask(WorldLayers::Ground);
+  items.mask = engine::Layers::Mask(WorldLayers::kGround);
   items.playerTr = &player;
   items.popup = popup;
 

@@ -1,4 +1,5 @@
 #include "thornquill/Game/Paths/Car.h"
+#include "thornquill/Game/Tags.h"
 
 #include <cmath>
 
@@ -36,7 +37,7 @@ glm::quat LookRotation(const glm::vec3& dir) {
 }
 }  // namespace
 
-void Car::OnFirstFrame() { layerPlayerInteraction = engine::Layers::NameToLayer(PLAYER_LAYER); }
+void Car::OnFirstFrame() { layerPlayerInteraction = engine::Layers::NameToLayer(kPlayerLayer); }
 
 void Car::OnEnabled() {
   destroyed = false;
@@ -96,12 +97,12 @@ void Car::OnTriggerEnter(engine::Collider& other) {
     if (IDamageable* victim = o.FindComponentInParents<IDamageable>()) {
       if (engine::SceneNode* n = victim->Position())
         if (PopupController* p = Popups()) p->Show(n->Position(), DAMAGE_STR, kRed, 2.f, 0.f);
-      victim->GetHit(this, DAMAGE);
+      victim->GetHit(this, kDamage);
     }
     StartRoutine(Recharge());
     return;
   }
-  if (o.TagContains(CAR_TAG)) {
+  if (o.TagContains(Tags::kCar)) {
     // A new touch starts the wait over.
     StopRoutine(stopTimer);
     stopTimer = StartRoutine(WaitForCar());
@@ -131,7 +132,7 @@ void Car::GetHit(IDamageable* damager, float dmg) {
     if (GameState* hub = GameState::instance.Get()) hub->AddScores(kWreckScore);
   }
   if (Sound::SoundController* sc = Sound::SoundController::Instance())
-    sc->Play(HIT_SOUND, engine::Random::Range(0.8f, 1.2f), engine::Random::Range(0.8f, 1.2f));
+    sc->Play(kHitSound, engine::Random::Range(0.8f, 1.2f), engine::Random::Range(0.8f, 1.2f));
 }
 
 void Car::Interract(const glm::vec3& destroyerPosition, float force) {

@@ -25,11 +25,10 @@ namespace Thornquill::Game {
 
 class Car : public MovingObject, public IDamageable {
  public:
-  static constexpr const char* CAR_TAG = "Car";
-  static constexpr float DAMAGE = 3.f;
+  static constexpr float kDamage = 3.f;
   static inline const std::string DAMAGE_STR = "3";
-  static constexpr const char* HIT_SOUND = "carHit";
-  static constexpr const char* PLAYER_LAYER = "Animal";
+  static constexpr const char* kHitSound = "carHit";
+  static constexpr const char* kPlayerLayer = "Animal";
   static constexpr int kWreckScore = 10;
   static constexpr float kRechargeTime = 2.f;
   static constexpr float kStopTime = 3.f;

@@ -188,7 +188,7 @@ void Human::Attack(float dmg) {
   if (!coward && !runAwayMessageShown) {
     runAwayMessageShown = true;
     if (GameState* hub = GameState::instance.Get())
-      if (GUITextFadeOut* line = hub->fastMessage.Get()) line->Write(engine::Localization::Get().Text(RUN_AWAY_KEY));
+      if (GUITextFadeOut* line = hub->fastMessage.Get()) line->Write(engine::Localization::Get().Text(kRunAwayKey));
   }
 }
 

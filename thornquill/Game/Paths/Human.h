@@ -27,7 +27,7 @@ class Human : public MovingObject, public IDamageable {
   enum class MoveDirection : int { Forward = 0, Opposite = 1 };
   enum class State : int { Idle, Move, Attack, Pursue, Attacking };
 
-  static constexpr const char* RUN_AWAY_KEY = "runAwayPolice";
+  static constexpr const char* kRunAwayKey = "runAwayPolice";
   static constexpr float kHitCooldown = 2.f;
   static constexpr float kAttackingTime = 1.5f;
   static constexpr float kGiveUpTime = 10.f;

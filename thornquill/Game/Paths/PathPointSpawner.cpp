@@ -1,4 +1,5 @@
 #include "thornquill/Game/Paths/PathPointSpawner.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/physics/Collider.h"
 #include "thornquill/Game/Paths/Point.h"
@@ -13,11 +14,11 @@ void PathPointSpawner::CheckEmptyCollection() {
 }
 
 void PathPointSpawner::OnTriggerEnter(engine::Collider& other) {
-  if (other.Owner().TagContains(PLAYER_TAG)) activeSpawner = true;
+  if (other.Owner().TagContains(Tags::kPlayer)) activeSpawner = true;
 }
 
 void PathPointSpawner::OnTriggerLeave(engine::Collider& other) {
-  if (other.Owner().TagContains(PLAYER_TAG)) activeSpawner = false;
+  if (other.Owner().TagContains(Tags::kPlayer)) activeSpawner = false;
 }
 
 }  // namespace Thornquill::Game

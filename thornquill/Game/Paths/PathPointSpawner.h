@@ -16,7 +16,6 @@ namespace Thornquill::Game {
 
 class PathPointSpawner : public engine::SceneComponent {
  public:
-  static constexpr const char* PLAYER_TAG = "Player";
 
   // The path nodes walkers may start on in this zone (each carries a Point).
   std::vector<engine::Ref<engine::SceneObject>> objects;

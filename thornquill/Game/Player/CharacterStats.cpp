@@ -60,7 +60,7 @@ void CharacterStats::GetHit(IDamageable* /*damager*/, float hit) {
   health = std::min(health - hit, maxHealth);
   HealthChanged.Invoke();
   if (auto* snd = Sound::SoundController::Instance())
-    snd->Play(GET_HIT_SND, engine::Random::Range(0.8f, 1.2f), engine::Random::Range(0.8f, 1.2f));
+    snd->Play(kGetHitSnd, engine::Random::Range(0.8f, 1.2f), engine::Random::Range(0.8f, 1.2f));
 }
 
 void CharacterStats::ApplyTuning(const Utils::ContentNode& node) {

@@ -23,7 +23,7 @@ class LocomotionComponentInfo;
 
 class CharacterStats : public engine::SceneComponent, public IDamageable {
  public:
-  static constexpr const char* GET_HIT_SND = "getHit";
+  static constexpr const char* kGetHitSnd = "getHit";
   // Energy comes back at this rate (per second) once the stats have lived this long.
   static constexpr float kRegenDelay = 2.f;
   static constexpr float kRegenPerSecond = 2.5f;

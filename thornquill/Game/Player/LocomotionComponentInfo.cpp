@@ -91,9 +91,9 @@ void LocomotionComponentInfo::GetCharComponents(engine::SceneNode& tr) {
   if (animal_) {
     attackToken_ = animal_->OnAttack.Subscribe([] {
       if (engine::Time::TimeScale() > 0.f)
-        PlayRandom(ATTACK_SOUNDS[static_cast<std::size_t>(engine::Random::Range(0, int(ATTACK_SOUNDS.size())))]);
+        PlayRandom(kAttackSounds[static_cast<std::size_t>(engine::Random::Range(0, int(kAttackSounds.size())))]);
     });
-    jumpToken_ = animal_->OnJump.Subscribe([] { PlayRandom(JUMP_SOUND); });
+    jumpToken_ = animal_->OnJump.Subscribe([] { PlayRandom(kJumpSound); });
   }
 }
 

@@ -27,8 +27,8 @@ class IDamageable;
 
 class LocomotionComponentInfo : public CharacterComponentInfo {
  public:
-  static constexpr const char* JUMP_SOUND = "jump";
-  static constexpr std::array<const char*, 3> ATTACK_SOUNDS = {"hit1", "hit2", "hit3"};
+  static constexpr const char* kJumpSound = "jump";
+  static constexpr std::array<const char*, 3> kAttackSounds = {"hit1", "hit2", "hit3"};
 
   engine::Ref<engine::RigidBody> rigidBody;
   engine::Ref<engine::camera::FollowCamera> playerCamera;

@@ -1,3 +1,4 @@
+#include "thornquill/Game/Tags.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
 
 #include <algorithm>
@@ -73,8 +74,8 @@ void RegisterPlayerModel(engine::Runtime& rt, const std::filesystem::path& conte
   auto definition = engine::AnimatorDefinition::LoadFile((contentDir / "anim" / "animal.json").string());
   rt.RegisterPrefab(kPlayerModelTemplate, [definition](engine::SceneObject& o) {
     WorldLayers::Define();
-    o.SetTag("Player");
-    o.SetLayer(engine::Layers::NameToLayer(WorldLayers::Animal));
+    o.SetTag(Tags::kPlayer);
+    o.SetLayer(engine::Layers::NameToLayer(WorldLayers::kAnimal));
     auto& body = o.AddComponent<engine::RigidBody>();
     body.SetMass(25.f);
     body.SetCanSleep(false);

@@ -78,10 +78,10 @@ void PlayerInput::UpdateInput() {
 
   // Turning softened while moving forward or back: more so while sprinting.
   if (std::fabs(v) > 0.5f) {
-    if (speedup && std::fabs(h) > INPUT_FAST_THRESHOLD)
-      h = Soften(h, INPUT_FAST_THRESHOLD);
-    else if (std::fabs(h) > INPUT_SLOW_THRESHOLD)
-      h = Soften(h, INPUT_SLOW_THRESHOLD);
+    if (speedup && std::fabs(h) > kInputFastThreshold)
+      h = Soften(h, kInputFastThreshold);
+    else if (std::fabs(h) > kInputSlowThreshold)
+      h = Soften(h, kInputSlowThreshold);
   }
 
   bool sprint = speedup;
@@ -106,7 +106,7 @@ void PlayerInput::UpdateInput() {
         sprint = false;
         v = 1.f;
       } else {
-        st->SetEnergy(st->Energy() - SPRINT_ENERGY_PER_SECOND * engine::Time::FixedDeltaTime());
+        st->SetEnergy(st->Energy() - kSprintEnergyPerSecond * engine::Time::FixedDeltaTime());
       }
     }
     animal->space = engine::InputSpace::Character;

@@ -25,12 +25,12 @@ class CharacterStats;
 
 class PlayerInput : public engine::SceneComponent {
  public:
-  static constexpr float INPUT_SLOW_THRESHOLD = 0.55f;
-  static constexpr float INPUT_FAST_THRESHOLD = 0.2f;
+  static constexpr float kInputSlowThreshold = 0.55f;
+  static constexpr float kInputFastThreshold = 0.2f;
   // Sprinting the animal costs this much energy a second. The stats win back 2.5 a second
   // on their own, so a full bar of 20 lasts about eight seconds of sprinting; with 1 or less
   // left the animal runs instead until it has caught its breath.
-  static constexpr float SPRINT_ENERGY_PER_SECOND = 5.f;
+  static constexpr float kSprintEnergyPerSecond = 5.f;
 
   std::string horizontal = "Horizontal";
   std::string vertical = "Vertical";

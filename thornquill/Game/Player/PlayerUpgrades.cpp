@@ -121,15 +121,15 @@ void PlayerUpgrades::CalculatePlayerStats() {
       familyAttack += static_cast<float>(c->AttackSkillPoints());
 
   const float maxEnergy = 5.f * static_cast<float>(p->EnergySkillPoints()) + 20.f + H(HomeData::ImprovementType::Energy);
-  const float maxHealth = startLife + 2.f * U(LIFE_UPGRADE) + 5.f * static_cast<float>(p->LifeSkillPoints()) +
+  const float maxHealth = startLife + 2.f * U(kLifeUpgrade) + 5.f * static_cast<float>(p->LifeSkillPoints()) +
                           familyAttack + H(HomeData::ImprovementType::Life);
-  currentHunterChanceToGetMoreFood = startHunterChanceToGetMoreFood + 0.2f * U(HUNTER_UPGRADE);
-  const float damage = startAttackStrength + 0.4f * U(POWER_UPGRADE) +
+  currentHunterChanceToGetMoreFood = startHunterChanceToGetMoreFood + 0.2f * U(kHunterUpgrade);
+  const float damage = startAttackStrength + 0.4f * U(kPowerUpgrade) +
                        0.4f * static_cast<float>(p->AttackSkillPoints()) + 0.2f * H(HomeData::ImprovementType::Attack);
-  const float speed = 0.05f * U(RUNNER_UPGRADE) + 0.05f * H(HomeData::ImprovementType::Speed) + startSpeed +
+  const float speed = 0.05f * U(kRunnerUpgrade) + 0.05f * H(HomeData::ImprovementType::Speed) + startSpeed +
                       0.05f * static_cast<float>(p->EnergySkillPoints());
   const float swim = startSwim + 0.04f * H(HomeData::ImprovementType::Swim);
-  const float jump = 1.f + 0.1f * U(JUMP_UPGRADE);
+  const float jump = 1.f + 0.1f * U(kJumpUpgrade);
 
   if (Game::CharacterStats* stats = playerStats.Get()) {
     stats->SetMaxEnergy(maxEnergy);

@@ -26,11 +26,11 @@ class LocomotionComponentInfo;
 
 class PlayerUpgrades : public engine::SceneComponent {
  public:
-  static constexpr const char* LIFE_UPGRADE = "lifeUpgradeName";
-  static constexpr const char* POWER_UPGRADE = "powerUpgrName";
-  static constexpr const char* RUNNER_UPGRADE = "runnerUpgrName";
-  static constexpr const char* JUMP_UPGRADE = "jumpUpgrName";
-  static constexpr const char* HUNTER_UPGRADE = "hunterUpgrName";
+  static constexpr const char* kLifeUpgrade = "lifeUpgradeName";
+  static constexpr const char* kPowerUpgrade = "powerUpgrName";
+  static constexpr const char* kRunnerUpgrade = "runnerUpgrName";
+  static constexpr const char* kJumpUpgrade = "jumpUpgrName";
+  static constexpr const char* kHunterUpgrade = "hunterUpgrName";
 
   float startSpeed = 1.f;
   float startLife = 20.f;

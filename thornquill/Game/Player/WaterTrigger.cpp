@@ -1,4 +1,5 @@
 #include "thornquill/Game/Player/WaterTrigger.h"
+#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/locomotion/WaterVolume.h"
@@ -15,7 +16,7 @@ float WaterTrigger::Level() const {
 void WaterTrigger::OnCreate() { waterLevel = Level(); }
 
 void WaterTrigger::SetSwim(engine::Collider& other, bool swim) {
-  if (!other.Owner().TagContains(TAG_WATER_CHECK)) return;
+  if (!other.Owner().TagContains(Tags::kWaterCheck)) return;
   if (auto* input = other.Owner().FindComponentInParents<IInput>()) input->SetSwim(swim);
 }
 

@@ -8,7 +8,6 @@ namespace Thornquill::Game {
 
 class WaterTrigger : public engine::SceneComponent {
  public:
-  static constexpr const char* TAG_WATER_CHECK = "WaterCheck";
 
   // The water level of the newest water volume created.
   static float WaterLevel() { return waterLevel; }

@@ -12,7 +12,7 @@ namespace Thornquill::Game {
 class BotControllerSpawnOnCertainLayer : public BotController {
  public:
   // How far the second ray reaches below the first hit.
-  static constexpr float SECOND_RAY_LENGTH = 100.f;
+  static constexpr float kSecondRayLength = 100.f;
 
   // Layers on which the second ray must land.
   std::uint32_t skipToIntersectionToLayer = 0;

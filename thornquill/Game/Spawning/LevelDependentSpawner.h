@@ -28,7 +28,7 @@ namespace Thornquill::Game {
 class LevelDependentSpawner : public Spawner {
  public:
   // Tries per spawn-point search.
-  static constexpr int FIND_POSITION_TRIES = 20;
+  static constexpr int kFindPositionTries = 20;
 
   // Rewritten by ChangeBots: the candidate's name, or nothing.
   std::vector<std::string> botNames;
@@ -54,7 +54,7 @@ class LevelDependentSpawner : public Spawner {
   void ChangeBots();
   void RedirectChangeBots(int level);
 
-  std::optional<glm::vec3> FindPositionForSpawn() const { return FindPositionInRing(FIND_POSITION_TRIES); }
+  std::optional<glm::vec3> FindPositionForSpawn() const { return FindPositionInRing(kFindPositionTries); }
 
  protected:
   void OnCreate() override;

@@ -71,7 +71,7 @@ std::optional<glm::vec3> Spawner::DrawRayStart(const glm::vec3& playerPos) const
   const glm::vec2 d = engine::Random::InsideUnitCircle() * spawnMaxRadius;
   // The start is straight above the drawn point, so its horizontal distance is |d|.
   if (glm::length(d) < spawnMinRadius) return std::nullopt;
-  return playerPos + glm::vec3(d.x, RAY_START_HEIGHT, d.y);
+  return playerPos + glm::vec3(d.x, kRayStartHeight, d.y);
 }
 
 std::optional<Spawner::DownHit> Spawner::CastDown(const glm::vec3& from, float length) const {
@@ -87,7 +87,7 @@ std::optional<glm::vec3> Spawner::FindPositionInRing(int tries) const {
   for (int i = 0; i < tries; ++i) {
     const std::optional<glm::vec3> start = DrawRayStart(*p);
     if (!start) continue;
-    const std::optional<DownHit> hit = CastDown(*start, RAY_LENGTH);
+    const std::optional<DownHit> hit = CastDown(*start, kRayLength);
     // A roof or water outside the allowed layers wastes the try.
     if (hit && (allowToSpawnMask & engine::Layers::Bit(hit->layer))) return hit->point;
   }

@@ -33,8 +33,8 @@ class LocomotionComponentInfo;
 class Spawner : public engine::SceneComponent {
  public:
   // Height above the player from which the downward spawn rays start, and their length.
-  static constexpr float RAY_START_HEIGHT = 500.f;
-  static constexpr float RAY_LENGTH = 1500.f;
+  static constexpr float kRayStartHeight = 500.f;
+  static constexpr float kRayLength = 1500.f;
 
   // Most objects this spawner keeps out at once (minigames set it to 0 for a while).
   int maxObjectCount = 0;

@@ -1,3 +1,4 @@
+#include "thornquill/Game/Tags.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 
 #include "thornquill/Game/Items/Destructible.h"
@@ -344,7 +345,7 @@ struct Builder {
     for (std::size_t i = 0; i < w.water.size(); ++i) {
       const auto& wa = w.water[i];
       auto& pond = Child(*root, "Water", water);
-      pond.SetTag("Water");
+      pond.SetTag(Tags::kWater);
       Mesh surface;
       for (auto& p : wa.outline) surface.positions.push_back({p.x, wa.surfaceY, p.y});
       surface.indices = shapes::Triangulate(wa.outline);
@@ -426,7 +427,7 @@ float EdgeDistance(const std::vector<glm::vec2>& poly, glm::vec2 p, bool& inside
 }  // namespace
 
 void WorldLayers::Define() {
-  for (const char* n : {Ground, Building, Water, Prop, Animal}) engine::Layers::Define(n);
+  for (const char* n : {kGround, kBuilding, kWater, kProp, kAnimal}) engine::Layers::Define(n);
 }
 
 std::string PropPrefabName(const std::string& type) { return "Prop/" + type; }
@@ -449,8 +450,8 @@ void RegisterWorldPrefabs() {
   for (const auto& look : looks) {
     const PropLook l = look;
     rt.RegisterPrefab(PropPrefabName(l.type), [l](engine::SceneObject& o) {
-      o.SetLayer(engine::Layers::NameToLayer(WorldLayers::Prop));
-      o.SetTag("Destructible");
+      o.SetLayer(engine::Layers::NameToLayer(WorldLayers::kProp));
+      o.SetTag(Tags::kDestructible);
       Mesh m = l.shape == 0   ? shapes::Box(l.size)
                : l.shape == 1 ? shapes::Cylinder(l.size.x / 2, l.size.y, 9)
                               : shapes::Cone(l.size.x / 2, l.size.y, 9);
@@ -483,8 +484,8 @@ float GroundHeight(const WorldLayout& layout, float x, float z) {
 }
 
 bool BuildWorldNavigation(engine::SceneObject& worldRoot) {
-  const int groundLayer = engine::Layers::NameToLayer(WorldLayers::Ground);
-  const int buildingLayer = engine::Layers::NameToLayer(WorldLayers::Building);
+  const int groundLayer = engine::Layers::NameToLayer(WorldLayers::kGround);
+  const int buildingLayer = engine::Layers::NameToLayer(WorldLayers::kBuilding);
   engine::NavSource src;
   std::vector<glm::vec3> v;
   std::vector<int> idx;
@@ -538,9 +539,9 @@ bool BuildWorldNavigation(engine::SceneObject& worldRoot) {
 engine::SceneObject& BuildWorld(engine::Scene& scene, const WorldLayout& layout, WorldBuildStats* stats) {
   WorldLayers::Define();
   if (!scene.OwnerRuntime().HasPrefab(PropPrefabName("bin"))) RegisterWorldPrefabs();
-  Builder b{scene, layout, {}, {}, engine::Layers::NameToLayer(WorldLayers::Ground),
-            engine::Layers::NameToLayer(WorldLayers::Building), engine::Layers::NameToLayer(WorldLayers::Water),
-            engine::Layers::NameToLayer(WorldLayers::Prop)};
+  Builder b{scene, layout, {}, {}, engine::Layers::NameToLayer(WorldLayers::kGround),
+            engine::Layers::NameToLayer(WorldLayers::kBuilding), engine::Layers::NameToLayer(WorldLayers::kWater),
+            engine::Layers::NameToLayer(WorldLayers::kProp)};
   engine::Runtime::DeferScope defer(scene.OwnerRuntime());
   b.root = &scene.CreateObject("World");
   b.stats.objects = 1;

@@ -17,11 +17,11 @@ namespace Thornquill::Game {
 
 // The layers the world's colliders and renderers are put on.
 struct WorldLayers {
-  static constexpr const char* Ground = "Ground";      // grass, streets, pavements, paths
-  static constexpr const char* Building = "Building";  // houses, fences, trunks, benches
-  static constexpr const char* Water = "Water";        // the water volumes (triggers)
-  static constexpr const char* Prop = "Prop";          // things that can be knocked over
-  static constexpr const char* Animal = "Animal";      // the player, the family, animals
+  static constexpr const char* kGround = "Ground";      // grass, streets, pavements, paths
+  static constexpr const char* kBuilding = "Building";  // houses, fences, trunks, benches
+  static constexpr const char* kWater = "Water";        // the water volumes (triggers)
+  static constexpr const char* kProp = "Prop";          // things that can be knocked over
+  static constexpr const char* kAnimal = "Animal";      // the player, the family, animals
   // Defines every world layer (idempotent); call before reading their numbers.
   static void Define();
 };

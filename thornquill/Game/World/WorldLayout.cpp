@@ -76,8 +76,8 @@ void CheckLinks(const Network& net, const std::unordered_map<std::string, const 
 }
 
 bool KnownLayer(const std::string& name) {
-  for (const char* l : {"Default", WorldLayers::Ground, WorldLayers::Building, WorldLayers::Water, WorldLayers::Prop,
-                        WorldLayers::Animal})
+  for (const char* l : {"Default", WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kWater, WorldLayers::kProp,
+                        WorldLayers::kAnimal})
     if (name == l) return true;
   return false;
 }

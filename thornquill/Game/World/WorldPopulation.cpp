@@ -1,4 +1,5 @@
 #include "thornquill/Game/World/WorldPopulation.h"
+#include "thornquill/Game/Tags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +161,7 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shar
                 const BarLook& bar) {
   const auto& e = t.entry;
   const auto& b = t.build;
-  o.SetLayer(Layer(PopulationLayers::Wild));
+  o.SetLayer(Layer(PopulationLayers::kWild));
   const float height = b.legLength + 2.f * b.bodyRadius + b.headRadius;
   const float width = std::max(0.2f, 2.2f * b.bodyRadius);
   const float length = std::max(0.3f, b.bodyLength + b.headRadius + b.snoutLength);
@@ -179,11 +180,11 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shar
   bot.soundOnGetHit = e.soundOnGetHit;
   bot.soundOnDie = e.soundOnDie;
   // The walkable nav area is area 0, so the ground mask carries layer 0 as well.
-  bot.groundMask = engine::Layers::Bit(0) | engine::Layers::Mask(WorldLayers::Ground);
-  bot.waterMask = engine::Layers::Mask(WorldLayers::Water);
+  bot.groundMask = engine::Layers::Bit(0) | engine::Layers::Mask(WorldLayers::kGround);
+  bot.waterMask = engine::Layers::Mask(WorldLayers::kWater);
 
   auto& body = o.CreateChild("Body");
-  body.SetLayer(Layer(PopulationLayers::AnimalBody));
+  body.SetLayer(Layer(PopulationLayers::kAnimalBody));
   body.AddComponent<EatableFinder>();
   auto& reach = body.AddComponent<engine::SphereCollider>();
   reach.SetRadius(std::max(0.8f, length * 0.8f));
@@ -232,7 +233,7 @@ void MakePerson(engine::SceneObject& o, const PersonTemplate& t, const std::shar
                 const MaterialPtr& material) {
   const auto& e = t.entry;
   const float h = e.model.height;
-  o.SetLayer(Layer(PopulationLayers::Person));
+  o.SetLayer(Layer(PopulationLayers::kPerson));
   // Solid and kinematic: the animal bumps into people and bites them.
   AddWalkerParts(o, 0.3f, h, 10.f, anim);
   auto& capsule = o.AddComponent<engine::CapsuleCollider>();
@@ -303,8 +304,8 @@ constexpr float kCarMass = 60.f;
 void MakeCar(engine::SceneObject& o, const CarTemplate& t, const MaterialPtr& material) {
   const auto& e = t.entry;
   const glm::vec3 s = e.size;
-  o.SetTag(Car::CAR_TAG);
-  o.SetLayer(Layer(PopulationLayers::Car));
+  o.SetTag(Tags::kCar);
+  o.SetLayer(Layer(PopulationLayers::kCar));
   auto& body = o.AddComponent<engine::RigidBody>();
   body.SetMass(kCarMass);
   auto& solid = o.AddComponent<engine::BoxCollider>();
@@ -312,8 +313,8 @@ void MakeCar(engine::SceneObject& o, const CarTemplate& t, const MaterialPtr& ma
   solid.SetCenter({0.f, s.y / 2.f, 0.f});
   // A little larger than the body: cars feel each other (and the animal) before they touch.
   auto& bumper = o.CreateChild("Bumper");
-  bumper.SetTag(Car::CAR_TAG);
-  bumper.SetLayer(Layer(PopulationLayers::Bumper));
+  bumper.SetTag(Tags::kCar);
+  bumper.SetLayer(Layer(PopulationLayers::kBumper));
   auto& trigger = bumper.AddComponent<engine::BoxCollider>();
   trigger.SetTrigger(true);
   trigger.SetSize(s + glm::vec3(0.4f, 0.2f, 1.2f));
@@ -374,21 +375,21 @@ int PlaceNetwork(engine::SceneObject& parent, const WorldLayout& layout, const s
 
 void PopulationLayers::Define() {
   WorldLayers::Define();
-  for (const char* n : {Wild, Person, Car, AnimalBody, Bumper, Zone}) engine::Layers::Define(n);
+  for (const char* n : {kWild, kPerson, kCar, kAnimalBody, kBumper, kZone}) engine::Layers::Define(n);
 }
 
 void PopulationLayers::SetCollisions(engine::Runtime& rt) {
   Define();
   auto& physics = rt.Service<engine::PhysicsWorld>();
-  const int player = Layer(WorldLayers::Animal);
+  const int player = Layer(WorldLayers::kAnimal);
   auto only = [&](const char* layer, std::initializer_list<int> partners) {
     const int l = Layer(layer);
     for (int other = 0; other < engine::Layers::kCount; ++other)
       physics.SetLayersCollide(l, other, std::find(partners.begin(), partners.end(), other) != partners.end());
   };
-  only(AnimalBody, {player});
-  only(Zone, {player});
-  only(Bumper, {player, Layer(Car), Layer(Bumper)});
+  only(kAnimalBody, {player});
+  only(kZone, {player});
+  only(kBumper, {player, Layer(kCar), Layer(kBumper)});
 }
 
 void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& catalog, const std::filesystem::path& contentDir) {
@@ -458,7 +459,7 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
   PlacedPopulation placed;
   auto& root = scene.CreateObject("Population");
   placed.root = &root;
-  const std::uint32_t rayMask = engine::Layers::Mask(WorldLayers::Ground, WorldLayers::Building, WorldLayers::Water, WorldLayers::Prop);
+  const std::uint32_t rayMask = engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kWater, WorldLayers::kProp);
 
   auto& spawners = root.CreateChild("Spawners");
   for (const auto& s : layout.spawners) {
@@ -497,7 +498,7 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
   std::vector<std::pair<WorldLayout::WalkerKind, PathPointSpawner*>> zoneList;
   for (const auto& z : layout.pathZones) {
     auto& o = zones.CreateChild(z.id);
-    o.SetLayer(Layer(PopulationLayers::Zone));
+    o.SetLayer(Layer(PopulationLayers::kZone));
     const glm::vec2 c = (z.min + z.max) * 0.5f;
     o.Node().SetPosition({c.x, GroundHeight(layout, c.x, c.y), c.y});
     auto& box = o.AddComponent<engine::BoxCollider>();
@@ -519,8 +520,8 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
     TakeRing(c, pc);
     c.dontSpawnIfCloserThen = pc.dontSpawnIfCloserThen;
     c.popup = popup;
-    c.carLayerMask = engine::Layers::Mask(PopulationLayers::Car);
-    c.raycastMask = engine::Layers::Mask(WorldLayers::Ground, WorldLayers::Building);
+    c.carLayerMask = engine::Layers::Mask(PopulationLayers::kCar);
+    c.raycastMask = engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding);
     c.movingObjectNames = table->names;
     for (auto& [kind, zone] : zoneList)
       if (kind == pc.kind) c.spawners.emplace_back(zone);

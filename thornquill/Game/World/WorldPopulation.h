@@ -26,15 +26,15 @@ struct PopulationCatalog;
 struct WorldLayout;
 
 struct PopulationLayers {
-  static constexpr const char* Wild = "Wild";  // the wild animals and the mate candidate
-  static constexpr const char* Person = "Person";
-  static constexpr const char* Car = "Car";
+  static constexpr const char* kWild = "Wild";  // the wild animals and the mate candidate
+  static constexpr const char* kPerson = "Person";
+  static constexpr const char* kCar = "Car";
   // Triggers that only want to meet the player (and, for bumpers, cars): an animal's body
   // (food once it dies), a car's bumper and the spawn zones of the walkers. Kept apart from
   // everything else, they cost the physics step nothing.
-  static constexpr const char* AnimalBody = "AnimalBody";
-  static constexpr const char* Bumper = "Bumper";
-  static constexpr const char* Zone = "Zone";
+  static constexpr const char* kAnimalBody = "AnimalBody";
+  static constexpr const char* kBumper = "Bumper";
+  static constexpr const char* kZone = "Zone";
   // Defines the world's layers and these (idempotent).
   static void Define();
   // The collision matrix rows of those triggers.

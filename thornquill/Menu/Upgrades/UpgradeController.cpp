@@ -46,7 +46,7 @@ void UpgradeController::OnDestroyed() {
 void UpgradeController::SetRewardPayout() {
   Ad::RewardVideoButton* button = reward.Get();
   if (!button) return;
-  const int level = data ? data->LevelOf(ECONOMY_UPGRADE) : 0;
+  const int level = data ? data->LevelOf(kEconomyUpgrade) : 0;
   const int gold = kRewardGoldPerLevel * std::max(1, level);
   button->SetReward([gold] {
     Data::MoneyData* wallet = Wallet();

@@ -35,7 +35,7 @@ class UpgradeController : public engine::SceneComponent {
  public:
   // Gold a rewarded video pays per level of the economy upgrade (at least one level).
   static constexpr int kRewardGoldPerLevel = 40;
-  static constexpr const char* ECONOMY_UPGRADE = "economyUpgrName";
+  static constexpr const char* kEconomyUpgrade = "economyUpgrName";
 
   engine::Ref<engine::ui::RectNode> upgradeRect;
   // Template name of one row (an object with an UpgradeElement).

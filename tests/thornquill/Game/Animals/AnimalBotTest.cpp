@@ -140,7 +140,7 @@ struct BotWorld : character_test::CharacterWorld {
     dataFolder.emplace();
     engine::PrefsStore::Reload();
     std::vector<engine::audio::ClipRef> clips;
-    for (const char* n : {"hit1", "hit2", "die1", AnimalBotBase::ATTACK_SND})
+    for (const char* n : {"hit1", "hit2", "die1", AnimalBotBase::kAttackSnd})
       clips.push_back(engine::audio::synth::Tone(n, 440.f, 0.03f));
     SoundController::AddTo(rt.CreateObject("Sound"), std::move(clips), 16);
   }
@@ -650,9 +650,9 @@ TEST(AnimalBotFeedbackTest, TheBiteIsHeardEightTenthsOfASecondLater) {
   for (int i = 0; i < 200 && w.bites.empty(); ++i) w.rt.StepFrames(1);
   ASSERT_FALSE(w.bites.empty());
   w.Run(0.7f);
-  EXPECT_EQ(sys.CountPlays(AnimalBotBase::ATTACK_SND), 0);
+  EXPECT_EQ(sys.CountPlays(AnimalBotBase::kAttackSnd), 0);
   w.Run(0.2f);
-  ASSERT_EQ(sys.CountPlays(AnimalBotBase::ATTACK_SND), 1);
+  ASSERT_EQ(sys.CountPlays(AnimalBotBase::kAttackSnd), 1);
   ExpectVaried({sys.Plays().back()});
   (void)wolf;
 }

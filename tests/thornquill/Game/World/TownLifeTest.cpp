@@ -101,14 +101,14 @@ TEST(TownLife, AnimalsPeopleAndCarsComeAndGoAroundThePlayer) {
     s->Spawned.Subscribe([&t, &seen, id](Bot& b) {
       const glm::vec3 at = b.Node().Position();
       auto hit = engine::PhysicsWorld::Get().Raycast(at + glm::vec3(0.f, 50.f, 0.f), {0.f, -1.f, 0.f}, 100.f,
-                                                     engine::Layers::Mask(WorldLayers::Ground, WorldLayers::Building),
+                                                     engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding),
                                                      engine::QueryTriggers::Ignore);
       seen.push_back({id, b.Owner().Name(), Flat(at, t.Animal().Node().Position()), hit ? hit->layer : -1});
     });
   }
   t.rt.StepFrames(60 * 40);
 
-  const int ground = engine::Layers::NameToLayer(WorldLayers::Ground);
+  const int ground = engine::Layers::NameToLayer(WorldLayers::kGround);
   std::set<std::string> kinds;
   for (const auto& a : seen) {
     if (a.spawner == "pondBirds") continue;  // on the pond's bed, under the water
