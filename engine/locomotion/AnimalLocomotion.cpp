@@ -12,6 +12,7 @@
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -30,16 +31,10 @@ constexpr glm::vec3 kUp{0.f, 1.f, 0.f};
 // How often (in physics steps) the controller looks again for its parts and its size.
 constexpr int kRefreshSteps = 25;
 
-float WrapAngle(float deg) {
-  deg = std::fmod(deg + 180.f, 360.f);
-  if (deg < 0.f) deg += 360.f;
-  return deg - 180.f;
-}
-
 float MoveTowardsAngle(float current, float target, float maxDelta) {
-  const float d = WrapAngle(target - current);
-  if (std::abs(d) <= maxDelta) return WrapAngle(target);
-  return WrapAngle(current + (d > 0.f ? maxDelta : -maxDelta));
+  const float d = math::WrapDegrees(target - current);
+  if (std::abs(d) <= maxDelta) return math::WrapDegrees(target);
+  return math::WrapDegrees(current + (d > 0.f ? maxDelta : -maxDelta));
 }
 
 glm::vec2 MoveTowards(const glm::vec2& current, const glm::vec2& target, float maxDelta) {
@@ -50,7 +45,6 @@ glm::vec2 MoveTowards(const glm::vec2& current, const glm::vec2& target, float m
 }
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-bool Finite(float v) { return std::isfinite(v); }
 
 // Animator parameters the controller feeds, when the animator's definition has them with
 // the kind given here.
@@ -179,8 +173,8 @@ void AnimalLocomotion::RefreshShape() {
 glm::quat AnimalLocomotion::YawRotation() const { return glm::angleAxis(glm::radians(yaw_), kUp); }
 
 void AnimalLocomotion::SetYaw(float degrees) {
-  if (!Finite(degrees)) return;
-  yaw_ = WrapAngle(degrees);
+  if (!math::Finite(degrees)) return;
+  yaw_ = math::WrapDegrees(degrees);
   if (body_ && body_->InWorld()) body_->MoveRotation(YawRotation());
   else Node().SetRotation(YawRotation());
 }
@@ -208,17 +202,17 @@ float AnimalLocomotion::GaitSpeed(Gait g) const {
 }
 
 void AnimalLocomotion::SetJumpHeightMultiplier(float m) {
-  if (!Finite(m)) return;
+  if (!math::Finite(m)) return;
   jumpMultiplier_ = std::max(m, 0.f);
 }
 
 void AnimalLocomotion::SetGaitAnimationSpeed(float s) {
-  if (!Finite(s)) return;
+  if (!math::Finite(s)) return;
   gaitAnimSpeed_ = std::max(s, 0.f);
 }
 
 void AnimalLocomotion::SetWaterLevel(float y) {
-  if (!Finite(y)) return;
+  if (!math::Finite(y)) return;
   hasWaterLevel_ = true;
   waterLevel_ = y;
 }
@@ -383,8 +377,8 @@ AnimalLocomotion::Commands AnimalLocomotion::ReadCommands() {
   AnimalInput* in = input_.Get();
   if (!in || !in->IsActiveAndEnabled()) return c;
   if (AnimalAIControl* ai = ai_.Get(); ai && ai->IsActiveAndEnabled()) ai->Steer(*this, *in);
-  const float h = Finite(in->horizontal) ? in->horizontal : 0.f;
-  const float v = Finite(in->vertical) ? in->vertical : 0.f;
+  const float h = math::Finite(in->horizontal) ? in->horizontal : 0.f;
+  const float v = math::Finite(in->vertical) ? in->vertical : 0.f;
   if (in->space == InputSpace::Character) {
     c.turn = std::clamp(h, -1.f, 1.f);
     c.magnitude = Clamp01(std::abs(v));
@@ -396,7 +390,7 @@ AnimalLocomotion::Commands AnimalLocomotion::ReadCommands() {
     c.magnitude = Clamp01(len);
     if (len > 1e-4f) {
       c.hasDirection = true;
-      c.targetYaw = WrapAngle((Finite(in->cameraYaw) ? in->cameraYaw : 0.f) + glm::degrees(std::atan2(h, v)));
+      c.targetYaw = math::WrapDegrees((math::Finite(in->cameraYaw) ? in->cameraYaw : 0.f) + glm::degrees(std::atan2(h, v)));
     }
     c.sprint = in->shift && len > 0.7f;
   }
@@ -428,7 +422,7 @@ void AnimalLocomotion::OnPhysicsStep() {
     const glm::vec3 f = body->Rotation() * glm::vec3(0.f, 0.f, 1.f);
     if (std::abs(f.x) + std::abs(f.z) > 1e-4f) {
       const float bodyYaw = glm::degrees(std::atan2(f.x, f.z));
-      if (std::abs(WrapAngle(bodyYaw - yaw_)) > 0.01f) yaw_ = WrapAngle(bodyYaw);
+      if (std::abs(math::WrapDegrees(bodyYaw - yaw_)) > 0.01f) yaw_ = math::WrapDegrees(bodyYaw);
     }
     if (std::abs(f.y) > 1e-3f) yawDirty_ = true;  // tipped: stand it up again
   }
@@ -589,14 +583,14 @@ void AnimalLocomotion::OnPhysicsStep() {
   if (state_ != LocomotionState::Action) {
     if (cmd.hasDirection && cmd.magnitude > s.deadZone) {
       yaw_ = MoveTowardsAngle(yaw_, cmd.targetYaw, turnRate * dt);
-      const float left = std::abs(WrapAngle(cmd.targetYaw - yaw_));
+      const float left = std::abs(math::WrapDegrees(cmd.targetYaw - yaw_));
       const float limit = std::max(s.turnInPlaceAngle, 1.f);
       speed *= left >= limit ? 0.f : std::cos(glm::radians(left * 90.f / limit));
     } else if (std::abs(cmd.turn) > 1e-3f) {
-      yaw_ = WrapAngle(yaw_ + cmd.turn * turnRate * dt);
+      yaw_ = math::WrapDegrees(yaw_ + cmd.turn * turnRate * dt);
     }
   }
-  const float turned = WrapAngle(yaw_ - oldYaw);
+  const float turned = math::WrapDegrees(yaw_ - oldYaw);
   turnValue_ = turnRate > 0.f ? std::clamp(turned / (turnRate * dt), -1.f, 1.f) : 0.f;
   if (std::abs(turned) > 1e-5f) yawDirty_ = true;
   const glm::vec3 forward = YawRotation() * glm::vec3(0.f, 0.f, 1.f);

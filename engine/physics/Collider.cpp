@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -14,8 +15,6 @@
 namespace engine {
 
 namespace {
-
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Appends a box given by its centre and three half axes (already in world space).
 void AppendBox(const glm::vec3& c, const glm::vec3& ax, const glm::vec3& ay, const glm::vec3& az, std::vector<glm::vec3>& v,
@@ -48,7 +47,7 @@ void AppendCapsule(const glm::mat4& m, const glm::vec3& center, float r, float h
   }
   for (auto [y, rr] : rings)
     for (int s = 0; s < kSeg; ++s) {
-      float t = 6.2831853f * float(s) / kSeg;
+      float t = math::kTwoPi * float(s) / kSeg;
       push({rr * std::cos(t), y, rr * std::sin(t)});
     }
   push({0, -halfLength - r, 0});
@@ -67,7 +66,7 @@ void AppendCapsule(const glm::mat4& m, const glm::vec3& center, float r, float h
 }  // namespace
 
 void BoxCollider::SetSize(const glm::vec3& size) {
-  if (!Finite(size)) return;
+  if (!math::Finite(size)) return;
   size_ = glm::abs(size);
   ShapeChanged();
 }
@@ -121,7 +120,7 @@ void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<int> ind
   if (indices.empty() || indices.size() % 3 != 0) problem = "the index count is not a positive multiple of 3";
   else if (std::any_of(indices.begin(), indices.end(), [&](int i) { return i < 0 || i >= n; }))
     problem = "an index is outside the vertex list";
-  else if (!std::all_of(vertices.begin(), vertices.end(), Finite))
+  else if (!std::all_of(vertices.begin(), vertices.end(), [](const glm::vec3& p) { return math::Finite(p); }))
     problem = "a vertex is not a finite number";
   if (!problem.empty()) {
     Log::Error("Mesh collider on '{}' refused: {} ({} vertices, {} indices)", Owner().Name(), problem, vertices.size(),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/PhysicsInternal.h"
 
@@ -434,13 +435,12 @@ struct SphereCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                                 std::uint32_t mask, QueryTriggers triggers) const {
-  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f) return std::nullopt;
+  if (!math::Finite(origin) || !math::Finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f)
+    return std::nullopt;
   const float len = glm::length(direction);
   if (len < 1e-12f) return std::nullopt;
   const float dist = std::min(maxDistance, physics_detail::kMaxRayLength);
@@ -461,7 +461,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::uint32_t mask,
                                                    QueryTriggers triggers) const {
   std::vector<Collider*> out;
-  if (!Finite(center) || !(radius > 0.f) || !std::isfinite(radius)) return out;
+  if (!math::Finite(center) || !(radius > 0.f) || !std::isfinite(radius)) return out;
   btSphereShape shape(radius);
   btCollisionObject obj;
   obj.setCollisionShape(&shape);
@@ -472,7 +472,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, floa
 }
 
 bool PhysicsWorld::CheckSphere(const glm::vec3& center, float radius, std::uint32_t mask, QueryTriggers triggers) const {
-  if (!Finite(center) || !(radius > 0.f) || !std::isfinite(radius)) return false;
+  if (!math::Finite(center) || !(radius > 0.f) || !std::isfinite(radius)) return false;
   btSphereShape shape(radius);
   btCollisionObject obj;
   obj.setCollisionShape(&shape);
