@@ -86,6 +86,7 @@ struct BodyState {
   bool inWorld = false;
   bool direct = false;  // the single part's shape is used as the body's shape
   bool nodeTouched = false;  // game code changed the node since the last step
+  bool stepped = false;      // the world has stepped it since it came in
   glm::vec3 preStepVelocity{0.f};
 };
 
@@ -179,7 +180,7 @@ struct WorldImpl {
   void ApplyMassAndFlags(BodyState& s);
   void ApplyActivation(BodyState& s);
   void ApplyGravity(BodyState& s);
-  void Teleport(BodyState& s);
+  void Teleport(BodyState& s, bool drive);
 
   // ---- joints (Joint.cpp) ---------------------------------------------------------------------
   void AddJoint(Joint& j);

@@ -64,7 +64,9 @@ void WorldImpl::SyncIn() {
       RebuildBodyShape(s);
     }
     s.nodeTouched = b->Node().Version() != s.nodeVersion;
-    if (s.nodeTouched) Teleport(s);
+    // Before its first step a kinematic body has made no move: where game code put its node
+    // since it came in (a pooled object sent to its start) is where it starts.
+    if (s.nodeTouched) Teleport(s, s.stepped);
     s.preStepVelocity = ToGlm(s.rb->getLinearVelocity());
   }
   for (Collider* c : colliders) {
@@ -108,6 +110,7 @@ void WorldImpl::SyncIn() {
 void WorldImpl::SyncOut() {
   for (RigidBody* b : bodies) {
     BodyState& s = *b->state_;
+    s.stepped = true;
     if (b->kinematic_) continue;
     if (s.rb->isActive()) {
       const btTransform& t = s.rb->getWorldTransform();

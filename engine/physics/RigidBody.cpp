@@ -155,15 +155,23 @@ void WorldImpl::ApplyGravity(BodyState& s) {
   }
 }
 
-// Moves the body to where its node is (game code placed it).
-void WorldImpl::Teleport(BodyState& s) {
+// Moves the body to where its node is (game code placed it). A kinematic body is driven
+// there (Bullet takes the move since the last step for its velocity) unless `drive` is off:
+// then it is put there at rest, with nothing left to read a speed from.
+void WorldImpl::Teleport(BodyState& s, bool drive) {
   const btTransform t = NodePose(s.self->Node());
-  if (s.self->kinematic_) {
+  if (s.self->kinematic_ && drive) {
     s.motion->setWorldTransform(t);
   } else {
     s.rb->setWorldTransform(t);
     s.rb->setInterpolationWorldTransform(t);
     s.motion->setWorldTransform(t);
+    if (s.self->kinematic_) {
+      s.rb->setLinearVelocity(btVector3(0, 0, 0));
+      s.rb->setAngularVelocity(btVector3(0, 0, 0));
+      s.rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+      s.rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    }
     if (s.inWorld) world.updateSingleAabb(s.rb.get());
     s.rb->activate(true);
   }
@@ -352,11 +360,11 @@ glm::quat RigidBody::Rotation() const {
 }
 void RigidBody::MovePosition(const glm::vec3& p) {
   Node().SetPosition(p);
-  if (state_) state_->world->Teleport(*state_);
+  if (state_) state_->world->Teleport(*state_, false);
 }
 void RigidBody::MoveRotation(const glm::quat& r) {
   Node().SetRotation(r);
-  if (state_) state_->world->Teleport(*state_);
+  if (state_) state_->world->Teleport(*state_, false);
 }
 
 }  // namespace engine
