@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 
 namespace engine::audio {
 
@@ -18,8 +19,6 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
 
 namespace synth {
 namespace {
-
-constexpr float kTwoPi = 6.28318530718f;
 
 std::size_t FramesFor(float seconds, int rate) {
   if (!(seconds > 0.f)) return 0;
@@ -49,7 +48,7 @@ ClipRef Sweep(std::string name, float f0, float f1, float seconds, float amplitu
     const double t = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
     const double f = f0 + (f1 - f0) * t;
     s[i] = amplitude * Envelope(i, n, sampleRate) * static_cast<float>(std::sin(phase));
-    phase += kTwoPi * f / sampleRate;
+    phase += math::kTwoPi * f / sampleRate;
   }
   return std::make_shared<AudioClip>(std::move(name), sampleRate, 1, std::move(s));
 }

@@ -6,18 +6,13 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/MathUtil.h"
 #include "engine/core/Time.h"
 
 namespace engine::camera {
 
 namespace {
-float WrapDegrees(float a) {
-  a = std::fmod(a + 180.f, 360.f);
-  if (a < 0) a += 360.f;
-  return a - 180.f;
-}
 float YawOf(const glm::vec3& v) { return glm::degrees(std::atan2(v.x, v.z)); }
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
 glm::vec3 LookDirection(float yawDegrees, float pitchDegrees) {
@@ -65,7 +60,7 @@ void FollowCamera::Step(float dt) {
   if (glm::length(glm::vec2(f.x, f.z)) > 1e-4f) {
     const float want = YawOf(f);
     const float k = 1.f - std::exp(-std::max(0.f, followSharpness) * dt);
-    yaw_ = WrapDegrees(yaw_ + WrapDegrees(want - yaw_) * (dt > 0.f ? k : 1.f));
+    yaw_ = math::WrapDegrees(yaw_ + math::WrapDegrees(want - yaw_) * (dt > 0.f ? k : 1.f));
   }
   const glm::vec3 pivot = t->Node().Position() + glm::vec3(0, height, 0);
   const glm::vec3 look = LookDirection(yaw_, pitch);
@@ -77,7 +72,7 @@ void FollowCamera::Step(float dt) {
   else
     currentDistance_ = std::min(allowed, currentDistance_ + returnSpeed * dt);
   const glm::vec3 pos = pivot + back * currentDistance_;
-  if (!Finite(pos)) return;
+  if (!math::Finite(pos)) return;
   Node().SetPosition(pos);
   Node().LookAt(pivot);
 }
@@ -111,7 +106,7 @@ void OrbitCamera::AddZoom(float steps) {
 }
 
 void OrbitCamera::SetAngles(float yawDegrees, float pitchDegrees) {
-  if (std::isfinite(yawDegrees)) yaw_ = WrapDegrees(yawDegrees);
+  if (std::isfinite(yawDegrees)) yaw_ = math::WrapDegrees(yawDegrees);
   if (std::isfinite(pitchDegrees)) pitch_ = std::clamp(pitchDegrees, minPitch, maxPitch);
 }
 
@@ -125,7 +120,7 @@ void OrbitCamera::Step(float dt) {
   const glm::vec3 back = -LookDirection(yaw_, pitch_);
   const float d = CollideBoom(rayCast, pivot, back, std::clamp(distance, minDistance, maxDistance), wallMargin);
   const glm::vec3 pos = pivot + back * d;
-  if (!Finite(pos)) return;
+  if (!math::Finite(pos)) return;
   Node().SetPosition(pos);
   Node().LookAt(pivot);
 }

@@ -12,6 +12,7 @@
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -30,16 +31,10 @@ constexpr glm::vec3 kUp{0.f, 1.f, 0.f};
 // How often (in physics steps) the controller looks again for its parts and its size.
 constexpr int kRefreshSteps = 25;
 
-float WrapAngle(float deg) {
-  deg = std::fmod(deg + 180.f, 360.f);
-  if (deg < 0.f) deg += 360.f;
-  return deg - 180.f;
-}
-
 float MoveTowardsAngle(float current, float target, float maxDelta) {
-  const float d = WrapAngle(target - current);
-  if (std::abs(d) <= maxDelta) return WrapAngle(target);
-  return WrapAngle(current + (d > 0.f ? maxDelta : -maxDelta));
+  const float d = math::WrapDegrees(target - current);
+  if (std::abs(d) <= maxDelta) return math::WrapDegrees(target);
+  return math::WrapDegrees(current + (d > 0.f ? maxDelta : -maxDelta));
 }
 
 glm::vec2 MoveTowards(const glm::vec2& current, const glm::vec2& target, float maxDelta) {
@@ -50,7 +45,6 @@ glm::vec2 MoveTowards(const glm::vec2& current, const glm::vec2& target, float m
 }
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-bool Finite(float v) { return std::isfinite(v); }
 
 // Animator parameters the controller feeds, when the animator's definition has them with
 // the kind given here.
@@ -179,8 +173,8 @@ void AnimalLocomotion::RefreshShape() {
 glm::quat AnimalLocomotion::YawRotation() const { return glm::angleAxis(glm::radians(yaw_), kUp); }
 
 void AnimalLocomotion::SetYaw(float degrees) {
-  if (!Finite(degrees)) return;
-  yaw_ = WrapAngle(degrees);
+  if (!math::Finite(degrees)) return;
+  yaw_ = math::WrapDegrees(degrees);
   if (body_ && body_->InWorld()) body_->MoveRotation(YawRotation());
   else Node().SetRotation(YawRotation());
 }
@@ -208,17 +202,17 @@ float AnimalLocomotion::GaitSpeed(Gait g) const {
 }
 
 void AnimalLocomotion::SetJumpHeightMultiplier(float m) {
-  if (!Finite(m)) return;
+  if (!math::Finite(m)) return;
   jumpMultiplier_ = std::max(m, 0.f);
 }
 
 void AnimalLocomotion::SetGaitAnimationSpeed(float s) {
-  if (!Finite(s)) return;
+  if (!math::Finite(s)) return;
   gaitAnimSpeed_ = std::max(s, 0.f);
 }
 
 void AnimalLocomotion::SetWaterLevel(float y) {
-  if (!Finite(y)) return;
+  if (!math::Finite(y)) return;
   hasWaterLevel_ = true;
   waterLevel_ = y;
 }
@@ -383,8 +377,8 @@ AnimalLocomotion::Commands AnimalLocomotion::ReadCommands() {
   AnimalInput* in = input_.Get();
   if (!in || !in->IsActiveAndEnabled()) return c;
   if (AnimalAIControl* ai = ai_.Get(); ai && ai->IsActiveAndEnabled()) ai->Steer(*this, *in);
-  const float h = Finite(in->horizontal) ? in->horizontal : 0.f;
-  const float v = Finite(in->vertical) ? in->vertical : 0.f;
+  const float h = math::Finite(in->horizontal) ? in->horizontal : 0.f;
+  const float v = math::Finite(in->vertical) ? in->vertical : 0.f;
   if (in->space == InputSpace::Character) {
     c.turn = std::clamp(h, -1.f, 1.f);
     c.magnitude = Clamp01(std::abs(v));
@@ -396,7 +390,7 @@ AnimalLocomotion::Commands AnimalLocomotion::ReadCommands() {
     c.magnitude = Clamp01(len);
     if (len > 1e-4f) {
       c.hasDirection = true;
-      c.targetYaw = WrapAngle((Finite(in->cameraYaw) ? in->cameraYaw : 0.f) + glm::degrees(std::atan2(h, v)));
+      c.targetYaw = math::WrapDegrees((math::Finite(in->cameraYaw) ? in->cameraYaw : 0.f) + glm::degrees(std::atan2(h, v)));
     }
     c.sprint = in->shift && len > 0.7f;
   }
@@ -412,87 +406,114 @@ void AnimalLocomotion::OnPhysicsStep() {
   if (!Setup()) return;
   RigidBody* body = body_.Get();
   if (!body->InWorld() || body->IsKinematic()) return;
-  const float dt = Time::FixedDeltaTime();
-  const LocomotionSettings& s = settings;
+  StepContext c;
+  c.dt = Time::FixedDeltaTime();
+  RefreshParts();
+  stateTime_ += c.dt;
+  timeSinceLanding_ += c.dt;
+  TakeOverFacing(*body);
+
+  c.cmd = ReadCommands();
+  c.pos = body->Position();
+  c.vel = body->Velocity();
+  const glm::vec3 center = c.pos + YawRotation() * localCenter_;
+  c.feet = center - kUp * halfHeight_;
+  c.bottom = c.feet + kUp * radius_;
+
+  SenseWater(c);
+  SenseGround(c);
+  UpdateGrounding(c);
+  ChooseGait(c);
+  ContinueAttack(c);
+  ContinueAction(c);
+  StartNewActivity(c);
+  Turn(c);
+  Move(*body, c);
+  if (yawDirty_) {
+    yawDirty_ = false;
+    body->MoveRotation(YawRotation());
+  }
+  FeedAnimator(c.jumped, c.attacked);
+}
+
+// Every so often: the collider's size, the input and the AI may have changed.
+void AnimalLocomotion::RefreshParts() {
   if (--shapeCountdown_ <= 0) {
     shapeCountdown_ = kRefreshSteps;
     RefreshShape();
     input_ = Ref<AnimalInput>(FindComponent<AnimalInput>());
     ai_ = Ref<AnimalAIControl>(FindComponent<AnimalAIControl>());
   }
-  stateTime_ += dt;
-  timeSinceLanding_ += dt;
+}
 
-  // Game code may have turned the animal (placed it at a start line): take its facing over.
-  {
-    const glm::vec3 f = body->Rotation() * glm::vec3(0.f, 0.f, 1.f);
-    if (std::abs(f.x) + std::abs(f.z) > 1e-4f) {
-      const float bodyYaw = glm::degrees(std::atan2(f.x, f.z));
-      if (std::abs(WrapAngle(bodyYaw - yaw_)) > 0.01f) yaw_ = WrapAngle(bodyYaw);
-    }
-    if (std::abs(f.y) > 1e-3f) yawDirty_ = true;  // tipped: stand it up again
+// Game code may have turned the animal (placed it at a start line): take its facing over.
+void AnimalLocomotion::TakeOverFacing(const RigidBody& body) {
+  const glm::vec3 f = body.Rotation() * glm::vec3(0.f, 0.f, 1.f);
+  if (std::abs(f.x) + std::abs(f.z) > 1e-4f) {
+    const float bodyYaw = glm::degrees(std::atan2(f.x, f.z));
+    if (std::abs(math::WrapDegrees(bodyYaw - yaw_)) > 0.01f) yaw_ = math::WrapDegrees(bodyYaw);
   }
+  if (std::abs(f.y) > 1e-3f) yawDirty_ = true;  // tipped: stand it up again
+}
 
-  const Commands cmd = ReadCommands();
-
-  const glm::vec3 pos = body->Position();
-  glm::vec3 vel = body->Velocity();
-  const glm::vec3 center = pos + YawRotation() * localCenter_;
-  const glm::vec3 feet = center - kUp * halfHeight_;
-  const glm::vec3 bottom = feet + kUp * radius_;
-
-  // --- water: is it deep enough here to swim?
+// Water: is it deep enough here to swim?
+void AnimalLocomotion::SenseWater(StepContext& c) const {
+  const LocomotionSettings& s = settings;
   bool surfaceKnown = false;
   float surface = 0.f;
-  if (WaterVolume* vol = WaterVolume::Find(bottom)) {
+  if (WaterVolume* vol = WaterVolume::Find(c.bottom)) {
     surface = vol->SurfaceHeight();
     surfaceKnown = true;
-  } else if (cmd.swim && hasWaterLevel_) {
+  } else if (c.cmd.swim && hasWaterLevel_) {
     // Told to swim by the game's own water trigger, at the level it gave.
     surfaceKnown = true;
     surface = waterLevel_;
   }
-  const float swimFeetY = surface - s.swimDepth;
+  c.swimFeetY = surface - s.swimDepth;
   // Hysteresis: a walking animal starts to swim only when the bottom drops clearly away; a
   // swimming one keeps swimming while bobbing up.
-  const bool wasSwimming = inWater_ && !grounded_;
-  const float margin = grounded_ ? -0.12f : (wasSwimming ? 0.3f : 0.02f);
-  const bool deep = surfaceKnown && feet.y < swimFeetY + margin;
+  c.wasSwimming = inWater_ && !grounded_;
+  const float margin = grounded_ ? -0.12f : (c.wasSwimming ? 0.3f : 0.02f);
+  c.deep = surfaceKnown && c.feet.y < c.swimFeetY + margin;
+}
 
-  // --- ground
+// Ground: whether the animal stands (or swims), and on what.
+void AnimalLocomotion::SenseGround(StepContext& c) {
+  const LocomotionSettings& s = settings;
   const float probeLength = radius_ + std::max(s.snapDistance, s.stepHeight) + 0.1f;
-  const Probe g = Cast(bottom, -kUp, probeLength);
+  const Probe g = Cast(c.bottom, -kUp, probeLength);
   // The gap under the body's round bottom: on a slope a resting sphere's centre is r / cos
   // above the ground straight below it, not r.
-  const float gap = g.hit ? g.distance - radius_ / std::max(g.normal.y, 0.2f) : 1e9f;
+  c.gap = g.hit ? g.distance - radius_ / std::max(g.normal.y, 0.2f) : 1e9f;
   const bool walkable = g.hit && Walkable(g.normal);
-  const bool jumpLock = state_ == LocomotionState::Jump && (stateTime_ < 0.1f || vel.y > 0.5f);
-  bool onGround = false, snap = false;
-  glm::vec3 groundNormal = kUp;
+  const bool jumpLock = state_ == LocomotionState::Jump && (stateTime_ < 0.1f || c.vel.y > 0.5f);
   if (!jumpLock) {
-    if (walkable && gap <= s.groundTolerance) {
-      onGround = snap = true;
-      groundNormal = g.normal;
-    } else if (!deep && (!g.hit || walkable) && vel.y < 0.5f &&
-               SphereTouchesOther(bottom - kUp * 0.06f, radius_ * 0.96f)) {
-      onGround = true;  // hanging over an edge: the rim carries it
-    } else if (!deep && grounded_ && walkable && gap <= s.snapDistance) {
-      onGround = snap = true;
-      groundNormal = g.normal;
+    if (walkable && c.gap <= s.groundTolerance) {
+      c.onGround = c.snap = true;
+      c.groundNormal = g.normal;
+    } else if (!c.deep && (!g.hit || walkable) && c.vel.y < 0.5f &&
+               SphereTouchesOther(c.bottom - kUp * 0.06f, radius_ * 0.96f)) {
+      c.onGround = true;  // hanging over an edge: the rim carries it
+    } else if (!c.deep && grounded_ && walkable && c.gap <= s.snapDistance) {
+      c.onGround = c.snap = true;
+      c.groundNormal = g.normal;
     }
   }
-  if (deep) {
+  if (c.deep) {
     // Only a bottom shallow enough to stand on ends swimming.
-    const bool touches = walkable && gap <= s.groundTolerance && g.point.y >= swimFeetY - 0.05f;
-    onGround = wasSwimming ? touches : (onGround && !deep);
-    if (!onGround) snap = false;
+    const bool touches = walkable && c.gap <= s.groundTolerance && g.point.y >= c.swimFeetY - 0.05f;
+    c.onGround = c.wasSwimming ? touches : (c.onGround && !c.deep);
+    if (!c.onGround) c.snap = false;
   }
-  const bool swimming = deep && !onGround;
-  inWater_ = deep;
+  c.swimming = c.deep && !c.onGround;
+  inWater_ = c.deep;
+}
 
+// The time on and off the ground, and the landing.
+void AnimalLocomotion::UpdateGrounding(const StepContext& c) {
   const bool wasGrounded = grounded_;
-  grounded_ = onGround;
-  if (onGround) {
+  grounded_ = c.onGround;
+  if (c.onGround) {
     timeSinceGrounded_ = 0.f;
     if (!wasGrounded) {
       timeSinceLanding_ = 0.f;
@@ -500,11 +521,15 @@ void AnimalLocomotion::OnPhysicsStep() {
       if (InJumpState()) OnLand.Invoke();
     }
   } else {
-    timeSinceGrounded_ += dt;
+    timeSinceGrounded_ += c.dt;
   }
-  if (swimming) jumpedSinceGround_ = false;
+  if (c.swimming) jumpedSinceGround_ = false;
+}
 
-  // --- what the commands ask for
+// What the commands ask for: the gait and its speed.
+void AnimalLocomotion::ChooseGait(StepContext& c) const {
+  const LocomotionSettings& s = settings;
+  const Commands& cmd = c.cmd;
   Gait gait = Gait::Stand;
   if (cmd.magnitude > s.deadZone) {
     if (cmd.backward) gait = Gait::Walk;
@@ -513,144 +538,183 @@ void AnimalLocomotion::OnPhysicsStep() {
     else if (cmd.magnitude < s.trotBelow) gait = Gait::Trot;
     else gait = Gait::Run;
   }
-  float speed = GaitSpeed(gait) * (cmd.backward ? s.backwardMultiplier : 1.f);
-  if (swimming) speed *= s.swimMultiplier;
+  c.gait = gait;
+  c.speed = GaitSpeed(gait) * (cmd.backward ? s.backwardMultiplier : 1.f);
+  if (c.swimming) c.speed *= s.swimMultiplier;
+}
 
-  // --- attack and action in progress
-  if (state_ == LocomotionState::Attack) {
-    if ((!onGround && !swimming) || stateTime_ >= s.attackDuration) {
-      EndAttack();
-      SetState(onGround ? LocomotionState::Idle : LocomotionState::Fall);
-    } else {
-      SetAttackVolumes(stateTime_ >= s.attackWindowStart && stateTime_ < s.attackWindowEnd);
-    }
+// An attack in progress: its hit window, and its end.
+void AnimalLocomotion::ContinueAttack(const StepContext& c) {
+  if (state_ != LocomotionState::Attack) return;
+  const LocomotionSettings& s = settings;
+  if ((!c.onGround && !c.swimming) || stateTime_ >= s.attackDuration) {
+    EndAttack();
+    SetState(c.onGround ? LocomotionState::Idle : LocomotionState::Fall);
+  } else {
+    SetAttackVolumes(stateTime_ >= s.attackWindowStart && stateTime_ < s.attackWindowEnd);
   }
-  if (state_ == LocomotionState::Action) {
-    const bool held = actionFlag_ && actionId_ == currentAction_;
-    if (!onGround && !swimming) {
-      EndAction();
-      SetState(LocomotionState::Fall);
-    } else if (stateTime_ >= ActionDurationOf(currentAction_)) {
-      if (held) stateTime_ = 0.f;  // the flag keeps it going
-      else {
-        EndAction();
-        SetState(LocomotionState::Idle);
-      }
-    } else if (!held && cmd.magnitude > 0.3f && stateTime_ >= s.actionMinTime) {
+}
+
+// An action in progress: it goes on while its flag is held, and ends when it has played,
+// when the animal leaves the ground or when the player moves it away.
+void AnimalLocomotion::ContinueAction(const StepContext& c) {
+  if (state_ != LocomotionState::Action) return;
+  const LocomotionSettings& s = settings;
+  const bool held = actionFlag_ && actionId_ == currentAction_;
+  if (!c.onGround && !c.swimming) {
+    EndAction();
+    SetState(LocomotionState::Fall);
+  } else if (stateTime_ >= ActionDurationOf(currentAction_)) {
+    if (held) stateTime_ = 0.f;  // the flag keeps it going
+    else {
       EndAction();
       SetState(LocomotionState::Idle);
     }
+  } else if (!held && c.cmd.magnitude > 0.3f && stateTime_ >= s.actionMinTime) {
+    EndAction();
+    SetState(LocomotionState::Idle);
   }
+}
 
-  // --- new things to do
-  bool jumped = false, attacked = false;
+// New things to do when not busy (an action, a jump, an attack, or the state that fits),
+// then the speed the state allows.
+void AnimalLocomotion::StartNewActivity(StepContext& c) {
+  const LocomotionSettings& s = settings;
   const bool busy = state_ == LocomotionState::Attack || state_ == LocomotionState::Action;
   if (!busy) {
     const int wantAction = pendingAction_ >= 0 ? pendingAction_ : (actionFlag_ && actionId_ >= 0 ? actionId_ : -1);
-    const bool canJump = !swimming && (onGround || (timeSinceGrounded_ < s.coyoteTime && state_ != LocomotionState::Jump)) &&
+    const bool canJump = !c.swimming && (c.onGround || (timeSinceGrounded_ < s.coyoteTime && state_ != LocomotionState::Jump)) &&
                          !jumpedSinceGround_ && timeSinceLanding_ >= s.jumpCooldown && jumpMultiplier_ > 0.f;
-    if (wantAction >= 0 && (onGround || swimming)) {
+    if (wantAction >= 0 && (c.onGround || c.swimming)) {
       pendingAction_ = -1;
       StartAction(wantAction);
-    } else if (cmd.jump && canJump) {
-      const float gmag = glm::length(PhysicsWorld::Get().Gravity());
-      vel.y = std::sqrt(2.f * gmag * s.jumpHeight * jumpMultiplier_);
-      onGround = grounded_ = false;
-      snap = false;
-      jumpedSinceGround_ = true;
-      jumped = true;
-      SetState(LocomotionState::Jump);
-      OnJump.Invoke();
-    } else if (cmd.attack && onGround) {
-      attacked = true;
+    } else if (c.cmd.jump && canJump) {
+      StartJump(c);
+    } else if (c.cmd.attack && c.onGround) {
+      c.attacked = true;
       StartAttack();
-    } else if (swimming) {
+    } else if (c.swimming) {
       if (state_ != LocomotionState::Swim) SetState(LocomotionState::Swim);
-    } else if (onGround) {
-      const LocomotionState want = gait == Gait::Stand ? LocomotionState::Idle : LocomotionState::Move;
+    } else if (c.onGround) {
+      const LocomotionState want = c.gait == Gait::Stand ? LocomotionState::Idle : LocomotionState::Move;
       if (state_ != want) SetState(want);
     } else if (state_ != LocomotionState::Jump && state_ != LocomotionState::Fall) {
       SetState(LocomotionState::Fall);
     }
   }
-  if (state_ == LocomotionState::Attack) speed *= s.attackMoveMultiplier;
+  if (state_ == LocomotionState::Attack) c.speed *= s.attackMoveMultiplier;
   if (state_ == LocomotionState::Action) {
-    speed = 0.f;
-    gait = Gait::Stand;
+    c.speed = 0.f;
+    c.gait = Gait::Stand;
   }
-  gait_ = speed > 0.f ? gait : Gait::Stand;
+  gait_ = c.speed > 0.f ? c.gait : Gait::Stand;
+}
 
-  // --- turning
-  const float planarNow = std::sqrt(vel.x * vel.x + vel.z * vel.z);
+// Leaves the ground with the upward speed that reaches the jump height.
+void AnimalLocomotion::StartJump(StepContext& c) {
+  const float gmag = glm::length(PhysicsWorld::Get().Gravity());
+  c.vel.y = std::sqrt(2.f * gmag * settings.jumpHeight * jumpMultiplier_);
+  c.onGround = grounded_ = false;
+  c.snap = false;
+  jumpedSinceGround_ = true;
+  c.jumped = true;
+  SetState(LocomotionState::Jump);
+  OnJump.Invoke();
+}
+
+// Turning toward the commanded direction (or by the turn command), and the velocity wanted
+// along the new facing.
+void AnimalLocomotion::Turn(StepContext& c) {
+  const LocomotionSettings& s = settings;
+  const Commands& cmd = c.cmd;
+  const float planarNow = std::sqrt(c.vel.x * c.vel.x + c.vel.z * c.vel.z);
   const float runSpeed = std::max(GaitSpeed(Gait::Run), 0.1f);
   float turnRate = s.turnSpeed + (s.turnSpeedAtRun - s.turnSpeed) * Clamp01(planarNow / runSpeed);
-  if (!onGround && !swimming) turnRate *= 0.5f;
+  if (!c.onGround && !c.swimming) turnRate *= 0.5f;
   const float oldYaw = yaw_;
   if (state_ != LocomotionState::Action) {
     if (cmd.hasDirection && cmd.magnitude > s.deadZone) {
-      yaw_ = MoveTowardsAngle(yaw_, cmd.targetYaw, turnRate * dt);
-      const float left = std::abs(WrapAngle(cmd.targetYaw - yaw_));
+      yaw_ = MoveTowardsAngle(yaw_, cmd.targetYaw, turnRate * c.dt);
+      const float left = std::abs(math::WrapDegrees(cmd.targetYaw - yaw_));
       const float limit = std::max(s.turnInPlaceAngle, 1.f);
-      speed *= left >= limit ? 0.f : std::cos(glm::radians(left * 90.f / limit));
+      c.speed *= left >= limit ? 0.f : std::cos(glm::radians(left * 90.f / limit));
     } else if (std::abs(cmd.turn) > 1e-3f) {
-      yaw_ = WrapAngle(yaw_ + cmd.turn * turnRate * dt);
+      yaw_ = math::WrapDegrees(yaw_ + cmd.turn * turnRate * c.dt);
     }
   }
-  const float turned = WrapAngle(yaw_ - oldYaw);
-  turnValue_ = turnRate > 0.f ? std::clamp(turned / (turnRate * dt), -1.f, 1.f) : 0.f;
+  const float turned = math::WrapDegrees(yaw_ - oldYaw);
+  turnValue_ = turnRate > 0.f ? std::clamp(turned / (turnRate * c.dt), -1.f, 1.f) : 0.f;
   if (std::abs(turned) > 1e-5f) yawDirty_ = true;
-  const glm::vec3 forward = YawRotation() * glm::vec3(0.f, 0.f, 1.f);
-  const glm::vec3 wanted = forward * (cmd.backward ? -speed : speed);
+  c.forward = YawRotation() * glm::vec3(0.f, 0.f, 1.f);
+  c.wanted = c.forward * (cmd.backward ? -c.speed : c.speed);
+}
 
-  // --- motion
-  const glm::vec2 cur(vel.x, vel.z), want(wanted.x, wanted.z);
-  const bool speedingUp = glm::dot(want, cur) > 0.f && glm::length(want) >= glm::length(cur) - 1e-3f;
-  glm::vec3 out = vel;
+// Motion: the velocity the body is given (in water, on the ground or in the air).
+void AnimalLocomotion::Move(RigidBody& body, StepContext& c) {
+  c.planarVel = glm::vec2(c.vel.x, c.vel.z);
+  c.planarWanted = glm::vec2(c.wanted.x, c.wanted.z);
+  c.speedingUp = glm::dot(c.planarWanted, c.planarVel) > 0.f &&
+                 glm::length(c.planarWanted) >= glm::length(c.planarVel) - 1e-3f;
+  glm::vec3 out = c.vel;
   bool write = true;
-  if (swimming) {
-    UseGravity(false);
-    const float rate = speedingUp ? s.waterAcceleration : s.waterAcceleration * 1.5f;
-    const glm::vec2 p = MoveTowards(cur, want, rate * dt);
-    float vy = vel.y + (s.buoyancy * (swimFeetY - feet.y) - s.waterDamping * vel.y) * dt;
-    vy = std::clamp(vy, -8.f, 3.f);
-    out = glm::vec3(p.x, vy, p.y);
-    if (speed > 0.1f && TryStepUp(pos, forward * (cmd.backward ? -1.f : 1.f), speed, s.stepHeight + s.swimDepth)) {
-      out.y = 0.f;
-    }
-  } else if (onGround) {
-    UseGravity(false);
-    const glm::vec2 p = MoveTowards(cur, want, (speedingUp ? s.acceleration : s.braking) * dt);
-    out = glm::vec3(p.x, 0.f, p.y);
-    bool stepped = false;
-    if (speed > 0.1f) stepped = TryStepUp(pos, forward * (cmd.backward ? -1.f : 1.f), speed, s.stepHeight);
-    if (!stepped) {
-      // Along the ground's plane, and down onto it when it falls away.
-      if (groundNormal.y > 1e-3f) out.y = -(groundNormal.x * out.x + groundNormal.z * out.z) / groundNormal.y;
-      if (snap && gap > 0.01f) out.y -= std::min(gap / dt, 10.f);
-    }
-    // Standing still: leave a resting body alone so it can sleep.
-    if (speed <= 0.f && !stepped && glm::length(vel) < 1e-3f && glm::length(out) < 1e-3f) write = false;
-  } else {
+  if (c.swimming) write = MoveInWater(c, out);
+  else if (c.onGround) write = MoveOnGround(c, out);
+  else write = MoveInAir(c, out);
+  if (c.jumped) {
     UseGravity(true);
-    if (speed > 0.f) {
-      const glm::vec2 p = MoveTowards(cur, want, s.airAcceleration * dt);
-      out.x = p.x;
-      out.z = p.y;
-    } else if (!jumped) {
-      write = false;  // keep what the world gives it
-    }
-  }
-  if (jumped) {
-    UseGravity(true);
-    out.y = vel.y;
+    out.y = c.vel.y;
     write = true;
   }
-  if (write) body->SetVelocity(out);
-  if (yawDirty_) {
-    yawDirty_ = false;
-    body->MoveRotation(YawRotation());
+  if (write) body.SetVelocity(out);
+}
+
+// In water: buoyant, damped, and up onto a bank ahead.
+bool AnimalLocomotion::MoveInWater(const StepContext& c, glm::vec3& out) {
+  const LocomotionSettings& s = settings;
+  UseGravity(false);
+  const float rate = c.speedingUp ? s.waterAcceleration : s.waterAcceleration * 1.5f;
+  const glm::vec2 p = MoveTowards(c.planarVel, c.planarWanted, rate * c.dt);
+  float vy = c.vel.y + (s.buoyancy * (c.swimFeetY - c.feet.y) - s.waterDamping * c.vel.y) * c.dt;
+  vy = std::clamp(vy, -8.f, 3.f);
+  out = glm::vec3(p.x, vy, p.y);
+  if (c.speed > 0.1f &&
+      TryStepUp(c.pos, c.forward * (c.cmd.backward ? -1.f : 1.f), c.speed, s.stepHeight + s.swimDepth)) {
+    out.y = 0.f;
   }
-  FeedAnimator(jumped, attacked);
+  return true;
+}
+
+// On the ground: along it, up kerbs, and down onto it when it falls away. False when the
+// body is best left alone.
+bool AnimalLocomotion::MoveOnGround(const StepContext& c, glm::vec3& out) {
+  const LocomotionSettings& s = settings;
+  UseGravity(false);
+  const glm::vec2 p = MoveTowards(c.planarVel, c.planarWanted, (c.speedingUp ? s.acceleration : s.braking) * c.dt);
+  out = glm::vec3(p.x, 0.f, p.y);
+  bool stepped = false;
+  if (c.speed > 0.1f) stepped = TryStepUp(c.pos, c.forward * (c.cmd.backward ? -1.f : 1.f), c.speed, s.stepHeight);
+  if (!stepped) {
+    // Along the ground's plane, and down onto it when it falls away.
+    if (c.groundNormal.y > 1e-3f) out.y = -(c.groundNormal.x * out.x + c.groundNormal.z * out.z) / c.groundNormal.y;
+    if (c.snap && c.gap > 0.01f) out.y -= std::min(c.gap / c.dt, 10.f);
+  }
+  // Standing still: leave a resting body alone so it can sleep.
+  if (c.speed <= 0.f && !stepped && glm::length(c.vel) < 1e-3f && glm::length(out) < 1e-3f) return false;
+  return true;
+}
+
+// In the air: gravity, and a little steering. False when the body keeps what the world
+// gives it.
+bool AnimalLocomotion::MoveInAir(const StepContext& c, glm::vec3& out) {
+  UseGravity(true);
+  if (c.speed > 0.f) {
+    const glm::vec2 p = MoveTowards(c.planarVel, c.planarWanted, settings.airAcceleration * c.dt);
+    out.x = p.x;
+    out.z = p.y;
+  } else if (!c.jumped) {
+    return false;  // keep what the world gives it
+  }
+  return true;
 }
 
 // ---- animator -----------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/EventList.h"
@@ -231,8 +232,56 @@ class AnimalLocomotion : public SceneComponent {
     glm::vec3 normal{0.f, 1.f, 0.f};
   };
 
+  // What one physics step works out, handed from one part of the step to the next.
+  struct StepContext {
+    float dt = 0.f;
+    Commands cmd;
+    glm::vec3 pos{0.f};     // the body's position
+    glm::vec3 vel{0.f};     // its velocity (with a jump's upward speed once it jumps)
+    glm::vec3 feet{0.f};    // the lowest point of the collider
+    glm::vec3 bottom{0.f};  // the centre of its bottom sphere
+    // water
+    float swimFeetY = 0.f;  // where the feet float when swimming
+    bool wasSwimming = false;
+    bool deep = false;
+    // ground
+    float gap = 0.f;  // between the body and the ground below
+    bool onGround = false;
+    bool snap = false;  // held down onto the ground
+    glm::vec3 groundNormal{0.f, 1.f, 0.f};
+    bool swimming = false;
+    // what it does
+    Gait gait = Gait::Stand;
+    float speed = 0.f;
+    bool jumped = false;
+    bool attacked = false;
+    // where it goes
+    glm::vec3 forward{0.f, 0.f, 1.f};
+    glm::vec3 wanted{0.f};  // the velocity wanted along the ground
+    glm::vec2 planarVel{0.f};
+    glm::vec2 planarWanted{0.f};
+    bool speedingUp = false;
+  };
+
   bool Setup();
   Commands ReadCommands();
+  // The parts of a physics step, in the order it runs them.
+  void RefreshParts();
+  void TakeOverFacing(const RigidBody& body);
+  void SenseWater(StepContext& c) const;
+  void SenseGround(StepContext& c);
+  void UpdateGrounding(const StepContext& c);
+  void ChooseGait(StepContext& c) const;
+  void ContinueAttack(const StepContext& c);
+  void ContinueAction(const StepContext& c);
+  void StartNewActivity(StepContext& c);
+  void StartJump(StepContext& c);
+  void Turn(StepContext& c);
+  void Move(RigidBody& body, StepContext& c);
+  // The velocity in water, on the ground, in the air; false leaves the body's own.
+  bool MoveInWater(const StepContext& c, glm::vec3& out);
+  bool MoveOnGround(const StepContext& c, glm::vec3& out);
+  bool MoveInAir(const StepContext& c, glm::vec3& out);
   // A ray that passes through the animal's own colliders.
   Probe Cast(const glm::vec3& origin, const glm::vec3& dir, float distance) const;
   bool SphereTouchesOther(const glm::vec3& center, float radius) const;

@@ -16,6 +16,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavAgent.h"
@@ -33,7 +34,6 @@ constexpr int kMaxPathPolys = 256;
 constexpr int kQueryNodes = 2048;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 glm::vec3 V(const float* p) { return {p[0], p[1], p[2]}; }
 
 template <class T, void (*Free)(T*)>
@@ -107,7 +107,7 @@ struct NavImpl {
         error = "a triangle index is outside the vertex list";
         return false;
       }
-    if (!std::all_of(src.vertices.begin(), src.vertices.end(), Finite)) {
+    if (!std::all_of(src.vertices.begin(), src.vertices.end(), [](const glm::vec3& v) { return math::Finite(v); })) {
       error = "a vertex is not a finite number";
       return false;
     }
@@ -318,7 +318,7 @@ struct NavImpl {
 
   // Snaps a point within the half extents; false when no polygon is there.
   bool Snap(const glm::vec3& p, const float* ext, dtPolyRef& ref, glm::vec3& out, const dtQueryFilter* f = nullptr) const {
-    if (!query || !Finite(p)) return false;
+    if (!query || !math::Finite(p)) return false;
     float pt[3] = {p.x, p.y, p.z}, n[3];
     ref = 0;
     if (dtStatusFailed(query->findNearestPoly(pt, ext, f ? f : &filter, &ref, n)) || !ref) return false;
@@ -424,7 +424,7 @@ struct NavImpl {
           const glm::vec3 f = n.Forward();
           const float cur = std::atan2(f.x, f.z);
           const float want = std::atan2(v.x, v.y);
-          float diff = std::remainder(want - cur, 6.2831853f);
+          float diff = std::remainder(want - cur, math::kTwoPi);
           const float step = glm::radians(a->angularSpeed_) * dt;
           diff = std::clamp(diff, -step, step);
           n.SetRotation(glm::angleAxis(cur + diff, glm::vec3(0, 1, 0)));
@@ -505,7 +505,7 @@ bool NavMesh::IsBuilt() const { return impl_->nav != nullptr; }
 const NavMesh::BuildInfo& NavMesh::LastBuild() const { return impl_->info; }
 
 std::optional<glm::vec3> NavMesh::SamplePosition(const glm::vec3& point, float maxDistance, std::uint32_t areaMask) const {
-  if (!impl_->query || !nav_detail::Finite(point) || !(maxDistance >= 0.f) || !std::isfinite(maxDistance)) return std::nullopt;
+  if (!impl_->query || !math::Finite(point) || !(maxDistance >= 0.f) || !std::isfinite(maxDistance)) return std::nullopt;
   dtQueryFilter f;
   f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffffu));
   if (f.getIncludeFlags() == 0) return std::nullopt;
@@ -597,7 +597,7 @@ void NavAgent::OnDisabled() {
 void NavAgent::OnDestroyed() { OnDisabled(); }
 
 bool NavAgent::SetDestination(const glm::vec3& target) {
-  if (!nav_ || crowdIndex_ < 0 || !nav_detail::Finite(target)) return false;
+  if (!nav_ || crowdIndex_ < 0 || !math::Finite(target)) return false;
   const glm::vec3 old = destination_;
   destination_ = target;
   if (stopped_) {
@@ -744,7 +744,7 @@ void NavAgent::SetStopped(bool stopped) {
 }
 
 bool NavAgent::Warp(const glm::vec3& position) {
-  if (!nav_ || !nav_->crowd || !nav_detail::Finite(position)) return false;
+  if (!nav_ || !nav_->crowd || !math::Finite(position)) return false;
   const bool ok = nav_->PlaceAt(*this, position, false);
   if (!ok) Log::Debug("Agent on '{}' not warped: no navigation surface near ({}, {}, {})", Owner().Name(), position.x,
                       position.y, position.z);

@@ -1,7 +1,10 @@
 #pragma once
 // Private to engine/physics: the Bullet side of bodies, colliders and joints. Never included
 // by a public header.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -10,10 +13,16 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
+#include "engine/core/SceneNode.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/RigidBody.h"
+
+namespace engine {
+class PhysicsWorld;
+}
 
 namespace engine::physics_detail {
 
@@ -77,6 +86,7 @@ struct BodyState {
   bool inWorld = false;
   bool direct = false;  // the single part's shape is used as the body's shape
   bool nodeTouched = false;  // game code changed the node since the last step
+  bool stepped = false;      // the world has stepped it since it came in
   glm::vec3 preStepVelocity{0.f};
 };
 
@@ -87,6 +97,112 @@ struct JointState {
   BodyState* a = nullptr;
   BodyState* b = nullptr;
   float angleOffset = 0.f;
+};
+
+inline btTransform NodePose(const SceneNode& n) { return btTransform(ToBt(n.Rotation()), ToBt(n.Position())); }
+
+inline bool SameScale(const glm::vec3& a, const glm::vec3& b) {
+  return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+}
+
+struct PairKey {
+  const Collider* a;
+  const Collider* b;
+  bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+};
+struct PairHash {
+  std::size_t operator()(const PairKey& k) const {
+    auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
+    return std::hash<std::uintptr_t>()(x * 0x9E3779B97F4A7C15ull ^ (y + (x << 6) + (x >> 2)));
+  }
+};
+struct PairInfo {
+  std::uint64_t stamp = 0;
+  bool trigger = false;
+  bool entered = false;  // its enter has gone out (a leave only follows an enter)
+};
+
+struct PendingEvent {
+  enum Kind { Enter, Leave, Collide } kind;
+  Ref<Collider> a, b;
+  Collision forA, forB;
+};
+
+// Only pairs where at least one side moves with a body, on layers that meet, and not two
+// parts of the same body.
+struct Filter : btOverlapFilterCallback {
+  WorldImpl* world = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// The world behind PhysicsWorld. Its functions live beside what they serve: shapes and the
+// placing of colliders in Collider.cpp, bodies in RigidBody.cpp, joints in Joint.cpp, the
+// step and its contacts in PhysicsWorld.cpp.
+struct WorldImpl {
+  PhysicsWorld* owner = nullptr;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Filter filter;
+  std::uint32_t matrix[Layers::kCount];
+
+  std::vector<RigidBody*> bodies;
+  std::vector<Collider*> colliders;
+  std::vector<Joint*> joints;
+  std::unordered_map<PairKey, PairInfo, PairHash> pairs;
+  std::uint64_t stamp = 0;
+  std::vector<PendingEvent> events;
+  bool shuttingDown = false;
+  bool stepping = false;
+  int manifoldCount = 0, pointCount = 0;
+
+  WorldImpl();
+  ~WorldImpl();
+
+  // ---- shapes and the placing of colliders (Collider.cpp) -------------------------------------
+  void BuildShape(ColliderState& s);
+  static btTransform ShapePose(const ColliderState& s);
+  static RigidBody* NearestBody(const Collider& c);
+  void AddCollider(Collider& c);
+  void Attach(ColliderState& s, RigidBody* body);
+  void Detach(ColliderState& s);
+  void ReattachMeshes(RigidBody& b);
+  void Reattach(ColliderState& s, RigidBody* body);
+  void RemoveCollider(Collider& c, bool deliverLeaves);
+
+  // ---- bodies (RigidBody.cpp) -----------------------------------------------------------------
+  void AddBody(RigidBody& b);
+  void RemoveBody(RigidBody& b);
+  void RebuildBodyShape(BodyState& s);
+  static int BodyGroup(const BodyState& s);
+  void ApplyMassAndFlags(BodyState& s);
+  void ApplyActivation(BodyState& s);
+  void ApplyGravity(BodyState& s);
+  void Teleport(BodyState& s, bool drive);
+
+  // ---- joints (Joint.cpp) ---------------------------------------------------------------------
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
+  void DropConstraint(Joint& j);
+  void MarkJointIfUses(Joint& j, RigidBody* b);
+  void MakeConstraint(Joint& j);
+
+  // ---- the step and its contacts (PhysicsWorld.cpp) -------------------------------------------
+  void SyncIn();
+  void SyncOut();
+  void GatherContacts();
+  static const btCollisionObject* ObjectOf(const Collider& c);
+  static glm::vec3 PreStepVelocity(const PhysObj& p);
+  void FillCollisions(PendingEvent& e, const btPersistentManifold& m, const PhysObj& pa, const PhysObj& pb, Collider& ca,
+                      Collider& cb);
+  static void Receivers(Collider& c, RigidBody* body, std::vector<Ref<SceneComponent>>& out);
+  void DeliverTrigger(Collider& a, RigidBody* bodyA, Collider& b, RigidBody* bodyB, bool enter);
+  void DeliverCollision(PendingEvent& e);
+  void Dispatch();
+  void CheckBrokenJoints();
+  void Step(float dt);
 };
 
 }  // namespace engine::physics_detail

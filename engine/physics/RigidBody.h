@@ -2,8 +2,9 @@
 // RigidBody: makes an object (and the colliders on it and its children) a moving body of the
 // physics world. A dynamic body is moved by the world, which writes its pose back to the
 // node after each step; a kinematic body follows its node (game code moves it) and pushes
-// dynamic bodies out of the way. Bodies can be added and removed at any time: removing one
-// leaves its colliders where they are, as static colliders.
+// dynamic bodies out of the way with the speed of those moves (where its node is put before
+// the body's first step is where it starts, at rest). Bodies can be added and removed at any
+// time: removing one leaves its colliders where they are, as static colliders.
 #include <cstdint>
 #include <memory>
 
@@ -95,7 +96,8 @@ class RigidBody : public SceneComponent {
   // The body's pose as the world has it (the node carries the same after a step).
   glm::vec3 Position() const;
   glm::quat Rotation() const;
-  // Teleports the body (and its node) at once.
+  // Teleports the body (and its node) at once. A kinematic body arrives at rest: the jump
+  // is no move of its own (moving its node is), so nothing it lands against is hit with it.
   void MovePosition(const glm::vec3& p);
   void MoveRotation(const glm::quat& r);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/MathUtil.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
@@ -152,7 +153,7 @@ void Slider::Draw(DrawContext& ctx) const {
   const float r = (horizontal ? s.y : s.x) * 0.5f;
   std::vector<glm::vec2> circle{knob};
   for (int i = 0; i <= 16; ++i) {
-    const float ang = 6.2831853f * static_cast<float>(i) / 16.f;
+    const float ang = math::kTwoPi * static_cast<float>(i) / 16.f;
     circle.push_back(knob + glm::vec2(std::cos(ang), std::sin(ang)) * r);
   }
   FillFan(ctx, circle, 0, {}, {}, ctx.Color(knobColor));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/MathUtil.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -279,7 +280,7 @@ std::vector<glm::vec2> Image::FilledOutline() const {
     std::vector<glm::vec2> pts{c};
     const int steps = std::max(2, static_cast<int>(std::ceil(f * 72.f)));
     for (int i = 0; i <= steps; ++i) {
-      const float ang = 6.2831853f * f * static_cast<float>(i) / static_cast<float>(steps);
+      const float ang = math::kTwoPi * f * static_cast<float>(i) / static_cast<float>(steps);
       const glm::vec2 d{std::sin(ang), -std::cos(ang)};
       const float tx = std::fabs(d.x) > 1e-6f ? half.x / std::fabs(d.x) : 1e30f;
       const float ty = std::fabs(d.y) > 1e-6f ? half.y / std::fabs(d.y) : 1e30f;

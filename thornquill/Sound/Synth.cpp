@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "engine/core/MathUtil.h"
 #include "engine/core/Random.h"
 #include "thornquill/Utils/ContentReader.h"
 
 namespace Thornquill::Sound {
 
 namespace {
-
-constexpr float kTwoPi = 2.f * std::numbers::pi_v<float>;
 
 std::uint64_t NameSeed(const std::string& name) {
   std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
@@ -24,7 +22,7 @@ std::uint64_t NameSeed(const std::string& name) {
 
 float Wave(Waveform w, float phase, float duty, engine::Rng& rng) {
   switch (w) {
-    case Waveform::Sine: return std::sin(kTwoPi * phase);
+    case Waveform::Sine: return std::sin(engine::math::kTwoPi * phase);
     case Waveform::Square: return phase < duty ? 1.f : -1.f;
     case Waveform::Saw: return 2.f * phase - 1.f;
     case Waveform::Triangle: return phase < 0.5f ? 4.f * phase - 1.f : 3.f - 4.f * phase;
@@ -66,12 +64,12 @@ std::vector<float> Synth::Render(const SoundRecipe& recipe) {
     const auto count = static_cast<std::size_t>(l.duration * kSampleRate);
     const float ratio = l.freqEnd / l.freqStart;
     float phase = 0.f, filtered = 0.f;
-    const float alpha = l.lowpassHz > 0.f ? 1.f - std::exp(-kTwoPi * l.lowpassHz * dt) : 1.f;
+    const float alpha = l.lowpassHz > 0.f ? 1.f - std::exp(-engine::math::kTwoPi * l.lowpassHz * dt) : 1.f;
     for (std::size_t i = 0; i < count && first + i < total; ++i) {
       const float t = static_cast<float>(i) * dt;
       const float progress = l.duration > 0.f ? t / l.duration : 0.f;
       float freq = l.freqStart * std::pow(ratio, progress);
-      if (l.vibratoHz > 0.f) freq *= 1.f + l.vibratoDepth * std::sin(kTwoPi * l.vibratoHz * t);
+      if (l.vibratoHz > 0.f) freq *= 1.f + l.vibratoDepth * std::sin(engine::math::kTwoPi * l.vibratoHz * t);
       float s = Wave(l.wave, phase, l.duty, rng);
       filtered += alpha * (s - filtered);
       out[first + i] += filtered * Envelope(l, t) * l.volume * recipe.gain;

@@ -200,6 +200,72 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsNodeAndPushesDynamicBodies) {
   EXPECT_GT(kin.Velocity().x, 2.f);          // the world knows how fast it moves
 }
 
+// A kinematic body put somewhere far away arrives at rest: the jump is no motion, so the
+// world neither reports it as a speed nor hits what it lands next to with it. Moving its
+// node a little each step still drives it.
+TEST_F(PhysicsTest, TeleportedKinematicBodyArrivesAtRest) {
+  struct Case {
+    const char* name;
+    bool placedBeforeItsFirstStep;  // else moved about first, then teleported with MovePosition
+  };
+  const Case cases[] = {
+      {"MovePosition after driving about", false},
+      {"node placed before its first step (a pooled car sent to its start)", true},
+  };
+  const glm::vec3 start{-25.f, 0.5f, 0.f};
+  const glm::vec3 there{25.01f, 0.5f, 0.f};  // 50 m on, just into the crate
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime local;
+    auto& world = PhysicsWorld::Get();
+    auto& ground = local.CreateObject("ground");
+    ground.Node().SetPosition({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider>().SetSize({100, 1, 100});
+    auto& crate = local.CreateObject("crate");
+    crate.Node().SetPosition({26.f, 0.5f, 0.f});
+    crate.AddComponent<BoxCollider>();
+    auto& crateBody = crate.AddComponent<RigidBody>();
+    crateBody.SetCanSleep(false);
+    auto makeCar = [&]() -> RigidBody& {
+      auto& car = local.CreateObject("car");
+      car.Node().SetPosition(start);
+      car.AddComponent<BoxCollider>();
+      auto& body = car.AddComponent<RigidBody>();
+      body.SetKinematic(true);
+      return body;
+    };
+    RigidBody* car = nullptr;
+    if (!c.placedBeforeItsFirstStep) car = &makeCar();
+    for (int i = 0; i < 30; ++i) {
+      if (car) car->Node().Translate({0.02f, 0, 0}, true);
+      world.OnPhysicsStep(Time::kFixedDeltaTime);
+    }
+    ASSERT_LT(glm::length(crateBody.Velocity()), 0.05f);  // the crate rests on the ground
+    if (c.placedBeforeItsFirstStep) {
+      car = &makeCar();
+      ASSERT_TRUE(car->InWorld());
+      car->Node().SetPosition(there);
+    } else {
+      EXPECT_GT(car->Velocity().x, 0.5f);  // it was driving
+      car->MovePosition(there);
+    }
+    float fastestCrate = 0.f;
+    for (int i = 0; i < 10; ++i) {
+      world.OnPhysicsStep(Time::kFixedDeltaTime);
+      if (i == 0) {
+        EXPECT_NEAR(glm::distance(car->Position(), there), 0.f, 1e-4f);
+        EXPECT_LT(glm::length(car->Velocity()), 1e-3f);
+      }
+      fastestCrate = std::max(fastestCrate, glm::length(crateBody.Velocity()));
+    }
+    EXPECT_LT(fastestCrate, 2.f);
+    // Driven by its node again, it has the speed of its moves.
+    car->Node().Translate({0.05f, 0, 0}, true);
+    world.OnPhysicsStep(Time::kFixedDeltaTime);
+    EXPECT_NEAR(car->Velocity().x, 0.05f / Time::kFixedDeltaTime, 0.01f);
+  }
+}
+
 TEST_F(PhysicsTest, GameCodeMovingADynamicBodyTeleportsIt) {
   Ground();
   auto& ball = Ball("ball", {0, 0.5f, 0});
