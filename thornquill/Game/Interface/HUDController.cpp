@@ -89,9 +89,6 @@ Skills::SkillData::CharacterSkills* HUDController::PlayerSkills() {
 void HUDController::ChangeHealthBar() {
   CharacterStats* stats = player.Get();
   if (!stats) return;
-  // Every change at or below zero is reported, not only the first.
-  if (stats->Health() <= 0.f)
-    if (GameState* hub = GameState::instance.Get()) hub->CharDied();
   ShowBar(stats->Health(), stats->MaxHealth(), healthImage.Get(), oldHealth, healthBlock, hpObject.Get(), hpTween,
           true);
 }

@@ -2,6 +2,7 @@
 // mission countdown, the combo counter and the health bars over bots.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,23 +152,26 @@ TEST(HudHealthTest, EnergyPulsesLikeHealthButNeverReportsDeath) {
   EXPECT_EQ(s.deaths, 0);
 }
 
-TEST(HudHealthTest, EveryHealthChangeAtOrBelowZeroReportsDeath) {
+TEST(HudHealthTest, AFaintIsReportedOnceAndTheHudOnlyDrawsIt) {
   HudScene s(10.f, 100.f);
   s.rt.StepFrames(1);
   EXPECT_EQ(s.deaths, 0);
   s.stats->GetHit(nullptr, 10.f);
   EXPECT_EQ(s.deaths, 1);
-  s.stats->GetHit(nullptr, 5.f);  // hit again while at zero
-  EXPECT_EQ(s.deaths, 2);
+  EXPECT_FLOAT_EQ(s.healthImage->FillAmount(), 0.f);
+  s.stats->GetHit(nullptr, 5.f);  // hit again while at zero: the bar redraws, no second faint
+  EXPECT_EQ(s.deaths, 1);
   s.stats->GetHit(nullptr, -30.f);  // eating back to life
-  EXPECT_EQ(s.deaths, 2);
-  EXPECT_TRUE(std::filesystem::exists(s.SaveFile()));  // a death saves the game
+  EXPECT_EQ(s.deaths, 1);
+  EXPECT_FLOAT_EQ(s.healthImage->FillAmount(), 0.25f);
+  EXPECT_TRUE(std::filesystem::exists(s.SaveFile()));  // a faint saves the game
 }
 
-TEST(HudHealthTest, FirstFrameAtZeroHealthReportsDeath) {
+TEST(HudHealthTest, FirstFrameAtZeroHealthShowsAnEmptyBarAndOneFaint) {
   HudScene s(0.f, 100.f);
-  s.rt.StepFrames(1);
+  s.rt.StepFrames(3);
   EXPECT_EQ(s.deaths, 1);
+  EXPECT_FLOAT_EQ(s.healthImage->FillAmount(), 0.f);
 }
 
 TEST(HudCountersTest, GoldAndFoodShowTheWalletAndFlashGreen) {
