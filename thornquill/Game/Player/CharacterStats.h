@@ -86,7 +86,10 @@ class CharacterStats : public engine::SceneComponent, public IDamageable {
 
   // IDamageable: the damager is not used; a negative damage heals (never above the maximum).
   void GetHit(IDamageable* damager, float damage) override;
-  // The player's model.
+  // Where the player is: the node of the current model (the body that walks, swims and is
+  // teleported), taken through the component adapter; nullptr while there is no model. The
+  // stats' own object stays where the player was spawned, so distances to the player are
+  // measured to this node.
   engine::SceneNode* Position() override;
   bool IsDead() const override { return health <= 0.f; }
   // Whether the faint has been reported: health reached 0 or below through SetHealth or

@@ -1,14 +1,19 @@
-// The player's stats: health and energy rules, fainting, regeneration, and the water's
-// floor.
+// The player's stats: health and energy rules, fainting, where the player is, regeneration,
+// and the water's floor.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "CharacterWorld.h"
+#include "engine/input/Input.h"
 #include "engine/locomotion/WaterVolume.h"
+#include "engine/physics/RigidBody.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Interface/GameOverState.h"
 #include "thornquill/Game/Interface/HUDController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/Player/PlayerAnimal.h"
 #include "thornquill/Utils/ContentReader.h"
 
 using character_test::CharacterWorld;
@@ -112,6 +117,37 @@ TEST(CharacterStatsTest, APlayerAtZeroHealthWhenTheSceneStartsFaintsOnTheFirstFr
   rig.rt.StepFrames(3);
   EXPECT_EQ(deaths, 1);
   EXPECT_TRUE(rig.stats->Fainted());
+}
+
+TEST(CharacterStatsTest, ThePlayersPositionIsWhereTheModelWalksAndIsTeleported) {
+  CharacterWorld world;
+  engine::input::Input& in = world.rt.Service<engine::input::Input>();
+  const glm::vec3 spawn{3.f, 0.f, -2.f};
+  // The player as the game scene builds it: the root "Player" and the model under it.
+  const auto player =
+      Thornquill::Game::SpawnPlayerAnimal(*world.rt.Scenes().Active(), THORNQUILL_CONTENT_DIR, spawn, 0.f);
+  world.Run(0.3f);
+  engine::SceneNode* model = player.info->ModelTransform();
+  ASSERT_NE(model, nullptr);
+  const glm::vec3 root = player.root->Node().Position();
+  ASSERT_EQ(player.stats->Position(), model);
+
+  in.SetVirtualAxis("Vertical", 1.f);
+  world.Run(1.5f);
+  in.SetVirtualAxis("Vertical", 0.f);
+  world.Run(0.5f);
+  const glm::vec3 walked = model->Position();
+  EXPECT_GT(glm::length(walked - spawn), 1.5f) << "the model walked";
+  EXPECT_EQ(player.root->Node().Position(), root) << "the stats' own object stays behind";
+  ASSERT_NE(player.stats->Position(), nullptr);
+  EXPECT_EQ(player.stats->Position()->Position(), walked);
+
+  // Teleported, as a level load or a home door does: the body is moved.
+  const glm::vec3 away{-20.f, 0.2f, 15.f};
+  model->Owner().FindComponent<engine::RigidBody>()->MovePosition(away);
+  world.rt.StepFrames(1);
+  EXPECT_LT(glm::length(player.stats->Position()->Position() - away), 0.1f);
+  EXPECT_EQ(player.root->Node().Position(), root);
 }
 
 TEST(CharacterStatsTest, EnergyStaysWithinZeroAndTheMaximum) {
