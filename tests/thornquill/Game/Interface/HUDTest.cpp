@@ -196,6 +196,27 @@ TEST(HudCountersTest, GoldAndFoodShowTheWalletAndFlashGreen) {
   EXPECT_EQ(s.food->GetText(), "4");
 }
 
+TEST(HudCountersTest, ExperienceBarNeverDrawsWiderThanFullOrBelowEmpty) {
+  HudScene s;
+  s.rt.StepFrames(1);
+  auto& record = s.Record();
+  // A gain of several levels' worth goes up one level and keeps the rest, more than the
+  // next level asks for.
+  record.AddXp(10 * record.NeedXpForLevelUp());
+  ASSERT_GT(record.CurrentXp(), record.NeedXpForLevelUp());
+  EXPECT_FLOAT_EQ(s.xpFill->AnchorMax().x, 1.f);
+  EXPECT_FLOAT_EQ(s.xpFill->AnchorMax().y, 1.f);
+  // A damaged save with negative experience shows an empty bar.
+  record.currentXp = -40;
+  record.AddXp(1);
+  EXPECT_FLOAT_EQ(s.xpFill->AnchorMax().x, 0.f);
+  // Exactly one short of the requirement stays just below full.
+  record.currentXp = 0;
+  record.AddXp(record.NeedXpForLevelUp() - 1);
+  EXPECT_LT(s.xpFill->AnchorMax().x, 1.f);
+  EXPECT_GT(s.xpFill->AnchorMax().x, 0.9f);
+}
+
 TEST(HudCountersTest, ExperienceBarFollowsTheRecord) {
   HudScene s;
   s.rt.StepFrames(1);
