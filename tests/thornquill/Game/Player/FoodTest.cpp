@@ -1,12 +1,19 @@
 // Food within reach and its two buttons, dead animals as food, and the pickups.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+
+#include <glm/geometric.hpp>
 
 #include "CharacterWorld.h"
 #include "engine/core/Random.h"
 #include "engine/pool/Pool.h"
 #include "engine/ui/Button.h"
+#include "thornquill/Game/Food/FoodSpawner.h"
+#include "thornquill/Game/Items/WorldItems.h"
+#include "thornquill/Game/World/WorldBuilder.h"
+#include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Game/Items/Coin.h"
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Player/CharacterStats.h"
@@ -324,4 +331,56 @@ TEST(PickupTest, ControllerKeepsItsCountAndTakesBackWhatIsLeftBehind) {
   s.Run(1.f);
   EXPECT_EQ(s.items->spawnedObjects.size(), 0u);
   EXPECT_EQ(spawned, 3);
+}
+
+TEST(FoodSpawnerTest, FoodAboutTheTownComesBackWhereItWasEaten) {
+  FoodScene s;
+  Thornquill::Game::WorldLayers::Define();
+  const auto layout =
+      Thornquill::Game::WorldLayout::Load(std::filesystem::path(THORNQUILL_CONTENT_DIR) / "world.json");
+  auto& player = s.PlayerProbe(layout.spawnPosition);
+  Thornquill::Game::PlaceWorldItems(*s.rt.Scenes().Active(), layout, player, nullptr);
+  s.rt.StepFrames(1);
+  auto* spawner = s.rt.FindFirst<Thornquill::Game::FoodSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  const std::size_t laid = spawner->GetSpawnedObjects().size();
+  ASSERT_GE(laid, 2u) << "food lies about the town";
+
+  // Where food lies now, and whether it is there.
+  auto foodAt = [&](const glm::vec3& spot) -> Thornquill::Game::Eatable* {
+    for (auto* e : s.rt.FindAll<Thornquill::Game::Eatable>())
+      if (glm::length(e->Node().Position() - spot) < 1e-3f) return e;
+    return nullptr;
+  };
+  const float respawn = spawner->respawnTime;
+  ASSERT_GT(respawn, 1.f);
+  // Eaten with the eat button, then picked up with the other: both leave the spot empty for
+  // the respawn time, and then the food is back.
+  for (engine::ui::Button* button : {s.eat, s.pickUp}) {
+    auto* piece = static_cast<Thornquill::Game::Eatable*>(spawner->GetSpawnedObjects().front().Get());
+    const glm::vec3 spot = piece->Node().Position();
+    s.food->FoodFound(piece);
+    ASSERT_TRUE(button->Click());
+    s.rt.StepFrames(1);
+    EXPECT_EQ(foodAt(spot), nullptr) << "gone once eaten";
+    EXPECT_EQ(spawner->GetSpawnedObjects().size(), laid - 1);
+    s.Run(respawn - 0.5f);
+    EXPECT_EQ(foodAt(spot), nullptr) << "not back before its time";
+    s.Run(1.f);
+    Thornquill::Game::Eatable* back = foodAt(spot);
+    ASSERT_NE(back, nullptr) << "back at its spot";
+    EXPECT_TRUE(back->Owner().ActiveInHierarchy());
+    EXPECT_EQ(back->spawner.Get(), spawner) << "and it will come back again";
+    EXPECT_EQ(spawner->GetSpawnedObjects().size(), laid);
+    // It is food like before: the player walking into it finds it.
+    player.Node().SetPosition(spot + glm::vec3(0.f, 0.3f, 0.f));
+    s.Run(0.1f);
+    ASSERT_FALSE(s.food->eatables.empty());
+    EXPECT_EQ(s.food->eatables.back().Get(), back);
+    player.Node().SetPosition(layout.spawnPosition);
+    s.Run(0.1f);
+    EXPECT_TRUE(s.food->eatables.empty());
+  }
+  EXPECT_EQ(s.player->Health(), 15.f);
+  EXPECT_EQ(s.money->Food(), 1);
 }
