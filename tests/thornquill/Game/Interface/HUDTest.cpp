@@ -2,6 +2,7 @@
 // mission countdown, the combo counter and the health bars over bots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,12 +89,15 @@ struct HudScene : EconomyWorld {
 
   void SetHealthFraction(float f) { stats->SetHealth(f * stats->MaxHealth()); }
   float HpScale() const { return hpGroup->Node().LocalScale().x; }
-  // Whether the health bar swells at some point within the next `seconds`.
-  bool PulsesWithin(float seconds) {
+  // Whether the bar group (the health bar unless told) swells at some point within the next
+  // `seconds`.
+  bool PulsesWithin(float seconds, engine::ui::RectNode* group = nullptr) {
+    if (!group) group = hpGroup;
     const int frames = static_cast<int>(seconds * 60.f);
     for (int i = 0; i < frames; ++i) {
       rt.StepFrames(1);
-      if (HpScale() > 1.001f || HpScale() < 0.999f) return true;
+      const float scale = group->Node().LocalScale().x;
+      if (scale > 1.001f || scale < 0.999f) return true;
     }
     return false;
   }
@@ -146,9 +150,22 @@ TEST(HudHealthTest, EnergyPulsesLikeHealthButNeverReportsDeath) {
   s.rt.StepFrames(1);
   s.stats->SetEnergy(1.f);  // from the 0 the bar started at: a rise
   EXPECT_FLOAT_EQ(s.energyImage->FillAmount(), 0.05f);
-  EXPECT_FALSE(s.hud->energyBlock);
+  EXPECT_FALSE(s.PulsesWithin(0.5f, s.energyGroup)) << "a rise never pulses";
   s.stats->SetEnergy(0.f);
-  EXPECT_TRUE(s.hud->energyBlock);
+  EXPECT_FLOAT_EQ(s.energyImage->FillAmount(), 0.f);
+  // The energy bar itself swells, on both axes, and only it.
+  ASSERT_TRUE(s.PulsesWithin(0.5f, s.energyGroup));
+  EXPECT_FLOAT_EQ(s.energyGroup->Node().LocalScale().x, s.energyGroup->Node().LocalScale().y);
+  EXPECT_FLOAT_EQ(s.HpScale(), 1.f);
+  // Three elastic swells of a second each, growing past full size, then back to it.
+  float largest = 1.f;
+  for (int i = 0; i < 3 * 60; ++i) {
+    s.rt.StepFrames(1);
+    largest = std::max(largest, s.energyGroup->Node().LocalScale().x);
+  }
+  EXPECT_GT(largest, 1.05f);
+  EXPECT_FLOAT_EQ(s.energyGroup->Node().LocalScale().x, 1.f);
+  EXPECT_FLOAT_EQ(s.energyGroup->Node().LocalScale().y, 1.f);
   EXPECT_EQ(s.deaths, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include <glm/geometric.hpp>
 
@@ -299,9 +300,19 @@ TEST(CoinTest, SpawnedCoinPaysItsValueAndGoesBackToItsSpawner) {
   auto* coin = coinObj->FindComponent<Thornquill::Game::Coin>();
   coin->spawner = &spawner;
   spawner.spawnedObjects.emplace_back(coin);
-  const float yaw = coinObj->Node().EulerAngles().y;
-  EXPECT_GE(yaw, -1e-3f);
-  EXPECT_LE(yaw, 180.f + 1e-3f);
+  // Each time a coin comes out of the pool it is turned to its own yaw within 0…180°.
+  std::set<int> yaws;
+  for (int i = 0; i < 12; ++i) {
+    const glm::vec3 f = coinObj->Node().Forward();
+    EXPECT_NEAR(f.y, 0.f, 1e-4f) << "turned about the vertical only";
+    const float yaw = glm::degrees(std::atan2(f.x, f.z));
+    EXPECT_GE(yaw, -1e-3f);
+    EXPECT_LE(yaw, 180.f + 1e-3f);
+    yaws.insert(static_cast<int>(std::lround(yaw)));
+    engine::Pool::Get().Release(*coinObj);
+    ASSERT_EQ(engine::Pool::Get().Acquire("Coin", {2.f, 0.5f, 0.f}), coinObj);
+  }
+  EXPECT_GE(yaws.size(), 6u) << "a coin that is never turned stands at 0° every time";
 
   w.PlayerProbe({2.f, 0.6f, 0.f});
   w.Run(0.1f);
@@ -331,6 +342,39 @@ TEST(PickupTest, ControllerKeepsItsCountAndTakesBackWhatIsLeftBehind) {
   s.Run(1.f);
   EXPECT_EQ(s.items->spawnedObjects.size(), 0u);
   EXPECT_EQ(spawned, 3);
+}
+
+namespace {
+// The angle (degrees) from heading `a` to heading `b` about the vertical.
+float YawBetween(const glm::vec3& a, const glm::vec3& b) {
+  float d = glm::degrees(std::atan2(b.x, b.z) - std::atan2(a.x, a.z));
+  while (d > 180.f) d -= 360.f;
+  while (d < -180.f) d += 360.f;
+  return d;
+}
+}  // namespace
+
+TEST(CoinTest, TheTownsCoinsAndHealthPacksTurnSteadilyFrameByFrame) {
+  CharacterWorld w;
+  Thornquill::Game::RegisterItemTemplates(w.rt);
+  for (const char* name : {Thornquill::Game::kCoinTemplate, Thornquill::Game::kHealthPackTemplate}) {
+    SCOPED_TRACE(name);
+    engine::SceneObject* item = engine::Pool::Get().Acquire(name, {4.f, 0.f, 4.f});
+    ASSERT_NE(item, nullptr);
+    engine::SceneObject* look = item->Node().Find("Look") ? &item->Node().Find("Look")->Owner() : nullptr;
+    ASSERT_NE(look, nullptr);
+    w.rt.StepFrames(1);
+    glm::vec3 before = look->Node().Forward();
+    // A quarter of a second at a time: a steady turn of about 22.5° each, always the same way.
+    for (int step = 0; step < 8; ++step) {
+      w.Run(0.25f);
+      const glm::vec3 now = look->Node().Forward();
+      EXPECT_NEAR(now.y, 0.f, 1e-4f) << "it turns about the vertical";
+      EXPECT_NEAR(YawBetween(before, now), 22.5f, 1.f) << "step " << step;
+      before = now;
+    }
+    EXPECT_EQ(item->Node().Position(), glm::vec3(4.f, 0.f, 4.f)) << "it turns where it lies";
+  }
 }
 
 TEST(FoodSpawnerTest, FoodAboutTheTownComesBackWhereItWasEaten) {
