@@ -1,10 +1,8 @@
 #include "thornquill/Game/Animals/AnimalBotCowardQuest.h"
 
 #include "engine/core/SceneNode.h"
-#include "engine/core/SceneObject.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
-#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 
 namespace Thornquill::Game {
 
@@ -20,13 +18,12 @@ void AnimalBotCowardQuest::OnDisabled() {
 
 void AnimalBotCowardQuest::RememberPlayer() {
   player.Reset();
-  if (GameState* hub = GameState::instance.Get())
-    if (CharacterStats* stats = hub->player.Get()) player = &stats->Owner();
+  if (GameState* hub = GameState::instance.Get()) player = hub->player;
 }
 
 engine::SceneNode* AnimalBotCowardQuest::PlayerNode() const {
-  if (engine::SceneObject* p = player.Get()) return &p->Node();
-  return nullptr;
+  CharacterStats* stats = player.Get();
+  return stats ? stats->Position() : nullptr;
 }
 
 engine::Routine AnimalBotCowardQuest::Death() { return VanishNextFrame(); }

@@ -5,20 +5,16 @@
 #include "engine/core/Routine.h"
 #include "thornquill/Game/Animals/AnimalBotCoward.h"
 
-namespace engine {
-class SceneObject;
-}
-
 namespace Thornquill::Game {
 
-class LocomotionComponentInfo;
+class CharacterStats;
 
 class AnimalBotCowardQuest : public AnimalBotCoward {
  public:
   // The walking speed near the player (set per template).
   float initialSpeed = 3.5f;
-  // The object of the player's stats component.
-  engine::Ref<engine::SceneObject> player;
+  // The player's stats; distances are taken to where they place the player (its model).
+  engine::Ref<CharacterStats> player;
 
   static constexpr float kFreezeDistance = 30.f;
 

@@ -5,20 +5,16 @@
 #include "engine/core/Routine.h"
 #include "thornquill/Game/Animals/AnimalBotPeaceful.h"
 
-namespace engine {
-class SceneObject;
-}
-
 namespace Thornquill::Game {
 
-class LocomotionComponentInfo;
+class CharacterStats;
 
 class AnimalBotPeacefulQuest : public AnimalBotPeaceful {
  public:
   // The walking speed saved when enabled.
   float initialSpeed = 0.f;
-  // The object of the player's stats component.
-  engine::Ref<engine::SceneObject> player;
+  // The player's stats; distances are taken to where they place the player (its model).
+  engine::Ref<CharacterStats> player;
 
   static constexpr float kFreezeDistance = 30.f;
 

@@ -1,10 +1,8 @@
 #include "thornquill/Game/Animals/AnimalBotQuest.h"
 
 #include "engine/core/SceneNode.h"
-#include "engine/core/SceneObject.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
-#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 
 namespace Thornquill::Game {
 
@@ -12,7 +10,8 @@ void AnimalBotQuest::OnEnabled() {
   AnimalBot::OnEnabled();
   initialSpeed = speed;
   speed = 0.f;
-  if (GameState* hub = GameState::instance.Get()) playerInfo = hub->playerInfo;
+  player.Reset();
+  if (GameState* hub = GameState::instance.Get()) player = hub->player;
   StartRoutine(FreezeWhileFarFromPlayer([this] { return PlayerNode(); }, kFreezeDistance, &initialSpeed));
 }
 
@@ -22,8 +21,8 @@ void AnimalBotQuest::OnDisabled() {
 }
 
 engine::SceneNode* AnimalBotQuest::PlayerNode() const {
-  if (LocomotionComponentInfo* info = playerInfo.Get()) return info->ModelTransform();
-  return nullptr;
+  CharacterStats* stats = player.Get();
+  return stats ? stats->Position() : nullptr;
 }
 
 engine::Routine AnimalBotQuest::Death() { return VanishNextFrame(); }

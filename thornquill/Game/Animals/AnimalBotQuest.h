@@ -5,20 +5,16 @@
 #include "engine/core/Routine.h"
 #include "thornquill/Game/Animals/AnimalBot.h"
 
-namespace engine {
-class SceneObject;
-}
-
 namespace Thornquill::Game {
 
-class LocomotionComponentInfo;
+class CharacterStats;
 
 class AnimalBotQuest : public AnimalBot {
  public:
   // The walking speed saved when enabled.
   float initialSpeed = 0.f;
-  // The player's component adapter; distances are taken to its model.
-  engine::Ref<LocomotionComponentInfo> playerInfo;
+  // The player's stats; distances are taken to where they place the player (its model).
+  engine::Ref<CharacterStats> player;
 
   static constexpr float kFreezeDistance = 30.f;
 

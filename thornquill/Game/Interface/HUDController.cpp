@@ -1,5 +1,6 @@
 #include "thornquill/Game/Interface/HUDController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/SceneObject.h"
@@ -89,9 +90,6 @@ Skills::SkillData::CharacterSkills* HUDController::PlayerSkills() {
 void HUDController::ChangeHealthBar() {
   CharacterStats* stats = player.Get();
   if (!stats) return;
-  // Every change at or below zero is reported, not only the first.
-  if (stats->Health() <= 0.f)
-    if (GameState* hub = GameState::instance.Get()) hub->CharDied();
   ShowBar(stats->Health(), stats->MaxHealth(), healthImage.Get(), oldHealth, healthBlock, hpObject.Get(), hpTween,
           true);
 }
@@ -146,7 +144,11 @@ void HUDController::ChangeXpBar() {
   if (!xpBottomImageRect) return;
   Skills::SkillData::CharacterSkills* skills = PlayerSkills();
   if (!skills) return;
-  const float fraction = static_cast<float>(skills->CurrentXp()) / static_cast<float>(skills->NeedXpForLevelUp());
+  // Never wider than full nor below empty: more experience than the level asks for (or a
+  // level that asks for none) shows a full bar.
+  const float need = static_cast<float>(skills->NeedXpForLevelUp());
+  const float xp = static_cast<float>(skills->CurrentXp());
+  const float fraction = need > 0.f ? std::clamp(xp / need, 0.f, 1.f) : 1.f;
   xpBottomImageRect->SetAnchorMax({fraction, 1.f});
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The head-up display of a gameplay scene: health and energy bars (pulsing when they fall
 // low), the experience bar, the gold and food counters and the mission countdown. It only
-// listens to the player's stats, the wallet and the player's experience record. Its health
-// handler is the one place that reports the player's death to the hub, and its countdown
-// the one place that tells the hub that time is up.
+// listens to the player's stats, the wallet and the player's experience record, and only
+// draws them (the stats themselves report the player's faint). Its countdown is the one
+// place that tells the hub that time is up.
 #include "engine/core/EventList.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"

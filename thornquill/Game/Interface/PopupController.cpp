@@ -16,8 +16,9 @@ void PopupController::Show(const glm::vec3& position, const std::string& text, c
     if (obj) engine::Pool::Get().Release(*obj);
     return;
   }
-  popup->Show(*this, position, text, color, time, freezeTime, cam);
+  // Listed before it starts: a popup with no time left goes back at once, through Release.
   popups.emplace_back(obj);
+  popup->Show(*this, position, text, color, time, freezeTime, cam);
 }
 
 void PopupController::ShowDamage(const glm::vec3& position, float damage) {
@@ -33,8 +34,8 @@ void PopupController::ShowXp(const glm::vec3& position, const std::string& text,
     if (obj) engine::Pool::Get().Release(*obj);
     return;
   }
-  popup->ShowXp(*this, position, text, time, freezeTime);
   popups.emplace_back(obj);
+  popup->ShowXp(*this, position, text, time, freezeTime);
 }
 
 void PopupController::Release(engine::SceneObject& popup) {

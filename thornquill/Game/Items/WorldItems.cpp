@@ -14,6 +14,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Food/Eatable.h"
+#include "thornquill/Game/Food/FoodSpawner.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
 #include "thornquill/Game/Items/ItemController.h"
 #include "thornquill/Game/Interface/PopupController.h"
@@ -96,8 +97,10 @@ ItemController& PlaceWorldItems(engine::Scene& scene, const WorldLayout& layout,
   items.popup = popup;
 
   // Food: in the park around the pond and in some gardens.
-  auto& foodSpawner = scene.CreateObject("FoodSpawner").AddComponent<Spawner>();
+  // Eaten food comes back at its spot after a while.
+  auto& foodSpawner = scene.CreateObject("FoodSpawner").AddComponent<FoodSpawner>();
   foodSpawner.popup = popup;
+  foodSpawner.foodTemplate = kFoodTemplate;
   engine::Rng rng(4242);
   std::vector<glm::vec2> spots;
   if (!layout.water.empty()) {
@@ -112,14 +115,7 @@ ItemController& PlaceWorldItems(engine::Scene& scene, const WorldLayout& layout,
     const auto& gd = layout.gardens[g];
     spots.push_back({rng.Range(gd.min.x + 1.f, gd.max.x - 1.f), rng.Range(gd.min.y + 1.f, gd.max.y - 1.f)});
   }
-  for (auto& s : spots) {
-    auto* meat = engine::Pool::Get().Acquire(kFoodTemplate, {s.x, GroundHeight(layout, s.x, s.y), s.y});
-    if (!meat) continue;
-    if (auto* e = meat->FindComponent<Eatable>()) {
-      e->spawner = &foodSpawner;
-      foodSpawner.spawnedObjects.emplace_back(e);
-    }
-  }
+  for (auto& s : spots) foodSpawner.Place({s.x, GroundHeight(layout, s.x, s.y), s.y});
   return items;
 }
 

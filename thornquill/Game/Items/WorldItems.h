@@ -1,6 +1,7 @@
 #pragma once
 // What lies about in the town for the animal to find: coins and health packs that keep
-// appearing around it (the item controller), and food laid out in the park and the gardens.
+// appearing around it (the item controller), and food laid out in the park and the gardens
+// that comes back a while after it is eaten.
 #include <string>
 
 namespace engine {
@@ -21,7 +22,8 @@ inline constexpr const char* kFoodTemplate = "Meat";
 
 void RegisterItemTemplates(engine::Runtime& runtime);
 // The item controller (coins, health packs) following `player`, and the food in the park
-// and gardens, handed out by a food spawner. Returns the item controller.
+// and gardens, laid by a food spawner that lays eaten food again at its spot after a while.
+// Returns the item controller.
 ItemController& PlaceWorldItems(engine::Scene& scene, const WorldLayout& layout, engine::SceneObject& player,
                                 PopupController* popup);
 

@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/RigidBody.h"
+#include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Sound/SoundController.h"
 #include "thornquill/Utils/ContentReader.h"
@@ -17,9 +18,23 @@ namespace Thornquill::Game {
 
 void CharacterStats::OnCreate() { water = engine::Runtime::Current().FindFirst<engine::WaterVolume>(); }
 
+// A player whose health already stands at 0 or below when the scene starts faints at once.
+void CharacterStats::OnFirstFrame() { CheckFaint(); }
+
 void CharacterStats::SetHealth(float value) {
   health = std::min(value, maxHealth);
   HealthChanged.Invoke();
+  CheckFaint();
+}
+
+void CharacterStats::CheckFaint() {
+  if (health > 0.f) {
+    fainted_ = false;
+    return;
+  }
+  if (fainted_) return;
+  fainted_ = true;
+  if (GameState* hub = GameState::instance.Get()) hub->CharDied();
 }
 
 void CharacterStats::SetEnergy(float value) {
@@ -59,6 +74,7 @@ void CharacterStats::SetJumpForce(float value) {
 void CharacterStats::GetHit(IDamageable* /*damager*/, float hit) {
   health = std::min(health - hit, maxHealth);
   HealthChanged.Invoke();
+  CheckFaint();
   if (auto* snd = Sound::SoundController::Instance())
     snd->Play(kGetHitSnd, engine::Random::Range(0.8f, 1.2f), engine::Random::Range(0.8f, 1.2f));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // CharacterStats: the player's vital and movement values (health, energy, speeds, damage,
 // jump) that the HUD shows and the player-upgrades component recomputes from skills,
-// upgrades and the home. It is what attackers hit when they hit the player. It also keeps
-// energy coming back and keeps the player's body from sinking deep under the water.
+// upgrades and the home. It is what attackers hit when they hit the player, and it is the one
+// that tells the game state hub the player fainted. It also keeps energy coming back and
+// keeps the player's body from sinking deep under the water.
 #include <string>
 
 #include "engine/core/EventList.h"
@@ -50,7 +51,8 @@ class CharacterStats : public engine::SceneComponent, public IDamageable {
   float lastTimeEnergyUsing = 0.f;
 
   float Health() const { return health; }
-  // Capped at the maximum; no lower bound (the HUD announces death at 0 or below).
+  // Capped at the maximum; no lower bound. Reaching 0 or below faints the player (see
+  // Fainted).
   void SetHealth(float value);
   float MaxHealth() const { return maxHealth; }
   // The current health is not clamped until it is next written.
@@ -84,13 +86,26 @@ class CharacterStats : public engine::SceneComponent, public IDamageable {
 
   // IDamageable: the damager is not used; a negative damage heals (never above the maximum).
   void GetHit(IDamageable* damager, float damage) override;
-  // The player's model.
+  // Where the player is: the node of the current model (the body that walks, swims and is
+  // teleported), taken through the component adapter; nullptr while there is no model. The
+  // stats' own object stays where the player was spawned, so distances to the player are
+  // measured to this node.
   engine::SceneNode* Position() override;
   bool IsDead() const override { return health <= 0.f; }
+  // Whether the faint has been reported: health reached 0 or below through SetHealth or
+  // GetHit (or stood there on the first frame) and the game state hub was told (CharDied). It is
+  // reported once; further damage adds nothing until health is back above 0.
+  bool Fainted() const { return fainted_; }
 
  protected:
   void OnCreate() override;
+  void OnFirstFrame() override;
   void OnFrame() override;
+
+ private:
+  // After every health write: report the faint once, or take it back once health is above 0.
+  void CheckFaint();
+  bool fainted_ = false;
 };
 
 }  // namespace Thornquill::Game

@@ -669,51 +669,47 @@ TEST(AnimalBotHealthBarTest, BarFollowsTheAnimalsHealth) {
   EXPECT_FLOAT_EQ(bar.pivotTransform->Node().LocalScale().x, 0.f);
 }
 
-TEST(AnimalBotQuestTest, StandsStillWhileThePlayerIsFarAndVanishesWhenKilled) {
-  // The mission wolf measures to the player's model, the others to the player's stats object.
-  struct Case {
-    const char* name;
-    bool measuresToModel;
-  } cases[] = {{"QuestWolf", true}, {"QuestDeer", false}, {"QuestHare", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST(AnimalBotQuestTest, StandsStillWhileThePlayersModelIsFarAndVanishesWhenKilled) {
+  // Every mission animal measures to where the player's stats place the player: the model,
+  // which walks away from the stats' own object.
+  for (const char* name : {"QuestWolf", "QuestDeer", "QuestHare"}) {
+    SCOPED_TRACE(name);
     BotWorld w;
     std::vector<std::string> kills;
     w.hub->BotKill.Subscribe([&](std::string n) { kills.push_back(n); });
     const glm::vec3 spawnAt{20.f, 0.f, 20.f};
     // Near enough to walk, too far to be chased.
     w.playerRoot->Node().SetPosition(spawnAt - glm::vec3(15.f, 0.f, 0.f));
-    auto& bot = w.Spawn<AnimalBotBase>(c.name, spawnAt);
+    auto& bot = w.Spawn<AnimalBotBase>(name, spawnAt);
     w.Run(1.05f);
     EXPECT_FLOAT_EQ(bot.Speed(), 3.5f);
 
-    // Only the node the animal measures to goes far away; the other stays near.
+    // The model walks far off; the stats' object stays near the animal.
     const glm::vec3 far{-28.f, 0.f, -28.f};
-    const glm::vec3 near = w.playerObj->Node().Position();
-    if (c.measuresToModel) {
-      w.playerObj->Node().SetPosition(far);
-    } else {
-      w.playerRoot->Node().SetPosition(far);
-      w.playerObj->Node().SetPosition(near);
-    }
+    const glm::vec3 rootAt = w.playerRoot->Node().Position();
+    w.playerObj->Node().SetPosition(far);
+    ASSERT_NE(w.player->Position(), nullptr);
+    EXPECT_EQ(w.player->Position()->Position(), far);
     w.Run(1.f);
     EXPECT_FLOAT_EQ(bot.Speed(), 0.f);
     w.Run(1.f);  // the agent comes to a halt
     const glm::vec3 frozen = bot.Node().Position();
     w.Run(2.f);
     EXPECT_LT(glm::length(bot.Node().Position() - frozen), 0.05f);
+    EXPECT_EQ(w.playerRoot->Node().Position(), rootAt);
 
-    w.playerRoot->Node().SetPosition(bot.Node().Position() + glm::vec3(15.f, 0.f, 0.f));
-    w.playerObj->Node().SetLocalPosition({0.f, 0.f, 0.f});
+    // The stats' object is left far behind while the model comes back near: it walks again.
+    w.playerRoot->Node().SetPosition(far);
+    w.playerObj->Node().SetPosition(bot.Node().Position() + glm::vec3(15.f, 0.f, 0.f));
     w.Run(1.f);
     EXPECT_FLOAT_EQ(bot.Speed(), 3.5f);
 
     bot.GetHit(w.player, 1000.f);
-    EXPECT_EQ(kills, std::vector<std::string>{c.name});
+    EXPECT_EQ(kills, std::vector<std::string>{name});
     EXPECT_TRUE(bot.Owner().ActiveSelf());
     w.rt.StepFrames(1);
     EXPECT_FALSE(bot.Owner().ActiveSelf());
-    EXPECT_EQ(engine::Pool::Get().FreeCount(c.name), 0);  // not handed back to any pool
+    EXPECT_EQ(engine::Pool::Get().FreeCount(name), 0);  // not handed back to any pool
   }
 }
 

@@ -2,6 +2,8 @@
 // mission countdown, the combo counter and the health bars over bots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,12 +89,15 @@ struct HudScene : EconomyWorld {
 
   void SetHealthFraction(float f) { stats->SetHealth(f * stats->MaxHealth()); }
   float HpScale() const { return hpGroup->Node().LocalScale().x; }
-  // Whether the health bar swells at some point within the next `seconds`.
-  bool PulsesWithin(float seconds) {
+  // Whether the bar group (the health bar unless told) swells at some point within the next
+  // `seconds`.
+  bool PulsesWithin(float seconds, engine::ui::RectNode* group = nullptr) {
+    if (!group) group = hpGroup;
     const int frames = static_cast<int>(seconds * 60.f);
     for (int i = 0; i < frames; ++i) {
       rt.StepFrames(1);
-      if (HpScale() > 1.001f || HpScale() < 0.999f) return true;
+      const float scale = group->Node().LocalScale().x;
+      if (scale > 1.001f || scale < 0.999f) return true;
     }
     return false;
   }
@@ -145,29 +150,45 @@ TEST(HudHealthTest, EnergyPulsesLikeHealthButNeverReportsDeath) {
   s.rt.StepFrames(1);
   s.stats->SetEnergy(1.f);  // from the 0 the bar started at: a rise
   EXPECT_FLOAT_EQ(s.energyImage->FillAmount(), 0.05f);
-  EXPECT_FALSE(s.hud->energyBlock);
+  EXPECT_FALSE(s.PulsesWithin(0.5f, s.energyGroup)) << "a rise never pulses";
   s.stats->SetEnergy(0.f);
-  EXPECT_TRUE(s.hud->energyBlock);
+  EXPECT_FLOAT_EQ(s.energyImage->FillAmount(), 0.f);
+  // The energy bar itself swells, on both axes, and only it.
+  ASSERT_TRUE(s.PulsesWithin(0.5f, s.energyGroup));
+  EXPECT_FLOAT_EQ(s.energyGroup->Node().LocalScale().x, s.energyGroup->Node().LocalScale().y);
+  EXPECT_FLOAT_EQ(s.HpScale(), 1.f);
+  // Three elastic swells of a second each, growing past full size, then back to it.
+  float largest = 1.f;
+  for (int i = 0; i < 3 * 60; ++i) {
+    s.rt.StepFrames(1);
+    largest = std::max(largest, s.energyGroup->Node().LocalScale().x);
+  }
+  EXPECT_GT(largest, 1.05f);
+  EXPECT_FLOAT_EQ(s.energyGroup->Node().LocalScale().x, 1.f);
+  EXPECT_FLOAT_EQ(s.energyGroup->Node().LocalScale().y, 1.f);
   EXPECT_EQ(s.deaths, 0);
 }
 
-TEST(HudHealthTest, EveryHealthChangeAtOrBelowZeroReportsDeath) {
+TEST(HudHealthTest, AFaintIsReportedOnceAndTheHudOnlyDrawsIt) {
   HudScene s(10.f, 100.f);
   s.rt.StepFrames(1);
   EXPECT_EQ(s.deaths, 0);
   s.stats->GetHit(nullptr, 10.f);
   EXPECT_EQ(s.deaths, 1);
-  s.stats->GetHit(nullptr, 5.f);  // hit again while at zero
-  EXPECT_EQ(s.deaths, 2);
+  EXPECT_FLOAT_EQ(s.healthImage->FillAmount(), 0.f);
+  s.stats->GetHit(nullptr, 5.f);  // hit again while at zero: the bar redraws, no second faint
+  EXPECT_EQ(s.deaths, 1);
   s.stats->GetHit(nullptr, -30.f);  // eating back to life
-  EXPECT_EQ(s.deaths, 2);
-  EXPECT_TRUE(std::filesystem::exists(s.SaveFile()));  // a death saves the game
+  EXPECT_EQ(s.deaths, 1);
+  EXPECT_FLOAT_EQ(s.healthImage->FillAmount(), 0.25f);
+  EXPECT_TRUE(std::filesystem::exists(s.SaveFile()));  // a faint saves the game
 }
 
-TEST(HudHealthTest, FirstFrameAtZeroHealthReportsDeath) {
+TEST(HudHealthTest, FirstFrameAtZeroHealthShowsAnEmptyBarAndOneFaint) {
   HudScene s(0.f, 100.f);
-  s.rt.StepFrames(1);
+  s.rt.StepFrames(3);
   EXPECT_EQ(s.deaths, 1);
+  EXPECT_FLOAT_EQ(s.healthImage->FillAmount(), 0.f);
 }
 
 TEST(HudCountersTest, GoldAndFoodShowTheWalletAndFlashGreen) {
@@ -190,6 +211,27 @@ TEST(HudCountersTest, GoldAndFoodShowTheWalletAndFlashGreen) {
 
   s.assets->moneyData.SetFood(4);
   EXPECT_EQ(s.food->GetText(), "4");
+}
+
+TEST(HudCountersTest, ExperienceBarNeverDrawsWiderThanFullOrBelowEmpty) {
+  HudScene s;
+  s.rt.StepFrames(1);
+  auto& record = s.Record();
+  // A gain of several levels' worth goes up one level and keeps the rest, more than the
+  // next level asks for.
+  record.AddXp(10 * record.NeedXpForLevelUp());
+  ASSERT_GT(record.CurrentXp(), record.NeedXpForLevelUp());
+  EXPECT_FLOAT_EQ(s.xpFill->AnchorMax().x, 1.f);
+  EXPECT_FLOAT_EQ(s.xpFill->AnchorMax().y, 1.f);
+  // A damaged save with negative experience shows an empty bar.
+  record.currentXp = -40;
+  record.AddXp(1);
+  EXPECT_FLOAT_EQ(s.xpFill->AnchorMax().x, 0.f);
+  // Exactly one short of the requirement stays just below full.
+  record.currentXp = 0;
+  record.AddXp(record.NeedXpForLevelUp() - 1);
+  EXPECT_LT(s.xpFill->AnchorMax().x, 1.f);
+  EXPECT_GT(s.xpFill->AnchorMax().x, 0.9f);
 }
 
 TEST(HudCountersTest, ExperienceBarFollowsTheRecord) {

@@ -1,12 +1,20 @@
 // Food within reach and its two buttons, dead animals as food, and the pickups.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
+
+#include <glm/geometric.hpp>
 
 #include "CharacterWorld.h"
 #include "engine/core/Random.h"
 #include "engine/pool/Pool.h"
 #include "engine/ui/Button.h"
+#include "thornquill/Game/Food/FoodSpawner.h"
+#include "thornquill/Game/Items/WorldItems.h"
+#include "thornquill/Game/World/WorldBuilder.h"
+#include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Game/Items/Coin.h"
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Player/CharacterStats.h"
@@ -292,9 +300,19 @@ TEST(CoinTest, SpawnedCoinPaysItsValueAndGoesBackToItsSpawner) {
   auto* coin = coinObj->FindComponent<Thornquill::Game::Coin>();
   coin->spawner = &spawner;
   spawner.spawnedObjects.emplace_back(coin);
-  const float yaw = coinObj->Node().EulerAngles().y;
-  EXPECT_GE(yaw, -1e-3f);
-  EXPECT_LE(yaw, 180.f + 1e-3f);
+  // Each time a coin comes out of the pool it is turned to its own yaw within 0…180°.
+  std::set<int> yaws;
+  for (int i = 0; i < 12; ++i) {
+    const glm::vec3 f = coinObj->Node().Forward();
+    EXPECT_NEAR(f.y, 0.f, 1e-4f) << "turned about the vertical only";
+    const float yaw = glm::degrees(std::atan2(f.x, f.z));
+    EXPECT_GE(yaw, -1e-3f);
+    EXPECT_LE(yaw, 180.f + 1e-3f);
+    yaws.insert(static_cast<int>(std::lround(yaw)));
+    engine::Pool::Get().Release(*coinObj);
+    ASSERT_EQ(engine::Pool::Get().Acquire("Coin", {2.f, 0.5f, 0.f}), coinObj);
+  }
+  EXPECT_GE(yaws.size(), 6u) << "a coin that is never turned stands at 0° every time";
 
   w.PlayerProbe({2.f, 0.6f, 0.f});
   w.Run(0.1f);
@@ -324,4 +342,89 @@ TEST(PickupTest, ControllerKeepsItsCountAndTakesBackWhatIsLeftBehind) {
   s.Run(1.f);
   EXPECT_EQ(s.items->spawnedObjects.size(), 0u);
   EXPECT_EQ(spawned, 3);
+}
+
+namespace {
+// The angle (degrees) from heading `a` to heading `b` about the vertical.
+float YawBetween(const glm::vec3& a, const glm::vec3& b) {
+  float d = glm::degrees(std::atan2(b.x, b.z) - std::atan2(a.x, a.z));
+  while (d > 180.f) d -= 360.f;
+  while (d < -180.f) d += 360.f;
+  return d;
+}
+}  // namespace
+
+TEST(CoinTest, TheTownsCoinsAndHealthPacksTurnSteadilyFrameByFrame) {
+  CharacterWorld w;
+  Thornquill::Game::RegisterItemTemplates(w.rt);
+  for (const char* name : {Thornquill::Game::kCoinTemplate, Thornquill::Game::kHealthPackTemplate}) {
+    SCOPED_TRACE(name);
+    engine::SceneObject* item = engine::Pool::Get().Acquire(name, {4.f, 0.f, 4.f});
+    ASSERT_NE(item, nullptr);
+    engine::SceneObject* look = item->Node().Find("Look") ? &item->Node().Find("Look")->Owner() : nullptr;
+    ASSERT_NE(look, nullptr);
+    w.rt.StepFrames(1);
+    glm::vec3 before = look->Node().Forward();
+    // A quarter of a second at a time: a steady turn of about 22.5° each, always the same way.
+    for (int step = 0; step < 8; ++step) {
+      w.Run(0.25f);
+      const glm::vec3 now = look->Node().Forward();
+      EXPECT_NEAR(now.y, 0.f, 1e-4f) << "it turns about the vertical";
+      EXPECT_NEAR(YawBetween(before, now), 22.5f, 1.f) << "step " << step;
+      before = now;
+    }
+    EXPECT_EQ(item->Node().Position(), glm::vec3(4.f, 0.f, 4.f)) << "it turns where it lies";
+  }
+}
+
+TEST(FoodSpawnerTest, FoodAboutTheTownComesBackWhereItWasEaten) {
+  FoodScene s;
+  Thornquill::Game::WorldLayers::Define();
+  const auto layout =
+      Thornquill::Game::WorldLayout::Load(std::filesystem::path(THORNQUILL_CONTENT_DIR) / "world.json");
+  auto& player = s.PlayerProbe(layout.spawnPosition);
+  Thornquill::Game::PlaceWorldItems(*s.rt.Scenes().Active(), layout, player, nullptr);
+  s.rt.StepFrames(1);
+  auto* spawner = s.rt.FindFirst<Thornquill::Game::FoodSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  const std::size_t laid = spawner->GetSpawnedObjects().size();
+  ASSERT_GE(laid, 2u) << "food lies about the town";
+
+  // Where food lies now, and whether it is there.
+  auto foodAt = [&](const glm::vec3& spot) -> Thornquill::Game::Eatable* {
+    for (auto* e : s.rt.FindAll<Thornquill::Game::Eatable>())
+      if (glm::length(e->Node().Position() - spot) < 1e-3f) return e;
+    return nullptr;
+  };
+  const float respawn = spawner->respawnTime;
+  ASSERT_GT(respawn, 1.f);
+  // Eaten with the eat button, then picked up with the other: both leave the spot empty for
+  // the respawn time, and then the food is back.
+  for (engine::ui::Button* button : {s.eat, s.pickUp}) {
+    auto* piece = static_cast<Thornquill::Game::Eatable*>(spawner->GetSpawnedObjects().front().Get());
+    const glm::vec3 spot = piece->Node().Position();
+    s.food->FoodFound(piece);
+    ASSERT_TRUE(button->Click());
+    s.rt.StepFrames(1);
+    EXPECT_EQ(foodAt(spot), nullptr) << "gone once eaten";
+    EXPECT_EQ(spawner->GetSpawnedObjects().size(), laid - 1);
+    s.Run(respawn - 0.5f);
+    EXPECT_EQ(foodAt(spot), nullptr) << "not back before its time";
+    s.Run(1.f);
+    Thornquill::Game::Eatable* back = foodAt(spot);
+    ASSERT_NE(back, nullptr) << "back at its spot";
+    EXPECT_TRUE(back->Owner().ActiveInHierarchy());
+    EXPECT_EQ(back->spawner.Get(), spawner) << "and it will come back again";
+    EXPECT_EQ(spawner->GetSpawnedObjects().size(), laid);
+    // It is food like before: the player walking into it finds it.
+    player.Node().SetPosition(spot + glm::vec3(0.f, 0.3f, 0.f));
+    s.Run(0.1f);
+    ASSERT_FALSE(s.food->eatables.empty());
+    EXPECT_EQ(s.food->eatables.back().Get(), back);
+    player.Node().SetPosition(layout.spawnPosition);
+    s.Run(0.1f);
+    EXPECT_TRUE(s.food->eatables.empty());
+  }
+  EXPECT_EQ(s.player->Health(), 15.f);
+  EXPECT_EQ(s.money->Food(), 1);
 }

@@ -1,12 +1,20 @@
-// The player's stats: health and energy rules, regeneration, and the water's floor.
+// The player's stats: health and energy rules, fainting, where the player is, regeneration,
+// and the water's floor.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include "CharacterWorld.h"
+#include "engine/input/Input.h"
 #include "engine/locomotion/WaterVolume.h"
+#include "engine/physics/RigidBody.h"
 #include "tests/support/TempDir.h"
-#include "thornquill/Utils/ContentReader.h"
+#include "thornquill/Game/Interface/GameOverState.h"
+#include "thornquill/Game/Interface/HUDController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/Player/PlayerAnimal.h"
+#include "thornquill/Utils/ContentReader.h"
 
 using character_test::CharacterWorld;
 using Thornquill::Game::CharacterStats;
@@ -53,6 +61,93 @@ TEST(CharacterStatsTest, HealthIsCappedAboveButNotBelow) {
   EXPECT_EQ(s.Health(), 20.f);
   s.SetHealth(s.Health());
   EXPECT_EQ(s.Health(), 10.f);
+}
+
+TEST(CharacterStatsTest, LethalDamageFaintsThePlayerOnceWithoutAnyHud) {
+  StatsRig rig;
+  // The game-over screen, as it listens to the hub; there is no HUD in this runtime.
+  engine::SceneObject* screen = nullptr;
+  {
+    engine::Runtime::DeferScope scope(rig.rt);
+    screen = &rig.rt.CreateObject("GameOverScreen");
+    auto& over = rig.rt.CreateObject("GameOver").AddComponent<Thornquill::Game::GameOverState>();
+    over.gameOverScreen = screen;
+  }
+  int deaths = 0;
+  rig.hub->Dead.Subscribe([&] { ++deaths; });
+  rig.rt.StepFrames(1);
+  ASSERT_EQ(rig.rt.FindFirst<Thornquill::Game::HUDController>(true), nullptr);
+  ASSERT_FALSE(screen->ActiveSelf());
+
+  const struct {
+    const char* what;
+    bool setHealth;  // SetHealth(value) instead of GetHit(value)
+    float value;
+    int deaths;
+    bool fainted;
+  } steps[] = {
+      {"a hit that leaves 5", false, 15.f, 0, false},
+      {"a hit down to exactly 0", false, 5.f, 1, true},
+      {"hit again while down", false, 3.f, 1, true},
+      {"health written below 0 while down", true, -8.f, 1, true},
+      {"eaten back above 0", false, -15.f, 1, false},
+      {"a lethal hit after coming back", false, 30.f, 2, true},
+      {"health written to 0 while down", true, 0.f, 2, true},
+      {"healed, then health written to 0", true, 12.f, 2, false},
+      {"health written to 0", true, 0.f, 3, true},
+  };
+  for (const auto& step : steps) {
+    if (step.setHealth)
+      rig.stats->SetHealth(step.value);
+    else
+      rig.stats->GetHit(nullptr, step.value);
+    EXPECT_EQ(deaths, step.deaths) << step.what;
+    EXPECT_EQ(rig.stats->Fainted(), step.fainted) << step.what;
+  }
+  EXPECT_TRUE(screen->ActiveSelf()) << "the game-over screen is up";
+  rig.rt.StepFrames(3);
+  EXPECT_EQ(deaths, 3) << "lying at zero raises nothing more";
+}
+
+TEST(CharacterStatsTest, APlayerAtZeroHealthWhenTheSceneStartsFaintsOnTheFirstFrame) {
+  StatsRig rig;
+  rig.stats->health = 0.f;
+  int deaths = 0;
+  rig.hub->Dead.Subscribe([&] { ++deaths; });
+  rig.rt.StepFrames(3);
+  EXPECT_EQ(deaths, 1);
+  EXPECT_TRUE(rig.stats->Fainted());
+}
+
+TEST(CharacterStatsTest, ThePlayersPositionIsWhereTheModelWalksAndIsTeleported) {
+  CharacterWorld world;
+  engine::input::Input& in = world.rt.Service<engine::input::Input>();
+  const glm::vec3 spawn{3.f, 0.f, -2.f};
+  // The player as the game scene builds it: the root "Player" and the model under it.
+  const auto player =
+      Thornquill::Game::SpawnPlayerAnimal(*world.rt.Scenes().Active(), THORNQUILL_CONTENT_DIR, spawn, 0.f);
+  world.Run(0.3f);
+  engine::SceneNode* model = player.info->ModelTransform();
+  ASSERT_NE(model, nullptr);
+  const glm::vec3 root = player.root->Node().Position();
+  ASSERT_EQ(player.stats->Position(), model);
+
+  in.SetVirtualAxis("Vertical", 1.f);
+  world.Run(1.5f);
+  in.SetVirtualAxis("Vertical", 0.f);
+  world.Run(0.5f);
+  const glm::vec3 walked = model->Position();
+  EXPECT_GT(glm::length(walked - spawn), 1.5f) << "the model walked";
+  EXPECT_EQ(player.root->Node().Position(), root) << "the stats' own object stays behind";
+  ASSERT_NE(player.stats->Position(), nullptr);
+  EXPECT_EQ(player.stats->Position()->Position(), walked);
+
+  // Teleported, as a level load or a home door does: the body is moved.
+  const glm::vec3 away{-20.f, 0.2f, 15.f};
+  model->Owner().FindComponent<engine::RigidBody>()->MovePosition(away);
+  world.rt.StepFrames(1);
+  EXPECT_LT(glm::length(player.stats->Position()->Position() - away), 0.1f);
+  EXPECT_EQ(player.root->Node().Position(), root);
 }
 
 TEST(CharacterStatsTest, EnergyStaysWithinZeroAndTheMaximum) {
