@@ -80,7 +80,7 @@ TEST(SaveData, SaveThenLoadRestoresEveryField) {
     Play(*assets);
     engine::LogCapture log;
     ASSERT_TRUE(world.save->Save());
-    EXPECT_TRUE(log.Contains("<b>File saved at: </b>" + path));
+    EXPECT_TRUE(log.Contains("File saved at: " + path));
     saved = State();
   }
   ASSERT_TRUE(fs::exists(path));
@@ -89,7 +89,7 @@ TEST(SaveData, SaveThenLoadRestoresEveryField) {
   int moneyEvents = 0;
   auto token = assets->moneyData.MoneyChanged.Subscribe([&] { ++moneyEvents; });
   World world(*assets);
-  EXPECT_TRUE(log.Contains("<b>Load File:</b> " + path));
+  EXPECT_TRUE(log.Contains("Load File: " + path));
   EXPECT_EQ(State(), saved);
   EXPECT_EQ(moneyEvents, 1);
   EXPECT_EQ(assets->skillData.characters[2]->Name(), "Kit ✓");
