@@ -96,7 +96,6 @@ int Import(const std::string& jsonFile, const std::string& file, const fs::path&
     err << "thornquill save: " << jsonFile << ": the game could not read this save: " << e.what() << "; nothing written\n";
     return kBadInput;
   }
-  ReportValueFixes(readBack, contentDir, jsonFile, err);
   // A file already there that is not a readable save may hold progress: keep it. One that
   // cannot be read at all is left alone.
   const Data::SaveFileBytes old = Data::ReadSaveFile(file);
@@ -104,6 +103,7 @@ int Import(const std::string& jsonFile, const std::string& file, const fs::path&
     err << "thornquill save: " << old.error << "; nothing written\n";
     return kBadInput;
   }
+  ReportValueFixes(readBack, contentDir, jsonFile, err);
   if (old.status == Data::SaveFileBytes::Status::Read) {
     bool readable = false;
     try {

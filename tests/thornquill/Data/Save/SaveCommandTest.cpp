@@ -183,7 +183,8 @@ TEST_F(SaveCommand, ImportNamesTheValuesTheGameWillPutBackInRange) {
 TEST_F(SaveCommand, AFileThatCannotBeReadGetsOneLineAndExitCode2) {
   fs::create_directory(dir_ / "folder.dat");
   ASSERT_EQ(mkfifo((dir_ / "fifo.dat").c_str(), 0600), 0);
-  testing_support::WriteText(dir_ / "save.json", R"({"MoneySaveData": {"gold": 5, "food": 6}})");
+  // Food the game would put back in range: still one line only.
+  testing_support::WriteText(dir_ / "save.json", R"({"MoneySaveData": {"gold": 5, "food": -6}})");
   const struct {
     std::string file;
     const char* message;
