@@ -2,13 +2,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "engine/core/Application.h"
 #include "engine/core/AtomicFile.h"
+#include "thornquill/Data/GameAssets.h"
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
 #include "thornquill/Data/SaveJson.h"
+#include "thornquill/Utils/ContentReader.h"
+
+#ifndef THORNQUILL_CONTENT_DIR
+#define THORNQUILL_CONTENT_DIR "content"
+#endif
 
 namespace Thornquill::App {
 namespace {
@@ -25,15 +32,18 @@ const char* kUsage =
 std::string DefaultSaveFile() { return Data::SaveData::FilePath(); }
 
 int Export(const std::string& file, std::ostream& out, std::ostream& err) {
-  std::string error;
-  auto bytes = engine::ReadWholeFile(file, &error);
-  if (!bytes) {
-    err << "thornquill save: " << error << "\n";
+  const Data::SaveFileBytes read = Data::ReadSaveFile(file);
+  if (read.status == Data::SaveFileBytes::Status::Missing) {
+    err << "thornquill save: " << file << ": no such file\n";
+    return kBadInput;
+  }
+  if (read.status == Data::SaveFileBytes::Status::Unreadable) {
+    err << "thornquill save: " << read.error << "\n";
     return kBadInput;
   }
   Data::SavableList records;
   try {
-    records = Data::ReadSaveBytes(*bytes);
+    records = Data::ReadSaveBytes(read.bytes);
   } catch (const nrbf::FormatError& e) {
     err << "thornquill save: " << file << ": " << e.what() << "\n";
     return kBadInput;
@@ -42,7 +52,20 @@ int Export(const std::string& file, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Import(const std::string& jsonFile, const std::string& file, std::ostream& out, std::ostream& err) {
+// The values of `records` that the game would put back in range, one line each.
+void ReportValueFixes(Data::SavableList& records, const fs::path& contentDir, const std::string& jsonFile, std::ostream& err) {
+  std::unique_ptr<Data::GameAssets> content;
+  try {
+    content = Data::GameAssets::Load(contentDir);
+  } catch (const Utils::ContentError& e) {
+    err << "thornquill save: the values are not checked against the game's content: " << e.what() << "\n";
+    return;
+  }
+  for (const Data::SaveValueFix& f : Data::FixSaveValues(records, Data::SaveLimits::Of(content->upgradeData, content->customizationData)))
+    err << "thornquill save: " << jsonFile << ": " << f.Text() << " when the game loads it\n";
+}
+
+int Import(const std::string& jsonFile, const std::string& file, const fs::path& contentDir, std::ostream& out, std::ostream& err) {
   std::ifstream in(jsonFile, std::ios::binary);
   if (!in) {
     err << "thornquill save: cannot open " << jsonFile << "\n";
@@ -65,17 +88,28 @@ int Import(const std::string& jsonFile, const std::string& file, std::ostream& o
     err << "thornquill save: " << e.what() << "\n";
     return kFailed;
   }
-  // A file already there that is not a readable save may hold progress: keep it.
-  std::error_code ec;
-  if (fs::exists(file, ec)) {
-    auto old = engine::ReadWholeFile(file);
+  // Only a save the game reads back replaces anything: the same reader, on these bytes.
+  Data::SavableList readBack;
+  try {
+    readBack = Data::ReadSaveBytes(bytes);
+  } catch (const nrbf::FormatError& e) {
+    err << "thornquill save: " << jsonFile << ": the game could not read this save: " << e.what() << "; nothing written\n";
+    return kBadInput;
+  }
+  // A file already there that is not a readable save may hold progress: keep it. One that
+  // cannot be read at all is left alone.
+  const Data::SaveFileBytes old = Data::ReadSaveFile(file);
+  if (old.status == Data::SaveFileBytes::Status::Unreadable) {
+    err << "thornquill save: " << old.error << "; nothing written\n";
+    return kBadInput;
+  }
+  ReportValueFixes(readBack, contentDir, jsonFile, err);
+  if (old.status == Data::SaveFileBytes::Status::Read) {
     bool readable = false;
-    if (old) {
-      try {
-        (void)Data::ReadSaveBytes(*old);
-        readable = true;
-      } catch (const nrbf::FormatError&) {
-      }
+    try {
+      (void)Data::ReadSaveBytes(old.bytes);
+      readable = true;
+    } catch (const nrbf::FormatError&) {
     }
     if (!readable) {
       std::string error;
@@ -98,10 +132,11 @@ int Import(const std::string& jsonFile, const std::string& file, std::ostream& o
 
 }  // namespace
 
-int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& contentDir) {
+  const fs::path content = contentDir.empty() ? fs::path(THORNQUILL_CONTENT_DIR) : contentDir;
   if (!args.empty() && args[0] == "export" && args.size() <= 2) return Export(args.size() == 2 ? args[1] : DefaultSaveFile(), out, err);
   if (!args.empty() && args[0] == "import" && (args.size() == 2 || args.size() == 3))
-    return Import(args[1], args.size() == 3 ? args[2] : DefaultSaveFile(), out, err);
+    return Import(args[1], args.size() == 3 ? args[2] : DefaultSaveFile(), content, out, err);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage;
     return 0;

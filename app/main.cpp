@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   }
 
   if (!dataDir.empty()) engine::Application::SetDataFolder(dataDir);
-  if (save->parsed()) return Thornquill::App::RunSaveCommand(save->remaining(), std::cout, std::cerr);
+  if (save->parsed()) return Thornquill::App::RunSaveCommand(save->remaining(), std::cout, std::cerr, contentDir);
 
   try {
     Thornquill::Game::LoadAssets(contentDir);

@@ -1,6 +1,7 @@
 // The save file against the real .NET BinaryFormatter, both ways, field by field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -117,8 +118,8 @@ TEST_F(SaveInterop, AnyLibraryNameIsReadBothWays) {
 }
 
 // A save written by the real BinaryFormatter from a build with fewer upgrades and more
-// achievements than ours loads into the game: matching entries applied, the rest new-game
-// or ignored, every record loaded.
+// achievements than ours loads into the game: matching entries applied (values out of
+// range put back in range), the rest new-game or ignored, every record loaded.
 TEST_F(SaveInterop, ARealSaveFromAnotherBuildLoadsIntoTheGame) {
   const auto records = SampleRecords(4, 4, 5, 13, 3, 20, 6);
   const auto r = Peer({"write", Data::SaveData::FilePath()}, PeerText(records));
@@ -127,14 +128,15 @@ TEST_F(SaveInterop, ARealSaveFromAnotherBuildLoadsIntoTheGame) {
   save_test::World world(*assets);
   const auto& up = save_peer::RecordOf<Data::UpgradeSaveData>(records);
   for (std::size_t i = 0; i < 6; ++i)
-    EXPECT_EQ(assets->upgradeData.elements[i].currentUpgradeLevel, i < 4 ? up.currentUpgradeLevel[i] : 0) << i;
+    EXPECT_EQ(assets->upgradeData.elements[i].currentUpgradeLevel,
+              i < 4 ? std::clamp(up.currentUpgradeLevel[i], 0, assets->upgradeData.elements[i].maxUpgradeLevel) : 0) << i;
   const auto& ach = save_peer::RecordOf<Data::AchievementSaveData>(records);
   ASSERT_EQ(assets->achievementData.achievements.size(), 13u);
   for (std::size_t i = 0; i < 13; ++i) {
     EXPECT_EQ(assets->achievementData.achievements[i]->achievementVal, ach.achieveSavings[i]->value) << i;
     EXPECT_EQ(assets->achievementData.achievements[i]->completed, ach.achieveSavings[i]->completed) << i;
   }
-  EXPECT_EQ(assets->moneyData.Money(), save_peer::RecordOf<Data::MoneySaveData>(records).gold);
+  EXPECT_EQ(assets->moneyData.Money(), std::max(0, save_peer::RecordOf<Data::MoneySaveData>(records).gold));
   ASSERT_EQ(assets->skillData.characters.size(), 3u);
   EXPECT_EQ(assets->skillData.characters[1]->Name(), "Léa");
 }

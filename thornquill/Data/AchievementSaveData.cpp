@@ -19,15 +19,16 @@ void AchievementSaveData::Save() {
     achieveSavings.emplace_back(AchieveSave(a->acquired, a->achievementVal, a->completed));
 }
 
-// Stored entries beyond the list are ignored; achievements the save does not know (or
-// whose entry is null) start from nothing.
+// Stored entries beyond the list are ignored; achievements beyond the stored entries keep
+// their current values (at a game start, those of a new game). A null entry resets its
+// achievement to nothing.
 void AchievementSaveData::Load() {
   auto* data = Data();
   if (!data) return;
   data->achievementTutorialFinished = achievementTutorFinished;
-  for (std::size_t i = 0; i < data->achievements.size(); ++i) {
+  for (std::size_t i = 0; i < data->achievements.size() && i < achieveSavings.size(); ++i) {
     auto& a = *data->achievements[i];
-    const AchieveSave* stored = i < achieveSavings.size() ? (achieveSavings[i] ? &*achieveSavings[i] : nullptr) : nullptr;
+    const AchieveSave* stored = achieveSavings[i] ? &*achieveSavings[i] : nullptr;
     a.achievementVal = stored ? stored->value : 0;
     a.acquired = stored && stored->acquired;
     a.completed = stored && stored->completed;

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <climits>
+#include <exception>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/Application.h"
@@ -9,14 +12,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/PrefsStore.h"
 #include "thornquill/Data/AchievementSaveData.h"
+#include "thornquill/Data/CustomizationData.h"
 #include "thornquill/Data/CustomizationSaveData.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/HomeSaveData.h"
 #include "thornquill/Data/Levels/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
-#include "thornquill/Data/UpgradeSaveData.h"
 #include "thornquill/Data/SkillSaveData.h"
+#include "thornquill/Data/UpgradeData.h"
+#include "thornquill/Data/UpgradeSaveData.h"
 
 namespace Thornquill::Data {
 namespace fs = std::filesystem;
@@ -58,7 +63,131 @@ std::string UtcStamp() {
   return buf;
 }
 
+const char* TypeName(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
+  }
+}
+
+// Puts `value` in [min, max], recording the change; `fallback` is used instead of the
+// nearest bound when given (the new-game value).
+class Fixer {
+ public:
+  explicit Fixer(std::vector<SaveValueFix>& out) : out_(out) {}
+  void Range(int& value, int min, int max, const std::string& field, std::optional<int> fallback = std::nullopt) {
+    if (value >= min && value <= max) return;
+    const int used = fallback ? *fallback : value < min ? min : max;
+    if (used == value) return;
+    out_.push_back({field, std::to_string(value), std::to_string(used),
+                    max == INT_MAX ? "at least " + std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)});
+    value = used;
+  }
+  // An index into a content list of `count` entries; outside it, the first entry.
+  void Index(int& value, std::size_t count, const std::string& field) {
+    if (value >= 0 && static_cast<std::size_t>(value) < count) return;
+    if (value == 0) return;  // the new-game value, even for an empty list
+    out_.push_back({field, std::to_string(value), "0",
+                    count == 0 ? std::string("the content has none") : "0 to " + std::to_string(count - 1)});
+    value = 0;
+  }
+
+ private:
+  std::vector<SaveValueFix>& out_;
+};
+
 }  // namespace
+
+SaveFileBytes ReadSaveFile(const fs::path& file) {
+  SaveFileBytes out;
+  std::error_code ec;
+  const fs::file_status st = fs::status(file, ec);
+  if (st.type() == fs::file_type::not_found) return out;  // Missing
+  out.status = SaveFileBytes::Status::Unreadable;
+  if (ec) {
+    out.error = file.string() + ": " + ec.message();
+    return out;
+  }
+  // A FIFO would block, a device may never end: only a regular file is read.
+  if (!fs::is_regular_file(st)) {
+    out.error = file.string() + " is " + TypeName(st.type()) + ", not a save file";
+    return out;
+  }
+  std::optional<std::vector<std::uint8_t>> bytes;
+  try {
+    bytes = engine::ReadWholeFile(file, &out.error);
+  } catch (const std::exception& e) {  // the stream library reports a read error by throwing
+    out.error = "cannot read " + file.string() + ": " + e.what();
+    return out;
+  }
+  if (!bytes) return out;
+  out.status = SaveFileBytes::Status::Read;
+  out.bytes = std::move(*bytes);
+  out.error.clear();
+  return out;
+}
+
+SaveLimits SaveLimits::Of(const UpgradeData& upgrades, const CustomizationData& customization) {
+  SaveLimits limits;
+  for (const auto& u : upgrades.elements) limits.upgradeMaxLevels.push_back(u.maxUpgradeLevel);
+  for (const auto& b : customization.animal) limits.skinCounts.push_back(static_cast<int>(b.skins.size()));
+  return limits;
+}
+
+std::string SaveValueFix::Text() const {
+  return field + ": read " + read + ", using " + used + (allowed.empty() ? std::string() : " (allowed " + allowed + ")");
+}
+
+std::vector<SaveValueFix> FixSaveValues(SavableList& records, const SaveLimits& limits) {
+  using Skills::SkillData;
+  std::vector<SaveValueFix> fixes;
+  Fixer fix(fixes);
+  const std::size_t breeds = limits.skinCounts.size();
+  auto skinsOf = [&](int breed) {
+    return breed >= 0 && static_cast<std::size_t>(breed) < breeds ? static_cast<std::size_t>(limits.skinCounts[static_cast<std::size_t>(breed)]) : 0u;
+  };
+  for (auto& r : records) {
+    if (auto* u = dynamic_cast<UpgradeSaveData*>(r.get())) {
+      // Levels beyond the content's upgrades are ignored when loading.
+      for (std::size_t i = 0; i < u->currentUpgradeLevel.size() && i < limits.upgradeMaxLevels.size(); ++i)
+        fix.Range(u->currentUpgradeLevel[i], 0, std::max(0, limits.upgradeMaxLevels[i]),
+                  "UpgradeSaveData.currentUpgradeLevel[" + std::to_string(i) + "]");
+    } else if (auto* c = dynamic_cast<CustomizationSaveData*>(r.get())) {
+      fix.Index(c->animalCurrentIndex, breeds, "CustomizationSaveData.animalCurrentIndex");
+      fix.Index(c->skinCurrentIndex, skinsOf(c->animalCurrentIndex), "CustomizationSaveData.skinCurrentIndex");
+    } else if (auto* m = dynamic_cast<MoneySaveData*>(r.get())) {
+      fix.Range(m->gold, 0, INT_MAX, "MoneySaveData.gold", 0);
+      fix.Range(m->food, 0, INT_MAX, "MoneySaveData.food", 0);
+    } else if (auto* s = dynamic_cast<SkillSaveData*>(r.get())) {
+      bool player = false;
+      for (std::size_t i = 0; i < s->characters.size(); ++i) {
+        auto& ch = s->characters[i];
+        if (!ch) continue;
+        player |= ch->charType == SkillData::CharType::Player;
+        const std::string at = "SkillSaveData.characters[" + std::to_string(i) + "].";
+        fix.Range(ch->level, 1, SkillData::kMaxLevel, at + "level");
+        fix.Range(ch->currentXp, 0, INT_MAX, at + "currentXp", 0);
+        fix.Range(ch->skillPointsAvailable, 0, INT_MAX, at + "skillPointsAvailable", 0);
+        fix.Range(ch->skillLifePoints, 0, INT_MAX, at + "skillLifePoints", 0);
+        fix.Range(ch->skillEnergyPoints, 0, INT_MAX, at + "skillEnergyPoints", 0);
+        fix.Range(ch->skillAttackPoints, 0, INT_MAX, at + "skillAttackPoints", 0);
+        fix.Index(ch->breedNum, breeds, at + "breedNum");
+        fix.Index(ch->avatarNum, skinsOf(ch->breedNum), at + "avatarNum");
+      }
+      // Without one, nobody earns experience: the new-game player record comes first.
+      if (!player) {
+        s->characters.insert(s->characters.begin(),
+                             std::make_shared<SkillData::CharacterSkills>("Player", SkillData::CharType::Player, SkillData::Gender::Male));
+        fixes.push_back({"SkillSaveData.characters", "no Player record", "a new-game Player record", ""});
+      }
+    }
+  }
+  return fixes;
+}
 
 std::string SaveData::FilePath() { return engine::Application::DataFolder() + savePath; }
 
@@ -120,7 +249,7 @@ bool SaveData::Save() {
   for (auto& r : records) r->Save();
   if (unreadableFile_ && !MoveUnreadableAside()) return false;
   const std::string path = FilePath();
-  engine::Log::Info("<b>File saved at: </b>{}", path);
+  engine::Log::Info("File saved at: {}", path);
   std::vector<std::uint8_t> bytes;
   try {
     bytes = WriteSaveBytes(records);
@@ -137,36 +266,36 @@ bool SaveData::Save() {
 }
 
 void SaveData::Load() {
-  if (const char* missing = MissingAsset(GameData::Instance())) {
+  GameData* hub = GameData::Instance();
+  if (const char* missing = MissingAsset(hub)) {
     engine::Log::Error("The save file cannot be loaded: the data hub has no {}.", missing);
     return;
   }
   const std::string path = FilePath();
-  std::error_code ec;
-  const bool exists = fs::exists(path, ec);
-  if (!exists && !ec) {
+  const SaveFileBytes file = ReadSaveFile(path);
+  if (file.status == SaveFileBytes::Status::Missing) {
     LoadDefault();
     return;
   }
-  engine::Log::Info("<b>Load File:</b> {}", path);
-  std::string error;
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (!ec) bytes = engine::ReadWholeFile(path, &error);
-  if (!bytes) {
+  engine::Log::Info("Load File: {}", path);
+  if (file.status == SaveFileBytes::Status::Unreadable) {
     // The progress may still be in the file: keep it, and keep what is in memory.
-    engine::Log::Error("The save file cannot be read: {}", ec ? ec.message() : error);
+    engine::Log::Error("The save file cannot be read: {}", file.error);
     unreadableFile_ = true;
+    EnsurePlayerRecord();
     return;
   }
   SavableList records;
   try {
-    records = ReadSaveBytes(*bytes);
+    records = ReadSaveBytes(file.bytes);
   } catch (const nrbf::FormatError& e) {
     engine::Log::Error("{}", e.what());
     unreadableFile_ = true;
     LoadDefault();
     return;
   }
+  for (const SaveValueFix& f : FixSaveValues(records, SaveLimits::Of(*hub->upgradeData, *hub->customizationData)))
+    engine::Log::Warning("The save file's {}", f.Text());
   bool present[kRecordCount] = {};
   for (auto& r : records) {
     r->Load();
@@ -176,6 +305,14 @@ void SaveData::Load() {
   SavableList defaults = GetISavableData();
   for (std::size_t i = 0; i < kRecordCount; ++i)
     if (!present[i]) defaults[i]->LoadDefault();
+}
+
+void SaveData::EnsurePlayerRecord() {
+  GameData* hub = GameData::Instance();
+  if (!hub || !hub->skillData || hub->skillData->GetPlayerStats()) return;
+  engine::Log::Warning("There is no Player record: a new-game one is added.");
+  hub->skillData->characters.Add(
+      std::make_shared<Skills::SkillData::CharacterSkills>("Player", Skills::SkillData::CharType::Player, Skills::SkillData::Gender::Male));
 }
 
 void SaveData::LoadDefault() {

@@ -1,5 +1,7 @@
 #include "thornquill/Data/UpgradeData.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -7,12 +9,20 @@
 
 namespace Thornquill::Data {
 
-int UpgradeData::UpgradeInfo::Price() const {
-  const int l = currentUpgradeLevel;
+std::int64_t UpgradeData::UpgradeInfo::PriceAt(int startPrice, int level) {
   float growth = static_cast<float>(startPrice) * 0.6f;  // single precision, in this order
-  growth = growth * static_cast<float>(l);
-  growth = growth * static_cast<float>(l);
-  return startPrice + l * startPrice + static_cast<int>(std::ceil(growth));
+  growth = growth * static_cast<float>(level);
+  growth = growth * static_cast<float>(level);
+  // |base| stays below 2^63 - 4e18 for any two ints; the product is held to 4e18 (it
+  // exceeds that only far beyond any price the wallet can pay), so the sum cannot overflow.
+  const std::int64_t base = static_cast<std::int64_t>(startPrice) * (1 + static_cast<std::int64_t>(level));
+  const double rounded = std::clamp(std::ceil(static_cast<double>(growth)), -4e18, 4e18);
+  return base + static_cast<std::int64_t>(rounded);
+}
+
+int UpgradeData::UpgradeInfo::Price() const {
+  const std::int64_t price = PriceAt(startPrice, currentUpgradeLevel);
+  return price > INT_MAX ? INT_MAX : price < INT_MIN ? INT_MIN : static_cast<int>(price);
 }
 
 UpgradeData::UpgradeInfo* UpgradeData::GetUpgradeByName(const std::string& n) {
@@ -47,6 +57,11 @@ UpgradeData UpgradeData::FromFile(const std::filesystem::path& file) {
     info.elementSprite = e.String("sprite", "");
     info.maxUpgradeLevel = e["maxUpgradeLevel"].Int(0, 1000);
     info.startPrice = e["startPrice"].Int(0, 100000000);
+    const std::int64_t top = UpgradeInfo::PriceAt(info.startPrice, info.maxUpgradeLevel);
+    if (top > INT_MAX)
+      e["startPrice"].Fail("a start price of " + std::to_string(info.startPrice) + " with maxUpgradeLevel " +
+                           std::to_string(info.maxUpgradeLevel) + " makes the top price " + std::to_string(top) +
+                           ", more than the wallet holds (2147483647)");
     data.elements.push_back(std::move(info));
   }
   return data;

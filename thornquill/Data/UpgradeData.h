@@ -1,6 +1,7 @@
 #pragma once
 // The upgrades the player buys with gold, in the order of the upgrade tab. The current
 // levels are saved (UpgradeSaveData); everything else is authored in content/upgrades.json.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,8 +29,12 @@ class UpgradeData : public engine::DataAsset {
     const std::string& Sprite() const { return elementSprite; }
     // Price of the next level: startPrice + L x startPrice + the rounded-up single-precision
     // product startPrice x 0.6 x L x L (taken in that order), L the current level. The
-    // float 0.6 lies a hair above 0.6, so 100 x 0.6 x 1 x 1 rounds up to 61.
+    // float 0.6 lies a hair above 0.6, so 100 x 0.6 x 1 x 1 rounds up to 61. Content whose
+    // top price does not fit in an int is refused when it loads; a price beyond it (a level
+    // the content does not have) reads as 2147483647.
     int Price() const;
+    // The same price in 64 bits, for any level.
+    static std::int64_t PriceAt(int startPrice, int level);
   };
 
   std::vector<UpgradeInfo> elements;
@@ -50,7 +55,9 @@ class UpgradeData : public engine::DataAsset {
   auto begin() const { return elements.begin(); }
   auto end() const { return elements.end(); }
 
-  // Reads content/upgrades.json; throws Utils::ContentError naming the file and field.
+  // Reads content/upgrades.json; throws Utils::ContentError naming the file and field,
+  // also for a start price and maximum level whose top price (the one shown at the
+  // maximum level) does not fit in the wallet's int.
   static UpgradeData FromFile(const std::filesystem::path& file);
 };
 

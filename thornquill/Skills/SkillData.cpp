@@ -44,7 +44,7 @@ void SkillData::CharacterSkills::AddXp(int xp) {
   const std::int64_t sum = static_cast<std::int64_t>(currentXp) + xp;
   currentXp = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
   const int need = NeedXpForLevelUp();
-  if (currentXp >= need) {
+  if (currentXp >= need && level < kMaxLevel) {
     currentXp -= need;
     level += 1;
     skillPointsAvailable += 1;

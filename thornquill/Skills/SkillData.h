@@ -2,6 +2,7 @@
 // The experience records of the player, the consort and each baby, in one observable list.
 // The whole list is saved and restored (SkillSaveData).
 #include <array>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +59,7 @@ class SkillData : public engine::DataAsset {
     // table's last value times the levels above 20.
     int NeedXpForLevelUp() const;
     // A positive gain adds experience; reaching the requirement gains one level (never
-    // more per call; the surplus stays) and one skill point. Raises LevelChanged (new
+    // more per call, never above kMaxLevel; the surplus stays) and one skill point. Raises LevelChanged (new
     // level) on a level-up, then XpChanged.
     void AddXp(int xp);
     // Spends an available point on the skill; raises SkillPointsChanged.
@@ -72,6 +73,9 @@ class SkillData : public engine::DataAsset {
   static constexpr std::array<int, 20> kLevelXpTable{50,   100,  150,  225,  290,  390,  500,  640,  780,  1000,
                                                     1200, 1600, 1900, 2300, 2700, 3200, 3800, 4500, 5500, 6900};
   static constexpr int kMaxLevelDeterminedInTable = 20;
+  // The highest level: the last one whose requirement (6900 per level above 20) fits in an
+  // int. Experience gains stop levelling there; a save holding a higher level is read as it.
+  static constexpr int kMaxLevel = kMaxLevelDeterminedInTable + INT_MAX / kLevelXpTable[kMaxLevelDeterminedInTable - 1];
 
   // Every character of the type, in list order (empty when there is none).
   std::vector<std::shared_ptr<CharacterSkills>> GetCharsOfType(CharType type) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,24 @@ TEST(CharacterSkills, NonPositiveGainsAreIgnoredAndALevel20CharacterPaysForLevel
   full.AddXp(100);
   EXPECT_EQ(full.Level(), 6);
   EXPECT_GT(full.CurrentXp(), 0);
+}
+
+// The highest level is the last whose requirement fits in an int; gains stop levelling
+// there (the experience saturates), so a level never passes what a save may hold.
+TEST(CharacterSkills, NoLevelBeyondTheMaximum) {
+  CS c(0, 0, std::string("Fern"), 0, 0, 0, 0, SkillData::kMaxLevel - 1, 0, SkillData::CharType::Player, SkillData::Gender::Female);
+  EXPECT_LE(c.NeedXpForLevelUp(), INT_MAX);
+  c.AddXp(c.NeedXpForLevelUp());
+  EXPECT_EQ(c.Level(), SkillData::kMaxLevel);
+  const std::int64_t need = std::int64_t{SkillData::kLevelXpTable[19]} * (SkillData::kMaxLevel - 20);
+  EXPECT_EQ(c.NeedXpForLevelUp(), need);
+  EXPECT_GT(need + SkillData::kLevelXpTable[19], std::int64_t{INT_MAX}) << "the next level's requirement would not fit";
+  int levels = 0;
+  c.LevelChanged.Subscribe([&](int) { ++levels; });
+  for (int i = 0; i < 3; ++i) c.AddXp(INT_MAX);
+  EXPECT_EQ(c.Level(), SkillData::kMaxLevel);
+  EXPECT_EQ(c.CurrentXp(), INT_MAX);
+  EXPECT_EQ(levels, 0);
 }
 
 TEST(CharacterSkills, SpendingAPointNeedsOneAvailable) {

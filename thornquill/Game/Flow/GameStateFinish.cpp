@@ -1,6 +1,7 @@
 #include "thornquill/Game/Flow/GameStateFinish.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/tween/Tweens.h"
@@ -21,7 +22,9 @@
 namespace Thornquill::Game {
 
 int GameStateFinish::RewardWithEconomy(int reward, int economyLevel) {
-  return reward + static_cast<int>(std::floor(static_cast<double>(economyLevel) * reward * 0.05));
+  // At most about 2.3e17 for any two ints: exact enough in 64 bits, then held to the int range.
+  const double bonus = std::floor(static_cast<double>(economyLevel) * reward * 0.05);
+  return Data::MoneyData::SaturatingAdd(reward, static_cast<std::int64_t>(bonus));
 }
 
 void GameStateFinish::OnFirstFrame() {
@@ -64,7 +67,7 @@ void GameStateFinish::Win(engine::Ref<Data::Levels::QuestController> questContro
   }
 
   Data::GameData* data = Data::GameData::Instance();
-  if (data && data->moneyData) data->moneyData->SetMoney(data->moneyData->Money() + currentReward);
+  if (data && data->moneyData) data->moneyData->AddMoney(currentReward);
   GiveXp(currentQuest.xpReward);
 
   StartWinAnimation();
@@ -85,7 +88,7 @@ void GameStateFinish::Win(engine::Ref<Data::Levels::QuestController> questContro
 
 void GameStateFinish::Reward() {
   Data::GameData* data = Data::GameData::Instance();
-  if (data && data->moneyData) data->moneyData->SetMoney(data->moneyData->Money() + currentReward);
+  if (data && data->moneyData) data->moneyData->AddMoney(currentReward);
   GiveXp(currentXpReward);
   if (moneyText) moneyText->SetText(std::to_string(2 * currentReward));
   if (xpText) xpText->SetText(std::to_string(2 * currentXpReward));

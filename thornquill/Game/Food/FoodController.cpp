@@ -74,7 +74,7 @@ void FoodController::PickUpFood() {
   int food = 1;
   if (chance > engine::Random::Value()) ++food;
   if (chance > engine::Random::Value() + 1.f) ++food;
-  if (moneyData) moneyData->SetFood(moneyData->Food() + food);
+  if (moneyData) moneyData->AddFood(food);
   SetButtons();
 }
 

@@ -138,7 +138,7 @@ void ImprovementController::Purchase(HomeData::Improvement& improvement, Improve
       line->Write(locale.Text("NoMoneyToBuyImprovement") + " " + locale.Text(improvement.name));
     return;
   }
-  wallet->SetMoney(wallet->Money() - improvement.price);
+  wallet->TakeMoney(improvement.price);
   improvement.bought = true;
   improvementObj.Bought();
   Game::GameState* state = Game::GameState::instance.Get();

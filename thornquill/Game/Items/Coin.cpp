@@ -23,7 +23,7 @@ void Coin::OnTriggerEnter(engine::Collider& other) {
   if (taken_ || !other.Owner().TagContains(Tags::kPlayer)) return;
   taken_ = true;
   if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData)
-    data->moneyData->SetMoney(data->moneyData->Money() + value);
+    data->moneyData->AddMoney(value);
   Spawner* s = spawner.Get();
   if (s && s->popup)
     s->popup->Show(Node().Position() + glm::vec3(0.f, 1.f, 0.f), "+" + std::to_string(value), {1.f, 0.92f, 0.016f, 1.f},

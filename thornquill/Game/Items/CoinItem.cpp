@@ -14,7 +14,7 @@ CoinItem::CoinItem() : MONEY_STR("+" + std::to_string(kMoney)) {}
 void CoinItem::Interract() {
   if (PopupController* popups = Popups()) popups->Show(Node().Position(), MONEY_STR, {1.f, 0.92f, 0.016f, 1.f}, 2.f, 0.f);
   if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData)
-    data->moneyData->SetMoney(data->moneyData->Money() + kMoney);
+    data->moneyData->AddMoney(kMoney);
   if (GameState* hub = GameState::instance.Get()) {
     hub->AddScores(5);
     hub->GotCoin();

@@ -51,7 +51,7 @@ void UpgradeController::SetRewardPayout() {
   button->SetReward([gold] {
     Data::MoneyData* wallet = Wallet();
     if (!wallet) return;
-    wallet->SetMoney(wallet->Money() + gold);
+    wallet->AddMoney(gold);
     Save();
   });
 }
@@ -96,7 +96,7 @@ void UpgradeController::FillContainerWithData() {
 }
 
 void UpgradeController::Buy(int price) {
-  if (Data::MoneyData* wallet = Wallet()) wallet->SetMoney(wallet->Money() - price);
+  if (Data::MoneyData* wallet = Wallet()) wallet->TakeMoney(price);
   Upgraded.Invoke();
 }
 

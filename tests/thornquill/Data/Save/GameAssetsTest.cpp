@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 
 #include "tests/support/TempDir.h"
@@ -44,6 +46,11 @@ TEST(GameAssets, BadContentIsReportedWithFileAndField) {
        R"({"achievements": [{"id": "k", "kind": "AchievementKilled", "achievementName": "n", "description": "d", "reward": 1, "needAchievementVal": -5}]})",
        "achievements.json: achievements[0].needAchievementVal"},
       {"home.json", "{ not json", "home.json: not valid JSON"},
+      // The price shown at level 1000 would be about 6e13 gold.
+      {"upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": 100000000}]})",
+       "upgrades.json: upgrades[0].startPrice: a start price of 100000000 with maxUpgradeLevel 1000 makes the top price"},
+      {"upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 5, "startPrice": 1}, {"name": "b", "maxUpgradeLevel": 60, "startPrice": 1000000}]})",
+       "upgrades.json: upgrades[1].startPrice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -57,6 +64,39 @@ TEST(GameAssets, BadContentIsReportedWithFileAndField) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// Prices are worked out in 64 bits: the largest start price and level the content can
+// have give the right price there, and Price() never wraps to a negative number.
+TEST(GameAssets, UpgradePricesDoNotOverflow) {
+  Data::UpgradeData::UpgradeInfo u;
+  u.startPrice = 100;
+  const int small[] = {100, 261, 541, 941, 1461};  // levels 0 to 4
+  for (int level = 0; level < 5; ++level) {
+    u.currentUpgradeLevel = level;
+    EXPECT_EQ(u.Price(), small[level]) << level;
+  }
+  u.startPrice = 100000000;
+  u.currentUpgradeLevel = 1000;
+  const std::int64_t exact = Data::UpgradeData::UpgradeInfo::PriceAt(u.startPrice, u.currentUpgradeLevel);
+  EXPECT_GT(exact, std::int64_t{100000000} * 1001 + std::int64_t{59999990000000});
+  EXPECT_LT(exact, std::int64_t{100000000} * 1001 + std::int64_t{60000010000000});
+  EXPECT_EQ(u.Price(), INT_MAX);
+  // A small one: start 1 at level 100 is 101 + ceil(6000.0005).
+  EXPECT_EQ(Data::UpgradeData::UpgradeInfo::PriceAt(1, 100), 101 + 6001);
+  // Exactly at the wallet's limit still loads; one gold more does not.
+  testing_support::TempDir dir(false);
+  fs::copy(THORNQUILL_CONTENT_DIR, dir.Path(), fs::copy_options::recursive);
+  int start = 1;
+  while (Data::UpgradeData::UpgradeInfo::PriceAt(start * 2, 1000) <= INT_MAX) start *= 2;
+  for (int step = start / 2; step > 0; step /= 2)
+    if (Data::UpgradeData::UpgradeInfo::PriceAt(start + step, 1000) <= INT_MAX) start += step;
+  testing_support::WriteText(dir / "upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": )" +
+                                                        std::to_string(start) + "}]}");
+  EXPECT_NO_THROW((void)Data::GameAssets::Load(dir.Path()));
+  testing_support::WriteText(dir / "upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": )" +
+                                                        std::to_string(start + 1) + "}]}");
+  EXPECT_THROW((void)Data::GameAssets::Load(dir.Path()), Utils::ContentError);
 }
 
 TEST(GameAssets, AttachPointsTheHubAtEveryAsset) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -139,6 +140,76 @@ TEST_F(SaveCommand, ImportKeepsAnUnreadableFileAside) {
   EXPECT_EQ(aside, 1);
   const CommandRun e = Save({"export"});
   EXPECT_EQ(nlohmann::ordered_json::parse(e.out), nlohmann::ordered_json::parse(R"({"MoneySaveData": {"gold": 5, "food": 6}})"));
+}
+
+}  // namespace
+
+namespace {
+
+// Import writes only what the game reads back: a save beyond the reader's limits is refused
+// with one line before anything is replaced, and the save already there stays readable.
+TEST_F(SaveCommand, ImportRefusesASaveTheGameCannotReadAndKeepsTheOldOne) {
+  auto j = nlohmann::ordered_json::parse(Save({"export"}).out);
+  j["UpgradeSaveData"]["currentUpgradeLevel"] = std::vector<int>((1u << 20) + 1, 1);  // one past the array limit
+  testing_support::WriteText(dir_ / "big.json", j.dump());
+  const CommandRun r = Save({"import", (dir_ / "big.json").string()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("the game could not read this save"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1048577"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(engine::ReadWholeFile(Data::SaveData::FilePath()).value(), bytes_);
+  EXPECT_EQ(Save({"export"}).code, 0);
+}
+
+// The values the game would put back in range are named on import, one line each, as the
+// game's log names them; the file is written as given.
+TEST_F(SaveCommand, ImportNamesTheValuesTheGameWillPutBackInRange) {
+  auto j = nlohmann::ordered_json::parse(Save({"export"}).out);
+  j["UpgradeSaveData"]["currentUpgradeLevel"] = {-20, 0, 1};
+  j["MoneySaveData"]["gold"] = 10;
+  j["MoneySaveData"]["food"] = -4;
+  testing_support::WriteText(dir_ / "odd.json", j.dump());
+  const CommandRun r = Save({"import", (dir_ / "odd.json").string(), (dir_ / "odd.dat").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("UpgradeSaveData.currentUpgradeLevel[0]: read -20, using 0"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("MoneySaveData.food: read -4, using 0"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("MoneySaveData.gold"), std::string::npos) << r.err;
+  const auto back = nlohmann::ordered_json::parse(Save({"export", (dir_ / "odd.dat").string()}).out);
+  EXPECT_EQ(back["UpgradeSaveData"]["currentUpgradeLevel"][0], -20);
+}
+
+// A save file that cannot be read at all (not a regular file, so a read might never end or
+// block) gets one line and exit code 2, from export and import alike; import leaves it alone.
+TEST_F(SaveCommand, AFileThatCannotBeReadGetsOneLineAndExitCode2) {
+  fs::create_directory(dir_ / "folder.dat");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.dat").c_str(), 0600), 0);
+  // Food the game would put back in range: still one line only.
+  testing_support::WriteText(dir_ / "save.json", R"({"MoneySaveData": {"gold": 5, "food": -6}})");
+  const struct {
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {(dir_ / "folder.dat").string(), "is a directory"},
+      {(dir_ / "fifo.dat").string(), "is a FIFO"},
+      {"/dev/zero", "is a character device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CommandRun e = Save({"export", c.file});
+    EXPECT_EQ(e.code, 2);
+    EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
+    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
+    EXPECT_TRUE(e.out.empty());
+    if (c.file == "/dev/zero") continue;
+    const CommandRun i = Save({"import", (dir_ / "save.json").string(), c.file});
+    EXPECT_EQ(i.code, 2);
+    EXPECT_NE(i.err.find(c.message), std::string::npos) << i.err;
+    EXPECT_EQ(std::count(i.err.begin(), i.err.end(), '\n'), 1) << i.err;
+    EXPECT_TRUE(fs::exists(c.file));
+    EXPECT_FALSE(fs::is_regular_file(c.file));
+  }
+  for (const auto& e : fs::directory_iterator(dir_.Path()))
+    EXPECT_EQ(e.path().filename().string().find(".unreadable-"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrefsStore.h"
+#include "nrbf/Writer.h"
+#include "tests/interop/PeerText.h"
 #include "tests/support/TempDir.h"
 #include "tests/thornquill/Data/Save/SaveFixture.h"
 #include "thornquill/Data/AchievementSaveData.h"
@@ -80,7 +83,8 @@ TEST(SaveData, SaveThenLoadRestoresEveryField) {
     Play(*assets);
     engine::LogCapture log;
     ASSERT_TRUE(world.save->Save());
-    EXPECT_TRUE(log.Contains("<b>File saved at: </b>" + path));
+    EXPECT_TRUE(log.Contains("File saved at: " + path));
+    for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find('<'), std::string::npos) << "no markup in the log: " << l.text;
     saved = State();
   }
   ASSERT_TRUE(fs::exists(path));
@@ -89,7 +93,8 @@ TEST(SaveData, SaveThenLoadRestoresEveryField) {
   int moneyEvents = 0;
   auto token = assets->moneyData.MoneyChanged.Subscribe([&] { ++moneyEvents; });
   World world(*assets);
-  EXPECT_TRUE(log.Contains("<b>Load File:</b> " + path));
+  EXPECT_TRUE(log.Contains("Load File: " + path));
+  for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find('<'), std::string::npos) << "no markup in the log: " << l.text;
   EXPECT_EQ(State(), saved);
   EXPECT_EQ(moneyEvents, 1);
   EXPECT_EQ(assets->skillData.characters[2]->Name(), "Kit ✓");
@@ -175,25 +180,75 @@ TEST(SaveData, ListsOfOtherSizesLoadWhatMatches) {
   }
 }
 
-TEST(SaveData, ARecordMissingFromTheFileStartsAsInANewGame) {
+// A record missing from the file, or a skill record whose character list is null, starts
+// as in a new game; the other records load as saved.
+TEST(SaveData, ARecordMissingFromTheFileOrANullCharacterListStartsAsInANewGame) {
   testing_support::TempDir dir;
   auto assets = MakeAssets({});
   World world(*assets);
   Play(*assets);
-  // A save holding only the wallet and the skills, with a null character list.
   Data::SavableList records = Data::SaveData::GetISavableData();
   for (auto& r : records) r->Save();
-  dynamic_cast<Data::SkillSaveData&>(*records[4]).characters.clear();
-  Data::SavableList partial;
-  partial.push_back(std::move(records[3]));
-  auto bytes = Data::WriteSaveBytes(partial);
+  auto load = [&](const std::vector<std::uint8_t>& bytes) {
+    ASSERT_TRUE(engine::WriteFileAtomically(Data::SaveData::FilePath(), std::span<const std::uint8_t>(bytes)));
+    Play(*assets, 2);
+    engine::LogCapture log;
+    world.save->Load();
+    EXPECT_FALSE(log.Contains("rror")) << log.Lines().back().text;
+  };
+
+  // A save holding only the wallet.
+  {
+    Data::SavableList partial;
+    partial.push_back(std::move(Data::ReadSaveBytes(Data::WriteSaveBytes(records))[3]));
+    load(Data::WriteSaveBytes(partial));
+    EXPECT_EQ(assets->moneyData.Money(), 1234);
+    assets->moneyData.SetMoney(0);
+    assets->moneyData.SetFood(0);
+    ExpectNewGame(*assets);
+  }
+
+  // All seven records, the skill record's character list null: the characters are the new
+  // game's (the player alone), every other value is the saved one.
+  {
+    nrbf::Graph g = Data::SaveGraph(records);
+    nrbf::Node& skills = *g.root->Member("_items")->GetNode()->values[4].GetNode();
+    ASSERT_EQ(skills.ClassName(), "Thornquill.Skills.SkillSaveData");
+    ASSERT_NE(skills.Member("characters"), nullptr);
+    *skills.Member("characters") = nrbf::Value::Null();
+    load(nrbf::Write(g));
+    auto& chars = dynamic_cast<Data::SkillSaveData&>(*records[4]).characters;
+    chars.clear();
+    chars.push_back(std::make_shared<SkillData::CharacterSkills>("Player", SkillData::CharType::Player, SkillData::Gender::Male));
+    EXPECT_EQ(State(), save_peer::PeerText(records));
+    ASSERT_EQ(assets->skillData.characters.size(), 1u);
+    EXPECT_EQ(assets->skillData.characters[0]->Name(), "Player");
+  }
+}
+
+// Achievements beyond the entries a save holds keep their current values; the ones it
+// holds are loaded.
+TEST(SaveData, AchievementsBeyondTheSaveKeepTheirCurrentValues) {
+  testing_support::TempDir dir;
+  auto assets = MakeAssets({});
+  World world(*assets);
+  Play(*assets, 1);
+  Data::SavableList records = Data::SaveData::GetISavableData();
+  for (auto& r : records) r->Save();
+  dynamic_cast<Data::AchievementSaveData&>(*records[6]).achieveSavings.resize(5);
+  const auto bytes = Data::WriteSaveBytes(records);
   ASSERT_TRUE(engine::WriteFileAtomically(Data::SaveData::FilePath(), std::span<const std::uint8_t>(bytes)));
-  Play(*assets, 2);
+  Play(*assets, 4);
+  for (auto& a : assets->achievementData.achievements) a->completed = true;
   world.save->Load();
-  EXPECT_EQ(assets->moneyData.Money(), 1234);
-  assets->moneyData.SetMoney(0);
-  assets->moneyData.SetFood(0);
-  ExpectNewGame(*assets);
+  const auto& list = assets->achievementData.achievements;
+  ASSERT_EQ(list.size(), 13u);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const int salt = i < 5 ? 1 : 4;  // saved, or as they were before the load
+    EXPECT_EQ(list[i]->achievementVal, static_cast<int>(i) * 10 + salt) << i;
+    EXPECT_EQ(list[i]->acquired, i % 3 == 0) << i;
+    EXPECT_EQ(list[i]->completed, i < 5 ? i % 2 == 0 : true) << i;
+  }
 }
 
 TEST(SaveData, ClearDataRemovesTheFileAndEveryPreferenceThenStartsOver) {

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "engine/core/AtomicFile.h"
@@ -13,7 +16,10 @@
 #include "nrbf/Writer.h"
 #include "tests/support/TempDir.h"
 #include "tests/thornquill/Data/Save/SaveFixture.h"
+#include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
+#include "thornquill/Data/SkillSaveData.h"
+#include "thornquill/Data/UpgradeSaveData.h"
 
 using namespace save_test;
 namespace fs = std::filesystem;
@@ -200,6 +206,130 @@ TEST_F(SaveFaults, ForeignObjectsAndWrongTypesAreRefusedNamingTheField) {
     EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().back().text);
     EXPECT_EQ(State(), newGame_);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using Skills::SkillData;
+
+Data::UpgradeSaveData& Upgrades(Data::SavableList& l) { return dynamic_cast<Data::UpgradeSaveData&>(*l[0]); }
+Data::CustomizationSaveData& Looks(Data::SavableList& l) { return dynamic_cast<Data::CustomizationSaveData&>(*l[1]); }
+Data::MoneySaveData& Wallet(Data::SavableList& l) { return dynamic_cast<Data::MoneySaveData&>(*l[3]); }
+SkillData::CharacterSkills& Character(Data::SavableList& l, std::size_t i) {
+  return *dynamic_cast<Data::SkillSaveData&>(*l[4]).characters.at(i);
+}
+
+// A value that would break play (a level of -20 faints the player on every start) is put
+// back in range, with one line naming the field, the value read and the value used; every
+// other value of the save loads as it was.
+TEST_F(SaveFaults, OutOfRangeValuesAreFixedOneLineEachAndTheRestLoads) {
+  // The fixture's content: 6 upgrades of maximum level 10, breeds of 4, 3, 2 and 5 skins.
+  const struct Case {
+    const char* field;
+    std::function<void(Data::SavableList&, int)> set;
+    int bad, used;
+  } cases[] = {
+      {"UpgradeSaveData.currentUpgradeLevel[0]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[0] = v; }, -20, 0},
+      {"UpgradeSaveData.currentUpgradeLevel[5]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[5] = v; }, 11, 10},
+      {"UpgradeSaveData.currentUpgradeLevel[3]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[3] = v; }, INT_MIN, 0},
+      {"MoneySaveData.gold", [](auto& l, int v) { Wallet(l).gold = v; }, -1, 0},
+      {"MoneySaveData.food", [](auto& l, int v) { Wallet(l).food = v; }, INT_MIN, 0},
+      {"SkillSaveData.characters[0].level", [](auto& l, int v) { Character(l, 0).level = v; }, 0, 1},
+      {"SkillSaveData.characters[1].level", [](auto& l, int v) { Character(l, 1).level = v; }, INT_MAX, SkillData::kMaxLevel},
+      {"SkillSaveData.characters[0].currentXp", [](auto& l, int v) { Character(l, 0).currentXp = v; }, -800, 0},
+      {"SkillSaveData.characters[0].skillPointsAvailable", [](auto& l, int v) { Character(l, 0).skillPointsAvailable = v; }, -3, 0},
+      {"SkillSaveData.characters[2].skillLifePoints", [](auto& l, int v) { Character(l, 2).skillLifePoints = v; }, -1, 0},
+      {"SkillSaveData.characters[0].skillEnergyPoints", [](auto& l, int v) { Character(l, 0).skillEnergyPoints = v; }, -9, 0},
+      {"SkillSaveData.characters[0].skillAttackPoints", [](auto& l, int v) { Character(l, 0).skillAttackPoints = v; }, -2, 0},
+      {"SkillSaveData.characters[1].breedNum", [](auto& l, int v) { Character(l, 1).breedNum = v; }, 4, 0},
+      {"SkillSaveData.characters[2].avatarNum", [](auto& l, int v) { Character(l, 2).avatarNum = v; }, 2, 0},  // breed 2: 2 skins
+      {"CustomizationSaveData.animalCurrentIndex", [](auto& l, int v) { Looks(l).animalCurrentIndex = v; }, -1, 0},
+      {"CustomizationSaveData.skinCurrentIndex", [](auto& l, int v) { Looks(l).skinCurrentIndex = v; }, 3, 0},  // breed 1: 3 skins
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Data::SavableList records = Data::ReadSaveBytes(good_);
+    c.set(records, c.bad);
+    WriteBytes(path_, Data::WriteSaveBytes(records));
+    c.set(records, c.used);
+    const std::string expected = save_peer::PeerText(records);
+    Play(*assets_, 9);
+    engine::LogCapture log;
+    world_->save->Load();
+    EXPECT_EQ(State(), expected);
+    const std::string line = std::string(c.field) + ": read " + std::to_string(c.bad) + ", using " + std::to_string(c.used);
+    EXPECT_EQ(log.Count(line), 1) << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().back().text);
+    EXPECT_EQ(log.Count("read "), 1) << "only the bad field is named";
+  }
+}
+
+// Skill records without a Player entry get the new-game player first, so the player can
+// still earn experience; the other characters stay.
+TEST_F(SaveFaults, ASaveWithoutAPlayerRecordGetsOne) {
+  Data::SavableList records = Data::ReadSaveBytes(good_);
+  auto& chars = dynamic_cast<Data::SkillSaveData&>(*records[4]).characters;
+  chars.erase(chars.begin());  // Fern, the player
+  WriteBytes(path_, Data::WriteSaveBytes(records));
+  engine::LogCapture log;
+  world_->save->Load();
+  auto& live = assets_->skillData;
+  ASSERT_EQ(live.characters.size(), 3u);
+  auto player = live.GetPlayerStats();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->Name(), "Player");
+  EXPECT_EQ(player->Level(), 1);
+  EXPECT_EQ(live.characters[1]->Name(), "Ash");
+  EXPECT_EQ(live.characters[2]->Name(), "Kit ✓");
+  player->AddXp(SkillData::kLevelXpTable[1]);
+  EXPECT_EQ(player->Level(), 2);
+  EXPECT_TRUE(log.Contains("SkillSaveData.characters: read no Player record, using a new-game Player record"));
+  EXPECT_EQ(assets_->moneyData.Money(), 1234) << "the other records load";
+}
+
+// A file that cannot be read at all (something other than a file in its place, or a read
+// error) leaves the state as it is with one line saying why, and the next save moves it
+// aside before writing.
+TEST_F(SaveFaults, AFileThatCannotBeReadKeepsTheStateAndIsMovedAsideBySaving) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* logged;
+  } cases[] = {
+      {"a directory", [this] { fs::create_directory(path_); }, "is a directory"},
+      {"a FIFO", [this] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }, "is a FIFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& p : MovedAside(dir_.Path())) fs::remove_all(p);
+    fs::remove(path_);
+    c.make();
+    Play(*assets_, 5);
+    const std::string before = State();
+    engine::LogCapture log;
+    world_->save->Load();
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(log.Count("The save file cannot be read: "), 1);
+    EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().back().text);
+
+    ASSERT_TRUE(world_->save->Save());
+    const auto aside = MovedAside(dir_.Path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_FALSE(fs::is_regular_file(aside[0]));
+    world_->save->Load();
+    EXPECT_EQ(State(), before);
+  }
+  // At a start, an unreadable file still leaves someone to earn experience.
+  fs::remove(path_);
+  fs::create_directory(path_);
+  world_.reset();
+  auto fresh = MakeAssets({});
+  world_.emplace(*fresh);
+  ASSERT_NE(fresh->skillData.GetPlayerStats(), nullptr);
+  EXPECT_EQ(fresh->skillData.characters.size(), 1u);
+  world_.reset();
+  assets_ = std::move(fresh);
 }
 
 }  // namespace

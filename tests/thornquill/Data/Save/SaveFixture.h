@@ -65,7 +65,7 @@ inline void Play(Data::GameAssets& a, int salt = 1) {
   for (std::size_t i = 0; i < 21; ++i) c.phenotype.At(i) = static_cast<int>(i) * 3 + salt;
   for (std::size_t i = 0; i < a.levelData.levels.size(); ++i) a.levelData.levels[i]->startedTimes = static_cast<int>(i) + 2 * salt;
   a.moneyData.SetMoney(1234 * salt);
-  a.moneyData.SetFood(-56);
+  a.moneyData.SetFood(56 * salt);
   a.skillData.characters = SkillData::CharacterList();
   a.skillData.characters.Add(std::make_shared<SkillData::CharacterSkills>(0, 1, std::string("Fern"), 3, 4, 5, 6, 7, 800, SkillData::CharType::Player,
                                                                            SkillData::Gender::Female));
