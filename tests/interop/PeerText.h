@@ -9,7 +9,7 @@
 #include "thornquill/Data/AchievementSaveData.h"
 #include "thornquill/Data/CustomizationSaveData.h"
 #include "thornquill/Data/HomeSaveData.h"
-#include "thornquill/Data/Levels/LevelSaveData.h"
+#include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Data/UpgradeSaveData.h"
@@ -39,7 +39,7 @@ inline std::string PeerText(const Data::SavableList& list) {
   };
   const auto& up = RecordOf<Data::UpgradeSaveData>(list);
   const auto& cu = RecordOf<Data::CustomizationSaveData>(list);
-  const auto& lv = RecordOf<Data::Levels::LevelSaveData>(list);
+  const auto& lv = RecordOf<Data::LevelSaveData>(list);
   const auto& mo = RecordOf<Data::MoneySaveData>(list);
   const auto& sk = RecordOf<Data::SkillSaveData>(list);
   const auto& ho = RecordOf<Data::HomeSaveData>(list);
@@ -90,7 +90,7 @@ inline Data::SavableList SampleRecords(int upgrades, int breeds, int skins, int 
   Data::SavableList list = Data::SaveData::GetISavableData();
   auto& up = dynamic_cast<Data::UpgradeSaveData&>(*list[0]);
   auto& cu = dynamic_cast<Data::CustomizationSaveData&>(*list[1]);
-  auto& lv = dynamic_cast<Data::Levels::LevelSaveData&>(*list[2]);
+  auto& lv = dynamic_cast<Data::LevelSaveData&>(*list[2]);
   auto& mo = dynamic_cast<Data::MoneySaveData&>(*list[3]);
   auto& sk = dynamic_cast<Data::SkillSaveData&>(*list[4]);
   auto& ho = dynamic_cast<Data::HomeSaveData&>(*list[5]);

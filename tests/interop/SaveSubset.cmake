@@ -9,7 +9,7 @@ if(THORNQUILL_SAVE_SUBSET)
         thornquill/Data/SaveData.cpp thornquill/Data/UpgradeSaveData.cpp thornquill/Data/CustomizationSaveData.cpp
         thornquill/Data/MoneySaveData.cpp thornquill/Data/HomeSaveData.cpp thornquill/Data/AchievementSaveData.cpp
         thornquill/Data/SaveDataFormat.cpp thornquill/Data/SaveJson.cpp thornquill/Data/GameAssets.cpp
-        thornquill/Data/Levels/LevelData.cpp thornquill/Data/Levels/LevelSaveData.cpp thornquill/Data/Home/HomeData.cpp
+        thornquill/Data/Levels/LevelData.cpp thornquill/Data/LevelSaveData.cpp thornquill/Data/Home/HomeData.cpp
         thornquill/Data/Achievement/AchievementData.cpp thornquill/Skills/SkillData.cpp thornquill/Data/SkillSaveData.cpp
         thornquill/Data/UpgradeData.cpp thornquill/Data/CustomizationData.cpp
         thornquill/Utils/ContentReader.cpp app/SaveCommand.cpp)

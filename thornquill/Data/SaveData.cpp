@@ -16,7 +16,7 @@
 #include "thornquill/Data/CustomizationSaveData.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/HomeSaveData.h"
-#include "thornquill/Data/Levels/LevelSaveData.h"
+#include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
 #include "thornquill/Data/SkillSaveData.h"
@@ -34,7 +34,7 @@ constexpr std::size_t kRecordCount = 7;
 std::size_t KindIndex(const ISavable& r) {
   if (dynamic_cast<const UpgradeSaveData*>(&r)) return 0;
   if (dynamic_cast<const CustomizationSaveData*>(&r)) return 1;
-  if (dynamic_cast<const Levels::LevelSaveData*>(&r)) return 2;
+  if (dynamic_cast<const LevelSaveData*>(&r)) return 2;
   if (dynamic_cast<const MoneySaveData*>(&r)) return 3;
   if (dynamic_cast<const Data::SkillSaveData*>(&r)) return 4;
   if (dynamic_cast<const HomeSaveData*>(&r)) return 5;
@@ -195,7 +195,7 @@ SavableList SaveData::GetISavableData() {
   SavableList list;
   list.push_back(std::make_unique<UpgradeSaveData>());
   list.push_back(std::make_unique<CustomizationSaveData>());
-  list.push_back(std::make_unique<Levels::LevelSaveData>());
+  list.push_back(std::make_unique<LevelSaveData>());
   list.push_back(std::make_unique<MoneySaveData>());
   list.push_back(std::make_unique<Data::SkillSaveData>());
   list.push_back(std::make_unique<HomeSaveData>());

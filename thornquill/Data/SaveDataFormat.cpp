@@ -10,7 +10,7 @@
 #include "thornquill/Data/AchievementSaveData.h"
 #include "thornquill/Data/CustomizationSaveData.h"
 #include "thornquill/Data/HomeSaveData.h"
-#include "thornquill/Data/Levels/LevelSaveData.h"
+#include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/UpgradeSaveData.h"
 #include "thornquill/Data/SkillSaveData.h"
@@ -138,7 +138,7 @@ Node& RecordNode(Graph& g, const Layouts& L, const ISavable& r) {
                 Value::Of(&p), Value::Int32(c->skinCurrentIndex), Value::Int32(c->animalCurrentIndex)};
     return n;
   }
-  if (auto* l = dynamic_cast<const Levels::LevelSaveData*>(&r)) {
+  if (auto* l = dynamic_cast<const LevelSaveData*>(&r)) {
     Node& n = g.NewClass(L.level);
     n.values[0] = Value::Of(&IntArray(g, l->startedLevels));
     return n;
@@ -366,7 +366,7 @@ std::unique_ptr<ISavable> ReadRecord(const Node& n, const Path& path) {
     return r;
   }
   if (cls == kLevel) {
-    auto r = std::make_unique<Levels::LevelSaveData>();
+    auto r = std::make_unique<LevelSaveData>();
     r->startedLevels = Ints(n, "startedLevels", path);
     return r;
   }

@@ -6,7 +6,7 @@
 #include "thornquill/Data/AchievementSaveData.h"
 #include "thornquill/Data/CustomizationSaveData.h"
 #include "thornquill/Data/HomeSaveData.h"
-#include "thornquill/Data/Levels/LevelSaveData.h"
+#include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/UpgradeSaveData.h"
 #include "thornquill/Data/SkillSaveData.h"
@@ -132,7 +132,7 @@ Json SaveToJson(const SavableList& records) {
                                        {"cameraIndex", c->cameraIndex},       {"animals", animals},
                                        {"phenotype", phenotype},              {"skinCurrentIndex", c->skinCurrentIndex},
                                        {"animalCurrentIndex", c->animalCurrentIndex}};
-    } else if (auto* l = dynamic_cast<const Levels::LevelSaveData*>(r.get())) {
+    } else if (auto* l = dynamic_cast<const LevelSaveData*>(r.get())) {
       root["LevelSaveData"] = {{"startedLevels", IntArray(l->startedLevels)}};
     } else if (auto* m = dynamic_cast<const MoneySaveData*>(r.get())) {
       root["MoneySaveData"] = {{"gold", m->gold}, {"food", m->food}};
@@ -207,7 +207,7 @@ SavableList SaveFromJson(const Json& json) {
   if (json.contains("LevelSaveData")) {
     const Field f(json["LevelSaveData"], "LevelSaveData");
     f.ExpectMembers({"startedLevels"});
-    auto r = std::make_unique<Levels::LevelSaveData>();
+    auto r = std::make_unique<LevelSaveData>();
     r->startedLevels = f["startedLevels"].Ints();
     out.push_back(std::move(r));
   }

@@ -13,7 +13,7 @@
 #include "thornquill/Data/AchievementSaveData.h"
 #include "thornquill/Data/CustomizationSaveData.h"
 #include "thornquill/Data/HomeSaveData.h"
-#include "thornquill/Data/Levels/LevelSaveData.h"
+#include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
 #include "thornquill/Data/UpgradeSaveData.h"
@@ -115,7 +115,7 @@ TEST(SaveData, GetISavableDataListsTheSevenRecordsInFileOrder) {
   ASSERT_EQ(list.size(), 7u);
   EXPECT_NE(dynamic_cast<Data::UpgradeSaveData*>(list[0].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::CustomizationSaveData*>(list[1].get()), nullptr);
-  EXPECT_NE(dynamic_cast<Data::Levels::LevelSaveData*>(list[2].get()), nullptr);
+  EXPECT_NE(dynamic_cast<Data::LevelSaveData*>(list[2].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::MoneySaveData*>(list[3].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::SkillSaveData*>(list[4].get()), nullptr);
   EXPECT_NE(dynamic_cast<Data::HomeSaveData*>(list[5].get()), nullptr);

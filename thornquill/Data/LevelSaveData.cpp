@@ -1,9 +1,11 @@
-#include "thornquill/Data/Levels/LevelSaveData.h"
+#include "thornquill/Data/LevelSaveData.h"
 
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 
-namespace Thornquill::Data::Levels {
+namespace Thornquill::Data {
+
+using Levels::LevelData;
 
 LevelData* LevelSaveData::Data() const {
   auto* hub = GameData::Instance();
@@ -32,4 +34,4 @@ void LevelSaveData::LoadDefault() {
   for (auto& l : data->levels) l->startedTimes = 0;
 }
 
-}  // namespace Thornquill::Data::Levels
+}  // namespace Thornquill::Data
