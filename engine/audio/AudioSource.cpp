@@ -56,7 +56,7 @@ void AudioSource::SetLoop(bool loop) {
 std::uint64_t AudioSource::Start(const ClipRef& clip, float volume, bool loop, bool oneShot) {
   auto* sys = System();
   if (!sys) return 0;
-  return sys->StartVoice(clip, volume, pitch_, loop, oneShot, Owner().Name());
+  return sys->StartVoice(clip, volume, pitch_, loop, oneShot, Owner().Name(), group_);
 }
 
 void AudioSource::Play() {

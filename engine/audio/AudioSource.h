@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Mixer.h"
 #include "engine/core/SceneComponent.h"
 
 namespace engine::audio {
@@ -28,6 +29,10 @@ class AudioSource : public SceneComponent {
   void SetPitch(float p);
   bool Loop() const { return loop_; }
   void SetLoop(bool loop);
+  // The volume group its sounds play in (sound effects unless set); applies to sounds
+  // started afterwards.
+  AudioGroup Group() const { return group_; }
+  void SetGroup(AudioGroup group) { group_ = group; }
   bool PlayOnEnable() const { return playOnEnable_; }
   void SetPlayOnEnable(bool on) { playOnEnable_ = on; }
 
@@ -51,6 +56,7 @@ class AudioSource : public SceneComponent {
   float volume_ = 1.f;
   float pitch_ = 1.f;
   bool loop_ = false;
+  AudioGroup group_ = AudioGroup::Effects;
   bool playOnEnable_ = false;
   std::uint64_t main_ = 0;
   struct OneShot {

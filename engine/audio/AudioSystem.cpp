@@ -56,17 +56,18 @@ std::vector<std::string> AudioSystem::ClipNames() const {
 void AudioSystem::SetMasterVolume(float v) { mixer_.SetMasterVolume(v); }
 
 std::uint64_t AudioSystem::StartVoice(const ClipRef& clip, float volume, float pitch, bool loop, bool oneShot,
-                                      std::string_view sourceName) {
+                                      std::string_view sourceName, AudioGroup group) {
   if (!clip) return 0;
-  const std::uint64_t id = mixer_.Start(clip, volume, pitch, loop);
+  if (group >= AudioGroup::Count) group = AudioGroup::Effects;
+  const std::uint64_t id = mixer_.Start(clip, volume, pitch, loop, group);
   if (id == 0) {
     if (clip->FrameCount() > 0) Log::Warning("Every voice is busy; the sound '{}' is not played", clip->Name());
     return 0;
   }
   if (plays_.size() >= kMaxRecords) plays_.pop_front();
   plays_.push_back({clip->Name(), std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 0.f,
-                    std::isfinite(pitch) ? std::clamp(pitch, 0.01f, 4.f) : 1.f, mixer_.MasterVolume(), loop, oneShot,
-                    std::string(sourceName), Time::FrameCount()});
+                    std::isfinite(pitch) ? std::clamp(pitch, 0.01f, 4.f) : 1.f, mixer_.MasterVolume(), group,
+                    mixer_.GroupVolume(group), loop, oneShot, std::string(sourceName), Time::FrameCount()});
   return id;
 }
 
@@ -88,6 +89,15 @@ bool AudioSystem::OpenDevice(int sampleRate, int bufferFrames) {
       return false;
     }
     initedAudio_ = true;
+  }
+  // The dummy driver takes sound and plays it nowhere: that is no device.
+  if (const char* driver = SDL_GetCurrentAudioDriver(); driver && std::string_view(driver) == "dummy") {
+    Log::Info("No audio device (SDL's dummy audio driver); sounds are mixed silently");
+    if (initedAudio_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      initedAudio_ = false;
+    }
+    return false;
   }
   SDL_AudioSpec want{};
   want.freq = sampleRate > 0 ? sampleRate : 48000;

@@ -3,8 +3,13 @@
 //
 // Backends. Headless (the default) the null backend mixes each frame's worth of sound in
 // real time, so voices end when their clip has played out, and records every play (clip
-// name, volume, pitch) for tests. OpenDevice() starts the SDL2 audio device, which then
-// pulls mixed sound from its own thread; plays are still recorded.
+// name, volume, pitch) for tests. OpenDevice() starts the SDL2 audio device (a game window
+// does so when it opens), which then pulls mixed sound from its own thread; plays are still
+// recorded. Without a device (no sound hardware, SDL's dummy driver) the null backend goes
+// on, after one line in the log.
+//
+// Volumes: the master volume and one per group (sound effects, music), 0…1 each; what is
+// heard is voice volume × group volume × master volume.
 //
 //   auto& audio = engine::audio::AudioSystem::Get();
 //   audio.AddClip(engine::audio::synth::Tone("coin", 880.f, 0.2f));
@@ -27,6 +32,8 @@ struct PlayRecord {
   float volume;  // the voice's own volume (source volume × one-shot scale), before the master
   float pitch;
   float masterVolume;
+  AudioGroup group;
+  float groupVolume;
   bool loop;
   bool oneShot;
   std::string source;  // the source's object name ("" for a voice without a source)
@@ -55,10 +62,14 @@ class AudioSystem : public RuntimeService {
   // 0…1 (clamped), applied to everything that plays, at once.
   void SetMasterVolume(float v);
   float MasterVolume() const { return mixer_.MasterVolume(); }
+  void SetGroupVolume(AudioGroup group, float v) { mixer_.SetGroupVolume(group, v); }
+  float GroupVolume(AudioGroup group) const { return mixer_.GroupVolume(group); }
+  void SetEffectsVolume(float v) { SetGroupVolume(AudioGroup::Effects, v); }
+  float EffectsVolume() const { return GroupVolume(AudioGroup::Effects); }
 
   // --- playing (sources use this; a voice without a source is fine too) ------------------
   std::uint64_t StartVoice(const ClipRef& clip, float volume, float pitch, bool loop, bool oneShot,
-                           std::string_view sourceName);
+                           std::string_view sourceName, AudioGroup group = AudioGroup::Effects);
   Mixer& GetMixer() { return mixer_; }
 
   // --- what was played (the last kMaxRecords) -------------------------------------------
@@ -67,8 +78,9 @@ class AudioSystem : public RuntimeService {
   void ClearPlays() { plays_.clear(); }
 
   // --- backend --------------------------------------------------------------------------
-  // Opens the default output device (SDL2). False, with the reason in the log, when no
-  // device can be opened; the null backend then goes on.
+  // Opens the default output device (SDL2; SDL_AUDIODRIVER picks the driver). False, with
+  // the reason in one line of the log, when no device can be opened or SDL's dummy driver
+  // is all there is; the null backend then goes on.
   bool OpenDevice(int sampleRate = 48000, int bufferFrames = 1024);
   void CloseDevice();
   bool DeviceOpen() const { return device_ != 0; }

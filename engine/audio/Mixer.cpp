@@ -25,12 +25,13 @@ void Mixer::SetSampleRate(int rate) {
   if (rate > 0) sampleRate_ = rate;
 }
 
-std::uint64_t Mixer::Start(ClipRef clip, float volume, float pitch, bool loop) {
+std::uint64_t Mixer::Start(ClipRef clip, float volume, float pitch, bool loop, AudioGroup group) {
   if (!clip || clip->FrameCount() == 0) return 0;
   std::lock_guard lock(mutex_);
   if (voices_.size() >= static_cast<std::size_t>(kMaxVoices)) return 0;
   const std::uint64_t id = nextId_++;
-  voices_.push_back({id, std::move(clip), 0.0, CleanVolume(volume), CleanPitch(pitch), loop});
+  if (group >= AudioGroup::Count) group = AudioGroup::Effects;
+  voices_.push_back({id, std::move(clip), 0.0, CleanVolume(volume), CleanPitch(pitch), loop, group});
   return id;
 }
 
@@ -83,6 +84,18 @@ float Mixer::MasterVolume() const {
   return master_;
 }
 
+void Mixer::SetGroupVolume(AudioGroup group, float v) {
+  if (group >= AudioGroup::Count) return;
+  std::lock_guard lock(mutex_);
+  groups_[static_cast<std::size_t>(group)] = CleanVolume(v);
+}
+
+float Mixer::GroupVolume(AudioGroup group) const {
+  if (group >= AudioGroup::Count) return 0.f;
+  std::lock_guard lock(mutex_);
+  return groups_[static_cast<std::size_t>(group)];
+}
+
 void Mixer::Mix(float* out, int frames) {
   if (!out || frames <= 0) return;
   const std::size_t total = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
@@ -93,7 +106,7 @@ void Mixer::Mix(float* out, int frames) {
     const std::size_t n = clip.FrameCount();
     const double length = static_cast<double>(n);
     const double step = static_cast<double>(v.pitch) * clip.SampleRate() / sampleRate_;
-    const float gain = v.volume * master_;
+    const float gain = v.volume * groups_[static_cast<std::size_t>(v.group)] * master_;
     const int cc = clip.Channels();
     const float* data = clip.Samples().data();
     for (int f = 0; f < frames; ++f) {

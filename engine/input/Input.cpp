@@ -76,6 +76,7 @@ Input::Input() {
   DefineButton({"Fire3", {Key::LeftShift, Key::Mouse2}, {PadButton::North}});
   DefineButton({"Submit", {Key::Return}, {PadButton::Start}});
   DefineButton({"Cancel", {Key::Escape}, {PadButton::Back}});
+  DefineButton({"Pause", {Key::P}, {PadButton::Start}});
 }
 
 Input& Input::Get() { return Runtime::Current().Service<Input>(); }
@@ -400,6 +401,22 @@ void Input::PadAxisMoved(int pad, PadAxis axis, float value) {
   p.axes[static_cast<std::size_t>(axis)] = std::clamp(value, trigger ? 0.f : -1.f, 1.f);
 }
 
+bool Input::PadButtonHeld(PadButton button) const {
+  return button < PadButton::Count && padButtonFrame_[static_cast<std::size_t>(button)].held;
+}
+
+bool Input::PadButtonPressed(PadButton button) const {
+  return button < PadButton::Count && padButtonFrame_[static_cast<std::size_t>(button)].pressed;
+}
+
+float Input::PadAxisValue(PadAxis axis) const {
+  if (axis >= PadAxis::Count) return 0.f;
+  float v = 0.f;
+  for (const Pad& p : pads_)
+    if (p.connected) v = Strongest(v, p.axes[static_cast<std::size_t>(axis)]);
+  return v;
+}
+
 void Input::SetVirtualAxis(std::string_view axis, float value) {
   if (!std::isfinite(value)) value = 0.f;
   auto it = virtualAxes_.find(axis);
@@ -462,6 +479,10 @@ void Input::OnFrameStart() {
       down |= v->second.downSeen;
     }
     b.frame = Settle(b.frame, held, down);
+  }
+  for (std::size_t i = 0; i < kPadButtonCount; ++i) {
+    const std::vector<PadButton> one{static_cast<PadButton>(i)};
+    padButtonFrame_[i] = Settle(padButtonFrame_[i], AnyPadButtonHeld(one), AnyPadButtonDown(one));
   }
   for (auto& e : keys_) e.downSeen = e.upSeen = false;
   for (auto& p : pads_)

@@ -14,10 +14,11 @@
 // Default bindings: "Horizontal" (a/d, left/right, left stick X), "Vertical" (s/w, down/up,
 // left stick Y), "Jump" (space, pad South), "Fire1" (left ctrl, mouse 0, pad West), "Fire2"
 // (left alt, mouse 1, pad East), "Fire3" (left shift, mouse 2, pad North), "Submit"
-// (return), "Cancel" (escape). Keys rebound with RebindButton / RebindAxis are kept in the
+// (return, pad Start), "Cancel" (escape, pad Back), "Pause" (p, pad Start). Keys rebound with RebindButton / RebindAxis are kept in the
 // preferences under "input.<name>" (and "input.<name>.negative" for an axis's other side).
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -183,6 +184,11 @@ class Input : public RuntimeService {
   void PadButtonDown(int pad, PadButton button);
   void PadButtonUp(int pad, PadButton button);
   void PadAxisMoved(int pad, PadAxis axis, float value);
+  // Any connected controller: the button held / went down this frame, and the strongest
+  // raw value of the axis (no dead zone).
+  bool PadButtonHeld(PadButton button) const;
+  bool PadButtonPressed(PadButton button) const;
+  float PadAxisValue(PadAxis axis) const;
   // On-screen controls: a value for a virtual axis (the strongest source wins) and a held
   // state for a virtual button.
   void SetVirtualAxis(std::string_view axis, float value);
@@ -191,6 +197,14 @@ class Input : public RuntimeService {
   // From the window's event loop: keyboard, mouse, touch, text is left to the UI, and game
   // controllers (opened when plugged in, closed when pulled). True when the event was input.
   bool HandleSdlEvent(const SDL_Event& event);
+  // Starts SDL's game-controller support (a window does so when it opens): loads the
+  // mappings of <mappingsFolder>/gamecontrollerdb.txt when the file is there (SDL's
+  // gamecontrollerdb format) and opens the controllers already plugged in; controllers
+  // plugged in later arrive as events through HandleSdlEvent. False (and one line in the
+  // log) when SDL cannot start its controller support; keyboard and mouse go on.
+  static constexpr const char* kControllerDbFile = "gamecontrollerdb.txt";
+  bool StartControllers(const std::filesystem::path& mappingsFolder = {});
+  bool ControllersStarted() const;
 
   void OnFrameStart() override;
   void OnShutdown() override;
@@ -246,9 +260,11 @@ class Input : public RuntimeService {
   void PointerEvent(PointerChange::Kind kind, int pointer, glm::vec2 position);
   void SettleGestures(const std::vector<PointerChange>& changes);
   Pad& PadSlot(int pad);
+  void OpenController(int deviceIndex);
 
   std::array<Edge, kKeyCount> keys_{};
   std::array<FrameState, kKeyCount> keyFrame_{};
+  std::array<FrameState, kPadButtonCount> padButtonFrame_{};
   std::vector<Pad> pads_;
   std::map<std::string, ButtonState, std::less<>> buttons_;
   std::map<std::string, AxisState, std::less<>> axes_;

@@ -16,9 +16,12 @@ struct Input::Sdl {
   };
   std::map<SDL_JoystickID, Controller> controllers;
   std::map<SDL_FingerID, int> fingers;
+  bool startedControllers = false;  // this service started SDL's controller support
 
   ~Sdl() {
     for (auto& [id, c] : controllers) SDL_GameControllerClose(c.handle);
+    controllers.clear();
+    if (startedControllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
   int FreeSlot() const {
     for (int slot = 0;; ++slot)
@@ -146,24 +149,9 @@ bool Input::HandleSdlEvent(const SDL_Event& e) {
       }
       return true;
     }
-    case SDL_CONTROLLERDEVICEADDED: {
-      SDL_GameController* gc = SDL_GameControllerOpen(e.cdevice.which);
-      if (!gc) {
-        Log::Warning("A game controller was plugged in but could not be opened: {}", SDL_GetError());
-        return true;
-      }
-      const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc));
-      if (sdl_->controllers.count(id)) {  // announced twice (present at start and as an event)
-        SDL_GameControllerClose(gc);
-        return true;
-      }
-      const int slot = sdl_->FreeSlot();
-      sdl_->controllers[id] = {gc, slot};
-      PadConnected(slot);
-      const char* name = SDL_GameControllerName(gc);
-      Log::Info("Game controller {} connected: {}", slot, name ? name : "unnamed");
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenController(e.cdevice.which);
       return true;
-    }
     case SDL_CONTROLLERDEVICEREMOVED: {
       auto it = sdl_->controllers.find(e.cdevice.which);
       if (it == sdl_->controllers.end()) return true;
@@ -210,6 +198,56 @@ bool Input::HandleSdlEvent(const SDL_Event& e) {
       return false;
   }
 }
+
+void Input::OpenController(int deviceIndex) {
+  if (!sdl_) sdl_.reset(new Sdl());
+  // Already open (a controller present at start is also announced as an event)?
+  const SDL_JoystickID known = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  if (known >= 0 && sdl_->controllers.count(known)) return;
+  SDL_GameController* gc = SDL_GameControllerOpen(deviceIndex);
+  if (!gc) {
+    Log::Warning("A game controller was plugged in but could not be opened: {}", SDL_GetError());
+    return;
+  }
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc));
+  if (sdl_->controllers.count(id)) {
+    SDL_GameControllerClose(gc);
+    return;
+  }
+  const int slot = sdl_->FreeSlot();
+  sdl_->controllers[id] = {gc, slot};
+  PadConnected(slot);
+  const char* name = SDL_GameControllerName(gc);
+  Log::Info("Game controller {} connected: {}", slot, name ? name : "unnamed");
+}
+
+bool Input::StartControllers(const std::filesystem::path& mappingsFolder) {
+  if (!sdl_) sdl_.reset(new Sdl());
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      Log::Warning("No game controllers: SDL's controller support could not start ({})", SDL_GetError());
+      return false;
+    }
+    sdl_->startedControllers = true;
+  }
+  if (!mappingsFolder.empty()) {
+    const std::filesystem::path db = mappingsFolder / kControllerDbFile;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(db, ec)) {
+      const int added = SDL_GameControllerAddMappingsFromFile(db.string().c_str());
+      if (added < 0)
+        Log::Warning("Controller mappings {} cannot be read: {}", db.string(), SDL_GetError());
+      else
+        Log::Info("Controller mappings: {} read from {}", added, db.string());
+    }
+  }
+  SDL_GameControllerEventState(SDL_ENABLE);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_IsGameController(i)) OpenController(i);
+  return true;
+}
+
+bool Input::ControllersStarted() const { return SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0; }
 
 void Input::SetCursorLocked(bool locked) {
   cursorLocked_ = locked;

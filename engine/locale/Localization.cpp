@@ -44,6 +44,7 @@ void Localization::SetFolder(std::filesystem::path folder) {
   current_ = Table{};
   language_ = std::string(kFallbackLanguage);
   reported_.clear();
+  ++revision_;
   if (!SetLanguage(want) && want != kFallbackLanguage) SetLanguage(kFallbackLanguage);
 }
 
@@ -109,6 +110,7 @@ bool Localization::SetLanguage(std::string_view language) {
   }
   current_ = std::move(t);
   language_ = std::string(language);
+  ++revision_;
   LanguageChanged.Invoke();
   return true;
 }
@@ -156,6 +158,14 @@ const std::string& Localization::Font() const {
 const std::string& Localization::FontMaterial() const {
   if (!current_.fontMaterial.empty()) return current_.fontMaterial;
   return fallback_.fontMaterial.empty() ? kEmpty : fallback_.fontMaterial;
+}
+
+std::vector<std::string> Localization::Texts() const {
+  std::vector<std::string> out;
+  out.reserve(current_.texts.size() + fallback_.texts.size());
+  for (const auto& [key, text] : current_.texts) out.push_back(text);
+  for (const auto& [key, text] : fallback_.texts) out.push_back(text);
+  return out;
 }
 
 // --- binding --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // A key the current language lacks falls back to the fallback language ("en"), and a key
 // no table has yields the key itself; either is logged once per language and key.
 // Switching the language raises LanguageChanged; LocalizedBinding refreshes a component on it.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,6 +58,12 @@ class Localization : public RuntimeService {
   const std::string& Font() const;
   const std::string& FontMaterial() const;
 
+  // Every text of the current language and of the fallback language (what the UI may
+  // show; the font atlas takes its characters from these), in no particular order.
+  std::vector<std::string> Texts() const;
+  // Goes up each time the tables in use change (a language switch, a new folder).
+  std::uint64_t Revision() const { return revision_; }
+
   EventList<> LanguageChanged;
 
  private:
@@ -75,7 +82,8 @@ class Localization : public RuntimeService {
   std::string language_{kFallbackLanguage};
   Table current_;
   Table fallback_;
-  std::unordered_set<std::string> reported_;  // "<lang>\n<key>" already logged
+  std::unordered_set<std::string> reported_;
+  std::uint64_t revision_ = 0;  // "<lang>\n<key>" already logged
 };
 
 // Keeps a component's text in the current language: the apply function runs with the

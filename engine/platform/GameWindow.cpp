@@ -8,49 +8,68 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
+#include "engine/locale/Localization.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Draw.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/UiFonts.h"
 
 namespace engine {
-namespace {
-
-double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
-
-ImFont* g_uiFont = nullptr;
 
 // Holds the window and the UI's drawing state for the runtime. Added before the renderer, so
 // the runtime destroys it after the renderer: the GL context outlives everything drawn with it.
-struct WindowService : RuntimeService {
+struct GameWindowState : RuntimeService {
   std::unique_ptr<render::Window> window;
   bool imgui = false;
-  ~WindowService() override {
+  ui::UiFonts fonts;
+  std::uint64_t localeRevision = ~std::uint64_t{0};
+  float largestText = 0.f;
+  ~GameWindowState() override {
     if (imgui) {
       window->MakeCurrent();
       ImGui_ImplOpenGL3_Shutdown();
       ImGui_ImplSDL2_Shutdown();
       ImGui::DestroyContext();
-      g_uiFont = nullptr;
     }
   }
 };
 
-void LoadFonts() {
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // no imgui.ini next to the player's files
-  // A large, clean font for the game's texts; ImGui's own small one otherwise.
-  for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
-    std::error_code ec;
-    if (std::filesystem::exists(f, ec)) {
-      g_uiFont = io.Fonts->AddFontFromFileTTF(f, 48.f);
-      if (g_uiFont) break;
+namespace {
+
+double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+ui::FontFaces FindFaces(const std::filesystem::path& folder) {
+  ui::FontFaces faces = ui::UiFonts::FindFaces(folder);
+  if (!folder.empty())
+    for (const char* f : {ui::UiFonts::kRegularFile, ui::UiFonts::kBoldFile}) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(folder / f, ec))
+        Log::Warning("The font folder {} has no {}; using the system's copy if there is one", folder.string(), f);
     }
+  return faces;
+}
+
+// The fonts hold the texts of the language in use, at the largest size drawn so far: build
+// them again (and their texture) when either grew.
+void RefreshFonts(Runtime& rt, GameWindowState& state, bool uploadTexture) {
+  if (auto* loc = rt.FindService<Localization>(); loc && loc->Revision() != state.localeRevision) {
+    state.fonts.SetTexts(loc->Texts());
+    state.localeRevision = loc->Revision();
   }
-  io.Fonts->AddFontDefault();
+  state.fonts.RequestPixelSize(state.largestText);
+  if (!state.fonts.NeedsBuild()) return;
+  ImGuiIO& io = ImGui::GetIO();
+  state.fonts.Build(*io.Fonts);
+  io.FontDefault = state.fonts.Small();  // the overlay's small text
+  if (uploadTexture) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
 }
 
 }  // namespace
@@ -67,20 +86,27 @@ std::unique_ptr<GameWindow> GameWindow::Open(Runtime& rt, const GameWindowOption
   if (!window) return nullptr;
   std::unique_ptr<GameWindow> gw(new GameWindow());
   gw->rt_ = &rt;
-  auto& holder = rt.AddService<WindowService>();
+  auto& holder = rt.AddService<GameWindowState>();
   holder.window = std::move(window);
   gw->window_ = holder.window.get();
+  gw->state_ = &holder;
   rt.AddService<render::Renderer>(render::MakeGLBackend(*gw->window_));
   rt.Service<input::Input>();
   rt.Service<ui::UISystem>();
   const glm::ivec2 size = gw->window_->DrawableSize();
   input::Input::Get().SetScreenSize({static_cast<float>(size.x), static_cast<float>(size.y)});
 
+  if (options.audio) rt.Service<audio::AudioSystem>().OpenDevice();
+  input::Input::Get().StartControllers(options.controllerMappingsFolder);
+
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
-  LoadFonts();
+  ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the player's files
+  holder.fonts.SetFaces(FindFaces(options.fontFolder));
+  RefreshFonts(rt, holder, false);
   ImGui_ImplSDL2_InitForOpenGL(gw->window_->Native(), gw->window_->GLContext());
   ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_CreateDeviceObjects();  // the font texture exists from now on
   holder.imgui = true;
   GameWindow* self = gw.get();
   gw->overlayToken_ = render::Renderer::Of(rt).AddOverlay([self](glm::ivec2 s) { self->DrawUi(s); });
@@ -96,12 +122,18 @@ GameWindow::~GameWindow() {
     if (auto* r = rt_->FindService<render::Renderer>()) r->RemoveOverlay(overlayToken_);
 }
 
+float GameWindow::FontPixelSize() const { return RuntimeAlive() && state_ ? state_->fonts.PixelSize() : 0.f; }
+
 void GameWindow::DrawUi(glm::ivec2 size) {
+  RefreshFonts(*rt_, *state_, true);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   ui::DrawOptions opts;
-  opts.defaultFont = g_uiFont;
+  const ui::UiFonts& fonts = state_->fonts;
+  opts.defaultFont = fonts.Bold();
+  opts.fontResolver = [&fonts](const ui::Font& f) -> ImFont* { return f.name == "Regular" ? fonts.Regular() : nullptr; };
+  opts.largestTextSize = &state_->largestText;
   ImDrawList* list = ImGui::GetBackgroundDrawList();
   const glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));
   if (auto* cam = render::Renderer::Of(*rt_).MainCamera()) {

@@ -2,6 +2,9 @@
 // Running a runtime in a window: the SDL window with its OpenGL context, the renderer's GL
 // backend, the UI drawn through Dear ImGui over the scene, SDL events fed to the input and UI
 // services, the frame-time overlay (F3) and fullscreen (F11), frames timed by the real clock.
+// With the window come the sound device (the audio service's SDL output; without one the
+// game plays on silently), game controllers (plugged in before or during play) and the UI
+// fonts (from the content's font folder, holding every character of the language in use).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,7 +25,19 @@ struct GameWindowOptions {
   bool vsync = true;
   // A hidden offscreen window (SDL's offscreen driver: a real GL context without a display).
   bool offscreen = false;
+  // The folder of the UI's font files (DejaVuSans.ttf, DejaVuSans-Bold.ttf: the content's
+  // fonts/ folder). Empty, or a face missing there: the system's copy of the same font if it
+  // has one, else ImGui's small built-in font. Texts draw in the bold face; a text whose
+  // font name is "Regular" in the regular one.
+  std::filesystem::path fontFolder;
+  // The folder that may hold a gamecontrollerdb.txt of extra controller mappings (the data
+  // folder); empty: SDL's own mappings only.
+  std::filesystem::path controllerMappingsFolder;
+  // Opens the audio service's output device.
+  bool audio = true;
 };
+
+struct GameWindowState;
 
 class GameWindow {
  public:
@@ -47,6 +62,8 @@ class GameWindow {
   bool OverlayVisible() const { return overlay_; }
   void SetOverlayVisible(bool on) { overlay_ = on; }
   render::Window& Native() { return *window_; }
+  // The pixel size the UI's glyphs were last rasterized at (0 before the first build).
+  float FontPixelSize() const;
 
  private:
   GameWindow() = default;
@@ -55,6 +72,7 @@ class GameWindow {
 
   Runtime* rt_ = nullptr;
   render::Window* window_ = nullptr;  // owned by the runtime's window service
+  GameWindowState* state_ = nullptr;   // the same service
   bool overlay_ = false;
   int overlayToken_ = 0;
   double lastTime_ = 0.0;

@@ -32,6 +32,11 @@ class Canvas : public SceneComponent {
   // The canvas in canvas units (screen size / scale factor).
   glm::vec2 Size() const;
 
+  // Whether keyboard and controller navigation reaches its widgets (default true). A HUD
+  // whose buttons should not take the arrows while the player walks turns this off.
+  bool Navigable() const { return navigable_; }
+  void SetNavigable(bool on) { navigable_ = on; }
+
   // Registration with the UI system (drawing and pointer order).
   std::uint64_t Sequence() const { return sequence_; }
 
@@ -48,6 +53,7 @@ class Canvas : public SceneComponent {
   float match_ = 0.5f;
   glm::vec2 screenOverride_{0.f};
   std::uint64_t sequence_ = 0;
+  bool navigable_ = true;
 };
 
 }  // namespace engine::ui

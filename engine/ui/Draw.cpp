@@ -69,6 +69,8 @@ void DrawString(DrawContext& ctx, const Font& font, float fontSize, const std::s
   const float scale = std::sqrt(xAxis.x * xAxis.x + xAxis.y * xAxis.y);
   const float size = (fontSize > 0.f ? fontSize : f->FontSize) * scale;
   if (size <= 0.f) return;
+  if (ctx.options && ctx.options->largestTextSize && std::isfinite(size))
+    *ctx.options->largestTextSize = std::fmax(*ctx.options->largestTextSize, size);
   const glm::vec2 box = ctx.size * scale;
   const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, box.x, s.c_str());
   const int a = static_cast<int>(align);
@@ -96,6 +98,33 @@ void DrawTree(const SceneObject& o, const Canvas& root, const RectNode::Frame& p
     e->Draw(ctx);
   }
   for (SceneNode* child : o.Node().Children()) DrawTree(child->Owner(), root, frame, ctx);
+}
+
+// A closed outline just outside the focused widget's rectangle (turned with it).
+void DrawFocusRing(const UISystem& ui, DrawContext& ctx) {
+  const Selectable* s = ui.Selected();
+  if (!s || !s->IsActiveAndEnabled()) return;
+  glm::vec2 c[4];
+  if (!UISystem::ScreenCorners(*s, c)) return;
+  const glm::vec2 center = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+  const float offset = ctx.options ? ctx.options->focusRingOffset : 4.f;
+  const float thickness = ctx.options ? ctx.options->focusRingThickness : 3.f;
+  const glm::vec4 color = ctx.options ? ctx.options->focusRingColor : glm::vec4(1.f);
+  ImVec2 pts[4];
+  for (int i = 0; i < 4; ++i) {
+    // Out along both edges that meet at the corner.
+    const glm::vec2 a = c[(i + 3) % 4] - c[i];
+    const glm::vec2 b = c[(i + 1) % 4] - c[i];
+    const float la = std::sqrt(a.x * a.x + a.y * a.y);
+    const float lb = std::sqrt(b.x * b.x + b.y * b.y);
+    glm::vec2 p = c[i];
+    if (la > 0.f) p -= a / la * offset;
+    if (lb > 0.f) p -= b / lb * offset;
+    if (la <= 0.f && lb <= 0.f) p += glm::vec2(c[i].x < center.x ? -offset : offset, c[i].y < center.y ? -offset : offset);
+    pts[i] = V(p);
+  }
+  ctx.tint = glm::vec4(1.f);
+  ctx.list->AddPolyline(pts, 4, ctx.Color(color), ImDrawFlags_Closed, thickness);
 }
 
 }  // namespace
@@ -182,6 +211,7 @@ void DrawCanvases(Runtime& rt, ImDrawList* list, glm::vec2 screenSize, const Dra
   ctx.list = list;
   ctx.options = &options;
   for (Canvas* c : ui.Canvases()) DrawTree(c->Owner(), *c, {}, ctx);
+  DrawFocusRing(ui, ctx);
 }
 
 void DrawWorldTexts(Runtime& rt, ImDrawList* list, const glm::mat4& viewProjection, glm::vec2 screenSize,

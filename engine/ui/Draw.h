@@ -26,6 +26,13 @@ struct DrawOptions {
   ImFont* defaultFont = nullptr;
   // The font for a named font; nullptr from it falls back to the default font.
   std::function<ImFont*(const Font&)> fontResolver;
+  // The ring around the widget keyboard / controller navigation focuses (UISystem::Selected).
+  glm::vec4 focusRingColor{1.f, 0.85f, 0.3f, 1.f};
+  float focusRingThickness = 3.f;  // pixels
+  float focusRingOffset = 4.f;     // pixels outside the widget's rectangle
+  // When set, drawing notes here the largest pixel height it drew canvas text at (the font
+  // atlas grows to it, so large texts stay sharp).
+  float* largestTextSize = nullptr;
 };
 
 // What a widget's Draw gets: where to draw and how its rectangle maps to the screen.
@@ -42,7 +49,7 @@ struct DrawContext {
 };
 
 // Sets the UI system's screen size, lays nothing out, and draws every enabled canvas of the
-// runtime in order.
+// runtime in order, then the focus ring around the focused widget.
 void DrawCanvases(Runtime& rt, ImDrawList* list, glm::vec2 screenSize, const DrawOptions& options = {});
 // Draws every active 3D text, projected through the camera's view-projection matrix (texts
 // behind the camera are skipped).

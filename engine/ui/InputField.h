@@ -49,6 +49,8 @@ class InputField : public Selectable {
   Ref<Text> placeholder;
 
   void OnPointerClick(const PointerEvent& e) override;
+  // Enter on the focused field starts typing into it.
+  bool Activate() override;
   bool IsRaycastTarget() const override { return true; }
   void Draw(DrawContext& ctx) const override;
 

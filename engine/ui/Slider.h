@@ -29,6 +29,8 @@ class Slider : public Selectable {
 
   void OnPointerDown(const PointerEvent& e) override;
   void OnDrag(const PointerEvent& e) override;
+  // Arrows along the slider move the value a tenth of the range (one for whole numbers).
+  bool Navigate(glm::vec2 direction) override;
   void Draw(DrawContext& ctx) const override;
   bool IsRaycastTarget() const override { return true; }
 

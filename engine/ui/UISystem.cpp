@@ -249,17 +249,23 @@ bool UISystem::HandleSdlEvent(const SDL_Event& e) {
 }
 
 void UISystem::OnFrameStart() {
+  backFrame_ = false;
   auto* rt = Runtime::TryCurrent();
   auto* in = rt ? rt->FindService<input::Input>() : nullptr;
   if (!in) return;
   const auto changes = in->PointerChanges();  // a copy: handlers may feed the input service
   for (const auto& c : changes) {
     switch (c.kind) {
-      case input::PointerChange::Kind::Down: PointerDown(c.pointer, c.position); break;
+      case input::PointerChange::Kind::Down:
+        ClearSelection();  // the player took the pointer: no focus ring
+        PointerDown(c.pointer, c.position);
+        break;
       case input::PointerChange::Kind::Move: PointerMove(c.pointer, c.position); break;
       case input::PointerChange::Kind::Up: PointerUp(c.pointer, c.position); break;
     }
   }
+  KeepSelectionValid();
+  ReadNavigationInput();
 }
 
 }  // namespace engine::ui

@@ -1,6 +1,16 @@
 #pragma once
 // The UI system: knows the canvases, finds the widget under a point, sends pointer events
-// to widgets and keeps the keyboard focus of input fields.
+// to widgets, keeps the keyboard focus of input fields, and lets the keyboard and game
+// controllers move between widgets.
+//
+// Navigation. The arrows, Tab / Shift+Tab, the controller's D-pad and left stick move the
+// focus between the widgets the player could click (usable Selectables on navigable
+// canvases that nothing covers); Enter, Space or controller A activates the focused one
+// (a button clicks); Escape or controller B is "back", which the UI reports (BackRequested,
+// BackPressed) for the game to close a panel or pause. The focus appears on the first
+// widget of the top canvas the first time the player navigates, goes away when the pointer
+// is pressed, and moves to the nearest widget when the focused one goes away. The drawing
+// side rings the focused widget.
 //
 // Each frame it takes the pointer transitions the input service collected (mouse and
 // touches) and delivers them; tests and tools may also call PointerDown / PointerMove /
@@ -15,6 +25,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/EventList.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
 
@@ -26,6 +37,7 @@ class Canvas;
 class Text3D;
 class InputField;
 class UIElement;
+class Selectable;
 
 class UISystem : public RuntimeService {
  public:
@@ -72,6 +84,34 @@ class UISystem : public RuntimeService {
   // Text input and the editing keys from the window's event loop; true when used.
   bool HandleSdlEvent(const SDL_Event& e);
 
+  // --- navigation (keyboard and controllers) --------------------------------------------
+  // The focused widget (nullptr: none, as while the pointer is used).
+  Selectable* Selected() const;
+  // Focuses that widget; false (and the focus unchanged) when it cannot be navigated to.
+  bool Select(Selectable* widget);
+  void ClearSelection();
+  // The widgets navigation reaches, in Tab order: the top canvas first, each canvas's
+  // widgets in tree order.
+  std::vector<Selectable*> Navigable() const;
+  // Tab order (wrapping around); with nothing focused, the first widget.
+  bool SelectNext(bool backwards = false);
+  // The nearest widget in that screen direction (y down) from the focused one; nothing
+  // focused: the first widget. A slider that takes the direction keeps the focus.
+  bool Move(glm::vec2 direction);
+  // Activates the focused widget; nothing focused: focuses the first widget instead.
+  bool ActivateSelected();
+  // "Back" from the game's point of view: raised at the start of a frame in which Escape or
+  // controller B went down (not while typing into a field), or by RequestBack.
+  EventList<> BackRequested;
+  bool BackPressed() const { return backFrame_; }
+  void RequestBack();
+  // Navigation input on or off (back is reported either way).
+  void SetNavigationEnabled(bool on);
+  bool NavigationEnabled() const { return navigationEnabled_; }
+  // The screen corners of a widget's rectangle (top left, top right, bottom right, bottom
+  // left); false when it has none.
+  static bool ScreenCorners(const UIElement& widget, glm::vec2 (&corners)[4]);
+
   void OnFrameStart() override;
 
  private:
@@ -92,6 +132,10 @@ class UISystem : public RuntimeService {
   void SetFocus(InputField* field);
   void ClearFocus(InputField& field);
   SceneObject* HandlerObject(UIElement* hit, std::vector<Ref<SceneComponent>>& handlers) const;
+  bool CanNavigateTo(const Selectable& s) const;
+  void ReadNavigationInput();
+  void KeepSelectionValid();
+  void Remember(Selectable* s);
 
   glm::vec2 screen_{1280.f, 720.f};
   std::vector<Ref<Canvas>> canvases_;
@@ -100,6 +144,11 @@ class UISystem : public RuntimeService {
   std::map<int, Press> presses_;
   std::map<int, glm::vec2> lastPositions_;
   Ref<InputField> focused_;
+  Ref<Selectable> selected_;
+  glm::vec2 selectedCenter_{0.f};
+  bool navigationEnabled_ = true;
+  bool backFrame_ = false;
+  glm::ivec2 stickDirection_{0};
 };
 
 }  // namespace engine::ui

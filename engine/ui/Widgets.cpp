@@ -114,6 +114,17 @@ void Slider::OnPointerDown(const PointerEvent& e) {
 
 void Slider::OnDrag(const PointerEvent& e) { FollowPointer(e); }
 
+bool Slider::Navigate(glm::vec2 direction) {
+  if (!IsUsable()) return false;
+  const bool horizontal = direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft;
+  const float along = horizontal ? direction.x : -direction.y;  // screen y points down
+  if (along == 0.f) return false;
+  const bool reversed = direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;
+  const float step = wholeNumbers_ ? 1.f : (max_ - min_) * 0.1f;
+  SetValue(value_ + ((along > 0.f) != reversed ? step : -step));
+  return true;
+}
+
 // --- InputField -------------------------------------------------------------------------
 
 namespace {
@@ -241,6 +252,12 @@ void InputField::Backspace() {
 }
 
 void InputField::OnPointerClick(const PointerEvent&) { Focus(); }
+
+bool InputField::Activate() {
+  if (!IsUsable()) return false;
+  Focus();
+  return true;
+}
 
 void InputField::OnDisabled() {
   Unfocus();

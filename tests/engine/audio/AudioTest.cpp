@@ -238,3 +238,70 @@ TEST_F(AudioTest, TheSdlDeviceMixesFromItsOwnThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioTest, TheMasterAndEffectsVolumesScaleWhatTheDeviceWrites) {
+  struct Case {
+    float master, effects, music;
+    AudioGroup group;
+    float peak;
+  };
+  const Case cases[] = {
+      {1.f, 1.f, 1.f, AudioGroup::Effects, 0.5f},  {0.f, 1.f, 1.f, AudioGroup::Effects, 0.f},
+      {1.f, 0.f, 1.f, AudioGroup::Effects, 0.f},   {0.5f, 0.5f, 1.f, AudioGroup::Effects, 0.125f},
+      {1.f, 0.f, 1.f, AudioGroup::Music, 0.5f},    {1.f, 1.f, 0.f, AudioGroup::Music, 0.f},
+  };
+  testing_support::TempDir dir;
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(n));
+    const std::string out = (dir / ("out" + std::to_string(n++) + ".raw")).string();
+    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    audio.SetMasterVolume(c.master);
+    audio.SetEffectsVolume(c.effects);
+    audio.SetGroupVolume(AudioGroup::Music, c.music);
+    if (!audio.OpenDevice(48000, 512)) GTEST_SKIP() << "no SDL audio here";
+    auto& s = Source("s");
+    s.SetGroup(c.group);
+    s.PlayOneShot(coin);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (s.IsPlaying() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(s.IsPlaying());
+    audio.CloseDevice();
+    ASSERT_FALSE(audio.Plays().empty());
+    EXPECT_EQ(audio.Plays().back().group, c.group);
+
+    std::ifstream in(out, std::ios::binary);
+    std::size_t count = 0;
+    float f, peak = 0.f;
+    while (in.read(reinterpret_cast<char*>(&f), sizeof f)) {
+      peak = std::max(peak, std::fabs(f));
+      ++count;
+    }
+    EXPECT_GE(count, 4800u * 2u);
+    EXPECT_NEAR(peak, c.peak, 0.02f);
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(AudioTest, SdlsDummyDriverIsNoDeviceAndTheNullBackendPlaysOn) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::LogCapture log;
+  EXPECT_FALSE(audio.OpenDevice());
+  ::unsetenv("SDL_AUDIODRIVER");
+  EXPECT_FALSE(audio.DeviceOpen());
+  EXPECT_EQ(log.Lines().size(), 1u) << "one line says there is no sound";
+  auto& s = Source("s");
+  s.PlayOneShot(coin);
+  EXPECT_EQ(audio.CountPlays("coin"), 1);
+  rt.StepFrames(1);
+  EXPECT_GT(audio.LastMixPeak(), 0.1f) << "the null backend mixes on";
+  rt.StepFrames(12);
+  EXPECT_FALSE(s.IsPlaying()) << "and the sound ends on time";
+}
+
+}  // namespace

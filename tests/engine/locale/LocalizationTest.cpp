@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,31 @@ TEST(Locale, TheGamesEnglishTableLoadsCleanly) {
   EXPECT_EQ(l.Language(), "en");
   EXPECT_TRUE(l.HasText("startRace"));
   EXPECT_FALSE(l.Font().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocaleFixture, TextsListsWhatTheUiMayShowAndTheRevisionFollowsTableChanges) {
+  Runtime rt;
+  auto& l = rt.AddService<Localization>(dir.Path());
+  const std::uint64_t first = l.Revision();
+  auto texts = l.Texts();
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Energy restored!", "Go!", "Killed"}));
+
+  ASSERT_TRUE(l.SetLanguage("de"));
+  EXPECT_GT(l.Revision(), first);
+  texts = l.Texts();
+  for (const char* t : {"Los!", "Erlegt", "Energy restored!"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t << " (the fallback's texts count too)";
+  const std::uint64_t second = l.Revision();
+  EXPECT_TRUE(l.SetLanguage("de"));
+  EXPECT_EQ(l.Revision(), second) << "the same language again changes nothing";
+  l.SetFolder(dir.Path());
+  EXPECT_GT(l.Revision(), second);
 }
 
 }  // namespace
