@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "thornquill/Data/GameData.h"
+#include "thornquill/Data/Levels/SceneLoader.h"
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Data/CustomizationData.h"
 
@@ -41,8 +42,8 @@ void StopAchievementListening() {
 }
 
 void LoadScene(Data::Levels::SceneLoader* loader, const std::string& sceneName) {
-  if (loader && sceneLoaderLoad) {
-    sceneLoaderLoad(*loader, sceneName);
+  if (loader) {
+    loader->Load(sceneName);
     return;
   }
   engine::Runtime::Current().Scenes().LoadAsync(sceneName);

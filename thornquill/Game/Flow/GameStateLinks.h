@@ -33,11 +33,9 @@ void StopAchievementListening();
 inline std::function<void(GameState&)> achievementsStartListen;
 inline std::function<void()> achievementsStopListen;
 
-// Replaces the scene by `sceneName` through the scene loader (behind its loading screen).
-// Until the scene loader is built it installs `sceneLoaderLoad`; without that (or without a
-// loader) the scene is loaded in the background directly, never from inside the button
-// press that asked for it.
+// Replaces the scene by `sceneName` through the scene loader (behind its loading screen);
+// without a loader the scene is loaded in the background directly, never from inside the
+// button press that asked for it.
 void LoadScene(Data::Levels::SceneLoader* loader, const std::string& sceneName);
-inline std::function<void(Data::Levels::SceneLoader&, const std::string&)> sceneLoaderLoad;
 
 }  // namespace Thornquill::Game::Links
