@@ -33,14 +33,6 @@ bool FirstLaunchWithTutorialPending() {
   return data->customizationData->firstLaunch && data->customizationData->showTutorial;
 }
 
-void StartAchievementListening(GameState& hub) {
-  if (achievementsStartListen) achievementsStartListen(hub);
-}
-
-void StopAchievementListening() {
-  if (achievementsStopListen) achievementsStopListen();
-}
-
 void LoadScene(Data::Levels::SceneLoader* loader, const std::string& sceneName) {
   if (loader) {
     loader->Load(sceneName);

@@ -173,7 +173,12 @@ void BuildFollowCamera(engine::Scene& scene, const SpawnedPlayer& spawned, const
 
 }  // namespace
 
-void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& contentDir) {
+void LinkShippedFeatures(engine::Scene&, GameState& hub) {
+  hub.links.missions = GameLink<IMissionLink>::None();
+  hub.links.achievements = GameLink<IAchievementLink>::None();
+}
+
+void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& contentDir, GameFeatureLinks linkFeatures) {
   struct Shared {
     WorldLayout layout;
     engine::SceneObject* player = nullptr;
@@ -197,7 +202,7 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           shared->stats = spawned.stats;
                           BuildFollowCamera(scene, spawned, shared->layout);
                         }});
-  def.stages.push_back({"interface", [shared, contentDir](engine::Scene& scene) {
+  def.stages.push_back({"interface", [shared, contentDir, linkFeatures](engine::Scene& scene) {
                           RegisterPopupTemplates(scene.OwnerRuntime());
                           auto& canvas = ub::MakeCanvas(scene, "GameCanvas");
                           auto& hubObj = scene.CreateObject("GameState");
@@ -227,6 +232,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                                         models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : nullptr, popups);
                           BuildUpgradeShop(parts);
                           AttachHomeDoor(scene, loader);
+                          if (linkFeatures) linkFeatures(scene, hub);
+                          ReportUndecidedLinks(hub, scene.Name());
                         }});
   runtime.Scenes().Register(std::move(def));
 }
