@@ -7,6 +7,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectNode.h"
 #include "thornquill/Ad/AdBreakScreen.h"
+#include "thornquill/Ad/RewardVideoButton.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameStateFinish.h"
@@ -184,6 +185,10 @@ GameStateFinish& BuildWinScreen(const GameScreenParts& parts) {
                               {1.f, 0.84f, 0.2f, 1.f});
   auto& money = ub::MakeText(panel.Owner(), "Gold", {{0.5f, 0.5f}, {-180, -20}, {320, 70}}, "", 52.f);
   auto& xp = ub::MakeText(panel.Owner(), "Xp", {{0.5f, 0.5f}, {180, -20}, {320, 70}}, "", 52.f);
+  // A rewarded video pays the reward a second time; the win shows the button.
+  auto& twice = ub::MakeButton(panel.Owner(), "DoubleReward", {{0.5f, 0.f}, {0, 195}, {480, 80}}, "Double the reward");
+  auto& doubleReward = twice.Owner().AddComponent<Ad::RewardVideoButton>();
+  twice.Owner().SetActive(false);
   auto& resume = ub::MakeButton(panel.Owner(), "Resume", {{0.5f, 0.f}, {0, 90}, {420, 100}}, "Continue");
   panel.Owner().SetActive(false);
   auto& finish = parts.hubObject.AddComponent<GameStateFinish>();
@@ -192,6 +197,8 @@ GameStateFinish& BuildWinScreen(const GameScreenParts& parts) {
   finish.moneyText = &money;
   finish.xpText = &xp;
   finish.resumeButton = &resume;
+  finish.resumeButtonRectTr = resume.Rect();
+  finish.doubleRewardButton = &doubleReward;
   finish.star1 = stars[0];
   finish.star2 = stars[1];
   finish.star3 = stars[2];

@@ -18,7 +18,10 @@
 #include "thornquill/Game/Flow/GameFlowDebugKeys.h"
 #include "thornquill/Game/Flow/GameScreens.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Flow/GameTimeController.h"
+#include "thornquill/Game/Interface/GameOverState.h"
+#include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Interface/Popup.h"
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
@@ -221,9 +224,10 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           popups.gameCamera = scene.Find("MainCamera");
                           // The loading screen for leaving the world.
                           auto& loader = AddSceneLoader(canvas, hubObj);
-                          BuildPauseScreen(parts, loader);
-                          BuildGameOverScreen(parts, loader);
-                          BuildWinScreen(parts);
+                          auto& pause = BuildPauseScreen(parts, loader);
+                          auto& over = BuildGameOverScreen(parts, loader);
+                          auto& win = BuildWinScreen(parts);
+                          pause.endScreens = {over.gameOverScreen, win.winMenu};
                           BuildAdBreak(parts);
                           BuildEatButton(parts, shared->stats);
                           hubObj.AddComponent<GameFlowDebugKeys>();
