@@ -6,7 +6,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test test-asan bench deps fuzz-smoke clean
+.PHONY: play test test-asan bench deps clean
 
 deps:
 	@./scripts/install-deps

@@ -80,13 +80,4 @@ TEST(Menu, PlayLoadsTheWorldBehindAGrowingProgressBar) {
   EXPECT_EQ(f.rt.Scenes().Active()->Name(), "game");
 }
 
-TEST(SceneLoader, TheVariantWithAnAdvertisementFlagDoesNothing) {
-  MenuFixture f;
-  f.rt.StepFrames(1);
-  f.loader->Load("game", true);
-  f.rt.StepFrames(10);
-  EXPECT_EQ(f.rt.Scenes().Active()->Name(), "menu");
-  EXPECT_FALSE(f.loading->ActiveSelf());
-}
-
 }  // namespace

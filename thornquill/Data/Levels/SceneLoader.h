@@ -17,13 +17,10 @@ class SceneLoader : public engine::SceneComponent {
   engine::Ref<engine::ui::Image> loadingProgress;
   engine::Ref<engine::ui::Image> image;  // part of the loading screen; the loader leaves it alone
   std::shared_ptr<engine::SceneOperation> asyncLevelLoad;
-  std::shared_ptr<engine::SceneOperation> asyncLevelLoadAdditive;
 
   // Starts replacing the current scene; the loading screen shows until the new one is in.
+  // (Areas loaded on top of the world have their own entrance trigger, not this loader.)
   void Load(const std::string& sceneName);
-  void LoadAdditive(const std::string& sceneName);
-  // Kept for the callers that pass an advertisement flag; it does nothing.
-  void Load(const std::string& sceneName, bool ad);
 
  private:
   engine::Routine Progress();

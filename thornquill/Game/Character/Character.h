@@ -4,6 +4,13 @@
 // an IInput); each physics step it walks, turns, jumps, bites through the model's damager,
 // swims with its hips at the water level, spends and regains energy, and tells the
 // character animator what it is doing.
+//
+// Who uses it: nothing in the shipped game yet. The player's animal is driven by the animal
+// locomotion controller (Game/Player); this controller, with its animator, damager,
+// exchanger and marks in this folder, is kept for the family's followers — the mate and the
+// babies — that are to come. Its tests (tests/thornquill/Game/Player) and bench/character
+// exercise it meanwhile. Only the component adapter's base, CharacterComponentInfo, is
+// shared with the player (LocomotionComponentInfo derives from it).
 #include <array>
 #include <cstdint>
 

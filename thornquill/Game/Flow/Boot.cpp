@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "thornquill/Ad/AdController.h"
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/SaveData.h"
@@ -43,6 +44,9 @@ engine::SceneObject& CreateHub(engine::Runtime& runtime, const BootOptions& opti
   // The game-wide sound player lives with the hub; its clips are rendered once per process.
   static std::vector<engine::audio::ClipRef> clips = Sound::SoundController::LoadGameSounds(options.contentDir / "sounds.json");
   Sound::SoundController::AddTo(hub, clips);
+  // Advertising for the whole run: with no ad provider in the build it takes the offline
+  // network on its first frame, whose rules the reward buttons and interstitials follow.
+  runtime.CreateObject("Ads").AddComponent<Ad::AdController>();
   return hub;
 }
 

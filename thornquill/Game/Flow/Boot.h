@@ -30,7 +30,8 @@ Data::GameAssets& LoadAssets(const std::filesystem::path& contentDir);
 void RegisterScenes(engine::Runtime& runtime, const BootOptions& options);
 
 // Creates the hub object ("GameData") in the current scene, kept across loads: the hub,
-// then the save component, which loads the save file into the assets. Returns it.
+// then the save component, which loads the save file into the assets. Beside it, the ad
+// controller ("Ads"), also kept. Returns the hub object.
 engine::SceneObject& CreateHub(engine::Runtime& runtime, const BootOptions& options);
 
 }  // namespace Thornquill::Game

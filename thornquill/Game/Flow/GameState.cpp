@@ -19,14 +19,16 @@ void GameState::OnFirstFrame() {
   // Every scene start tries an interstitial one frame later, except the very first launch
   // while the tutorial is still to come.
   if (!Links::FirstLaunchWithTutorialPending()) StartRoutine(ShowAdAfterSomeTime());
-  Links::StartAchievementListening(*this);
-  listening_ = true;
+  if (IAchievementLink* achievements = links.achievements.Get()) {
+    achievements->StartListen(*this);
+    listening_ = achievements;
+  }
 }
 
 void GameState::OnDisabled() {
-  if (!listening_) return;
-  listening_ = false;
-  Links::StopAchievementListening();
+  IAchievementLink* achievements = listening_.Get();
+  listening_.Reset();
+  if (achievements) achievements->StopListen();
 }
 
 void GameState::SetScores(int value) {
@@ -39,8 +41,9 @@ Skills::SkillData::CharacterSkills* GameState::PlayerSkills() {
   return playerSkill.get();
 }
 
-bool GameState::HasCurrentMission() {
-  return questHasCurrentMission && questHasCurrentMission(*this);
+bool GameState::HasCurrentMission() const {
+  const IMissionLink* missions = links.missions.Get();
+  return missions && missions->HasCurrentMission();
 }
 
 void GameState::TimeIsUp() {

@@ -1,9 +1,9 @@
 #pragma once
 // The game state hub of a gameplay scene: the meeting point of everything that happens in
 // play. Components that detect something call one of its operations; missions,
-// achievements, the HUD and the end screens subscribe to its events. Reached through
-// GameState::instance.
-#include <functional>
+// achievements, the HUD and the end screens subscribe to its events. What it asks of the
+// missions and the achievements goes through its links (GameLinks.h), which the scene sets.
+// Reached through GameState::instance.
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneComponent.h"
+#include "thornquill/Game/Flow/GameLinks.h"
 #include "thornquill/Skills/SkillData.h"
 
 namespace Thornquill::Ad {
@@ -75,10 +76,9 @@ class GameState : public engine::SceneComponent {
   // The player's experience record, looked up on first use and kept for the hub's life.
   std::shared_ptr<Skills::SkillData::CharacterSkills> playerSkill;
 
-  // --- hooks filled by the parts that own the answers
-  // Whether the scene's quest controller runs a mission now (its `currentQuest`); the
-  // quest controller installs this when it is built. Without it there is no current mission.
-  static inline std::function<bool(const GameState&)> questHasCurrentMission;
+  // The features the hub asks: the scene decides each one when it builds the hub. With no
+  // mission link no mission runs; with no achievement link nothing listens.
+  GameLinks links;
 
   int Scores() const { return scores; }
   void SetScores(int value);
@@ -115,8 +115,9 @@ class GameState : public engine::SceneComponent {
   void OnDisabled() override;
 
  private:
-  bool HasCurrentMission();
-  bool listening_ = false;
+  bool HasCurrentMission() const;
+  // The achievements this hub started, to be stopped when it is switched off.
+  engine::Ref<IAchievementLink> listening_;
 };
 
 }  // namespace Thornquill::Game

@@ -14,6 +14,7 @@
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/Flow/GameLinks.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameStateLinks.h"
 #include "thornquill/Game/Flow/GameTimeController.h"
@@ -49,8 +50,7 @@ void GameStateFinish::GiveXp(int xp) {
   if (skills) Links::AddXp(*skills, xp);
 }
 
-void GameStateFinish::Win(engine::Ref<Data::Levels::QuestController> questController,
-                          const Data::Levels::Level& currentQuest) {
+void GameStateFinish::Win(engine::Ref<IMissionLink> mission, const Data::Levels::Level& currentQuest) {
   if (time) time->Pause();
   if (winMenu) winMenu->SetActive(true);
 
@@ -75,12 +75,11 @@ void GameStateFinish::Win(engine::Ref<Data::Levels::QuestController> questContro
   Links::SaveGame();
 
   if (resumeButton) {
-    engine::Ref<Data::Levels::QuestController> quests = std::move(questController);
     resumeButton->Clicked().RemoveAllListeners();
-    resumeButton->Clicked().AddListener([this, quests] {
+    resumeButton->Clicked().AddListener([this, mission = std::move(mission)] {
       if (time) time->Resume();
       if (winMenu) winMenu->SetActive(false);
-      if (quests && finishQuest) finishQuest(*quests);
+      if (IMissionLink* m = mission.Get()) m->FinishMission();
     });
   }
   StartRoutine(InterstitialLater());

@@ -2,8 +2,6 @@
 // The win screen: when a mission is won it stops the clock, pays the mission's gold (raised
 // by the economy upgrade) and experience, saves, shows three stars one after the other,
 // offers a rewarded video that doubles the reward, and tries an interstitial 2.6 s later.
-#include <functional>
-
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
 #include "engine/core/SceneObject.h"
@@ -19,13 +17,13 @@ namespace Thornquill::Ad {
 class RewardVideoButton;
 }
 namespace Thornquill::Data::Levels {
-class QuestController;
 class Level;
-}  // namespace Thornquill::Data::Levels
+}
 
 namespace Thornquill::Game {
 
 class GameTimeController;
+class IMissionLink;
 
 class GameStateFinish : public engine::SceneComponent {
  public:
@@ -44,10 +42,10 @@ class GameStateFinish : public engine::SceneComponent {
   int currentXpReward = 0;
   Data::UpgradeData::UpgradeInfo* upgradeEconomy = nullptr;
 
-  // Ends a mission by the quest controller; installed by the quest controller.
-  static inline std::function<void(Data::Levels::QuestController&)> finishQuest;
-
-  void Win(engine::Ref<Data::Levels::QuestController> questController, const Data::Levels::Level& currentQuest);
+  // A mission was won. `mission` is the mission runner that reports it (the scene's quest
+  // controller); it is told to finish the mission when the player resumes play. Empty for a
+  // practice win, which finishes nothing.
+  void Win(engine::Ref<IMissionLink> mission, const Data::Levels::Level& currentQuest);
   // The double-reward action of the rewarded-video button.
   void Reward();
   // Gold paid for a base reward at an economy upgrade level: each level adds 5 % of the

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "thornquill/Data/GameData.h"
+#include "thornquill/Data/Levels/SceneLoader.h"
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Data/CustomizationData.h"
 
@@ -32,17 +33,9 @@ bool FirstLaunchWithTutorialPending() {
   return data->customizationData->firstLaunch && data->customizationData->showTutorial;
 }
 
-void StartAchievementListening(GameState& hub) {
-  if (achievementsStartListen) achievementsStartListen(hub);
-}
-
-void StopAchievementListening() {
-  if (achievementsStopListen) achievementsStopListen();
-}
-
 void LoadScene(Data::Levels::SceneLoader* loader, const std::string& sceneName) {
-  if (loader && sceneLoaderLoad) {
-    sceneLoaderLoad(*loader, sceneName);
+  if (loader) {
+    loader->Load(sceneName);
     return;
   }
   engine::Runtime::Current().Scenes().LoadAsync(sceneName);

@@ -1,8 +1,9 @@
 #pragma once
-// What the game state hub asks of the player's progress: the skill records, the save
-// file, the customization flags and the achievements. Kept in one place so the hub reads
-// as the game's rules and these few calls follow the data assets as they grow.
-#include <functional>
+// What the game state hub and its screens ask of the player's progress and of the scene
+// loader: the skill records, the save file, the customization flags, leaving the scene.
+// Kept in one place so the hub reads as the game's rules and these few calls follow the
+// data assets as they grow. (The missions and the achievements are the hub's links,
+// GameLinks.h.)
 #include <memory>
 #include <string>
 
@@ -10,9 +11,6 @@
 
 namespace Thornquill::Data::Levels {
 class SceneLoader;
-}
-namespace Thornquill::Game {
-class GameState;
 }
 
 namespace Thornquill::Game::Links {
@@ -25,19 +23,9 @@ void AddXp(Skills::SkillData::CharacterSkills& skills, int xp);
 void SaveGame();
 // True on the very first launch while the tutorial is still to come.
 bool FirstLaunchWithTutorialPending();
-// Subscribes the achievements to this hub / unsubscribes them all. The achievements asset
-// does not listen yet: until its StartListen/StopListen exist, these run the two hooks
-// below, which the achievements install (and which do nothing while unset).
-void StartAchievementListening(GameState& hub);
-void StopAchievementListening();
-inline std::function<void(GameState&)> achievementsStartListen;
-inline std::function<void()> achievementsStopListen;
-
-// Replaces the scene by `sceneName` through the scene loader (behind its loading screen).
-// Until the scene loader is built it installs `sceneLoaderLoad`; without that (or without a
-// loader) the scene is loaded in the background directly, never from inside the button
-// press that asked for it.
+// Replaces the scene by `sceneName` through the scene loader (behind its loading screen);
+// without a loader the scene is loaded in the background directly, never from inside the
+// button press that asked for it.
 void LoadScene(Data::Levels::SceneLoader* loader, const std::string& sceneName);
-inline std::function<void(Data::Levels::SceneLoader&, const std::string&)> sceneLoaderLoad;
 
 }  // namespace Thornquill::Game::Links

@@ -15,13 +15,22 @@ void PauseState::OnCreate() {
   if (menuButton) menuButton->Clicked().AddListener([this] { Links::LoadScene(sceneLoader.Get(), "menu"); });
 }
 
+bool PauseState::EndScreenUp() const {
+  for (const auto& screen : endScreens)
+    if (screen && screen->ActiveInHierarchy()) return true;
+  return false;
+}
+
 void PauseState::Open() {
+  if (EndScreenUp()) return;
   if (gamePauseScreen) gamePauseScreen->SetActive(true);
   if (timeController) timeController->Pause();
 }
 
 void PauseState::Continue() {
   if (gamePauseScreen) gamePauseScreen->SetActive(false);
+  // The end screen keeps the world stopped; only it lets play go on.
+  if (EndScreenUp()) return;
   if (timeController) timeController->Resume();
 }
 

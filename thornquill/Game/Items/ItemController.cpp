@@ -7,7 +7,6 @@
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/pool/Pool.h"
-#include "thornquill/Game/Character/Character.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Items/InteractibleItem.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
@@ -22,7 +21,6 @@ engine::SceneNode* ItemController::PlayerNode() const {
 
 void ItemController::OnFirstFrame() {
   spawnedObjects.clear();
-  if (player) playerTr = &player->Owner();
   if (engine::SceneNode* p = PlayerNode()) heightOfSpawnRaycast = p->Position().y + 1000.f;
   spawnDestroyRadiusSquare = spawnDestroyRadius * spawnDestroyRadius;
   StartRoutine(SpawnRoutine());

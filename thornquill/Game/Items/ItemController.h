@@ -16,7 +16,6 @@
 
 namespace Thornquill::Game {
 
-class Character;
 class PopupController;
 
 class ItemController : public engine::SceneComponent {
@@ -33,9 +32,8 @@ class ItemController : public engine::SceneComponent {
   float spawnDestroyRadius = 60.f;
   std::uint32_t mask = engine::Layers::kAll;
   engine::EventList<engine::SceneObject&> ObjectSpawned;
-  // The player's node: that of `player` when set, else the model of the hub's player.
+  // The player's node when set, else the model of the hub's player.
   engine::Ref<engine::SceneObject> playerTr;
-  engine::Ref<Character> player;
   engine::Ref<PopupController> popup;
   std::vector<engine::Ref<engine::SceneObject>> spawnedObjects;
   float heightOfSpawnRaycast = 1000.f;

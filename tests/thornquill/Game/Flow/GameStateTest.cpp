@@ -86,7 +86,7 @@ TEST(GameState, TimeIsUpWithNoLoseListenerDoesNotWin) {
   s.hub->whenTimeIsUpWin = false;
   s.hub->TimeIsUp();
   EXPECT_EQ(wins, 0);
-  GameState::questHasCurrentMission = nullptr;  // nobody answers: no mission
+  s.hub->links.missions = Thornquill::Game::GameLink<Thornquill::Game::IMissionLink>::None();  // no missions: none runs
   s.hub->whenTimeIsUpWin = true;
   s.hub->TimeIsUp();
   EXPECT_EQ(wins, 0);

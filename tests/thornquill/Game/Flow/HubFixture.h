@@ -47,9 +47,13 @@ struct HubScene {
   engine::ui::Text* timerText = nullptr;
   Thornquill::Ad::AdBreakScreen* adBreak = nullptr;
   ScriptedAdNetwork* network = nullptr;
-  // Whether the quest controller runs a mission (what its probe answers).
-  struct Quests {
+  // The scene's mission runner as the hub sees it: whether a mission runs, and how many
+  // missions it was told to finish.
+  struct Quests : Thornquill::Game::IMissionLink {
     bool running = false;
+    int finished = 0;
+    bool HasCurrentMission() const override { return running; }
+    void FinishMission() override { ++finished; }
   };
   std::unique_ptr<Quests> quests = std::make_unique<Quests>();
 
@@ -67,9 +71,6 @@ struct HubScene {
     // The save component has applied the new game; then the run is set up as asked.
     assets->customizationData.firstLaunch = firstLaunchWithTutorial;
     assets->customizationData.showTutorial = firstLaunchWithTutorial;
-    Thornquill::Game::GameState::questHasCurrentMission = [q = quests.get()](const Thornquill::Game::GameState&) {
-      return q->running;
-    };
     engine::Runtime::DeferScope scope(rt);
     auto& ads = rt.CreateObject("Ads");
     network = &ads.AddComponent<ScriptedAdNetwork>();
@@ -89,8 +90,9 @@ struct HubScene {
     hub = &gs.AddComponent<Thornquill::Game::GameState>();
     hub->hud = hud;
     hub->adBreak = adBreak;
+    hub->links.missions = Thornquill::Game::GameLink<Thornquill::Game::IMissionLink>::To(*quests);
+    hub->links.achievements = Thornquill::Game::GameLink<Thornquill::Game::IAchievementLink>::None();
   }
-  ~HubScene() { Thornquill::Game::GameState::questHasCurrentMission = nullptr; }
 };
 
 }  // namespace flow_test

@@ -42,7 +42,6 @@ struct WinScene : HubScene {
   Thornquill::Ad::RewardVideoButton* doubleReward = nullptr;
   engine::ui::Image* stars[3] = {};
   Thornquill::Data::Levels::Level mission;
-  int finished = 0;
 
   WinScene() {
     Thornquill::Data::UpgradeData::UpgradeInfo economy;
@@ -78,10 +77,8 @@ struct WinScene : HubScene {
     finish->star2 = stars[1];
     finish->star3 = stars[2];
     winMenu->SetActive(false);
-    GameStateFinish::finishQuest = [this](Thornquill::Data::Levels::QuestController&) { ++finished; };
     rt.StepFrames(2);  // first frames; the scene-start interstitial is not loaded
   }
-  ~WinScene() { GameStateFinish::finishQuest = nullptr; }
 };
 
 TEST(GameStateFinish, AWinPausesPaysSavesAndOffersTheDoubleRewardOnlyWithAVideo) {
@@ -136,12 +133,23 @@ TEST(GameStateFinish, StarsAppearInRealTimeAndTheInterstitialComesAfterTwoPointS
   EXPECT_EQ(engine::Time::TimeScale(), 0.f) << "the win screen keeps the game paused";
   EXPECT_FLOAT_EQ(s.stars[2]->Color().a, 1.f);
   EXPECT_FLOAT_EQ(s.resume->Node().LocalScale().x, 1.f);
+}
 
-  // Resume: the clock runs, the screen hides, the mission is finished then.
-  EXPECT_EQ(s.finished, 0);
-  s.resume->Click();
+TEST(GameStateFinish, ResumeRunsTheClockHidesTheScreenAndOnlyThenFinishesTheWonMission) {
+  WinScene s;
+  s.finish->Win(*s.quests, s.mission);
+  s.rt.StepFrames(60 * 5);
+  EXPECT_EQ(s.quests->finished, 0) << "the won mission waits for the player to resume";
+  ASSERT_TRUE(s.resume->Click());
   EXPECT_EQ(engine::Time::TimeScale(), 1.f);
   EXPECT_FALSE(s.winMenu->ActiveSelf());
+  EXPECT_EQ(s.quests->finished, 1);
+
+  // A practice win has no mission runner: resuming finishes nothing.
+  s.finish->Win({}, s.mission);
+  ASSERT_TRUE(s.resume->Click());
+  EXPECT_FALSE(s.winMenu->ActiveSelf());
+  EXPECT_EQ(s.quests->finished, 1);
 }
 
 struct OverScene : HubScene {

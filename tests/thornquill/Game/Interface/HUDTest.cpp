@@ -20,10 +20,12 @@
 #include "thornquill/Game/Interface/HealthBar.h"
 
 using economy_test::EconomyWorld;
+using Thornquill::Game::GameLink;
 using Thornquill::Game::GameState;
 using Thornquill::Game::GUIComboCounter;
 using Thornquill::Game::HealthBar;
 using Thornquill::Game::HUDController;
+using Thornquill::Game::IMissionLink;
 
 namespace {
 
@@ -43,12 +45,18 @@ struct HudScene : EconomyWorld {
   std::uint64_t winFrame = 0;
   engine::EventToken deadToken, winToken;
   bool missionRunning = true;
+  struct Missions : IMissionLink {
+    const bool* running;
+    explicit Missions(const bool* r) : running(r) {}
+    bool HasCurrentMission() const override { return *running; }
+    void FinishMission() override {}
+  } missions{&missionRunning};
 
   explicit HudScene(float health = 50.f, float maxHealth = 100.f) {
     calc->SetEnabled(false);
     stats->maxHealth = maxHealth;
     stats->health = health;
-    GameState::questHasCurrentMission = [this](const GameState&) { return missionRunning; };
+    hub->links.missions = GameLink<IMissionLink>::To(missions);
     deadToken = hub->Dead.Subscribe([this] { ++deaths; });
     winToken = hub->Win.Subscribe([this] {
       ++wins;
@@ -82,9 +90,6 @@ struct HudScene : EconomyWorld {
     hud->foodText = food;
     hud->player = stats;
     hub->hud = hud;
-  }
-  ~HudScene() {
-    GameState::questHasCurrentMission = nullptr;
   }
 
   void SetHealthFraction(float f) { stats->SetHealth(f * stats->MaxHealth()); }

@@ -1,0 +1,71 @@
+#pragma once
+// The game scene's screens and the pieces that sit on its hub, one builder each. The game
+// scene's interface stage (Scenes.cpp) calls them in order: the order is the canvas's
+// drawing order (later is on top) and the order the hub object's components are created in.
+// A new screen is one more builder here and one call there.
+#include <filesystem>
+
+namespace engine {
+class Runtime;
+class Scene;
+class SceneObject;
+}  // namespace engine
+namespace Thornquill::Data::Levels {
+class SceneLoader;
+}
+
+namespace Thornquill::Game {
+
+class CharacterStats;
+class FoodController;
+class GameMessage;
+class GameOverState;
+class GameState;
+class GameStateFinish;
+class GameTimeController;
+class GUITextFadeOut;
+class HUDController;
+class PauseState;
+class PopupController;
+struct WorldLayout;
+
+// What every screen of the game scene is built on.
+struct GameScreenParts {
+  engine::Scene& scene;
+  engine::SceneObject& canvas;     // the screen overlay the widgets go on
+  engine::SceneObject& hubObject;  // the object the screens' components live on
+  GameState& hub;
+  GameTimeController& time;
+};
+
+// The loading screen (hidden) on `canvas` and the scene loader on `host` that shows it.
+Data::Levels::SceneLoader& AddSceneLoader(engine::SceneObject& canvas, engine::SceneObject& host);
+
+// The short message that fades out at the top of the screen.
+GUITextFadeOut& BuildFastMessage(const GameScreenParts& parts);
+// The message window with its OK button; it stops the clock while it is shown.
+GameMessage& BuildMessageWindow(const GameScreenParts& parts);
+// Health, energy and experience bars, gold and food counters and the mission countdown.
+HUDController& BuildHud(const GameScreenParts& parts, CharacterStats* player);
+// The level score and the combo that raises it.
+void BuildComboCounter(const GameScreenParts& parts);
+// The pause button and the pause screen.
+PauseState& BuildPauseScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader);
+// The screen shown when the player faints: try again or back to the menu.
+GameOverState& BuildGameOverScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader);
+// The screen shown when a mission is won: stars, the reward and the way back to play.
+GameStateFinish& BuildWinScreen(const GameScreenParts& parts);
+// The countdown shown before an interstitial.
+void BuildAdBreak(const GameScreenParts& parts);
+// The eat button (and the E key that presses it) with the food controller behind it.
+FoodController& BuildEatButton(const GameScreenParts& parts, CharacterStats* player);
+// Coins, health packs and food about the town (around `playerModel`, when there is one), and
+// its animals, people and cars.
+void PlaceTownLife(const GameScreenParts& parts, const WorldLayout& layout, const std::filesystem::path& contentDir,
+                   engine::SceneObject* playerModel, PopupController& popups);
+// The upgrade shop: gold buys levels of life, power, speed, jump, hunting and economy.
+void BuildUpgradeShop(const GameScreenParts& parts);
+// The home's door in the world: walking in loads the home on top of the world.
+void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loader);
+
+}  // namespace Thornquill::Game
