@@ -1,5 +1,6 @@
 #include "thornquill/Game/World/WorldLayout.h"
 
+#include <cstdio>
 #include <unordered_map>
 
 #include "thornquill/Game/World/WorldBuilder.h"
@@ -10,6 +11,54 @@ namespace Thornquill::Game {
 using Utils::ContentNode;
 
 namespace {
+
+// The ranges of the values that size geometry, in metres (counts are whole numbers). They
+// are generous for a town but finite, so that a typo cannot ask the builder for millions
+// of crossing stripes or fence posts, or for a world the navigation builder refuses: its
+// grid has at most 4096 cells of 0.4 m a side (1638 m), which must also hold what reaches
+// past the edge (streets, pavements), and the home yard stands at (1000, 1000).
+namespace limits {
+constexpr float kWorldSideMin = 10.f, kWorldSideMax = 1500.f;  // each side of the ground plane
+constexpr float kRoadWidthMax = 40.f;      // carriageway, above 0
+constexpr float kPavementMax = 10.f;       // each side, 0 for none
+constexpr float kCrossingLengthMax = 40.f;  // above 0; a stripe every 0.9 m
+constexpr float kHouseSideMax = 100.f;     // width, height and depth, each above 0
+constexpr float kFenceHeightMax = 5.f;     // 0 for no fence
+constexpr float kTreeHeightMax = 50.f;     // above 0
+constexpr float kTreeCrownMax = 20.f;      // crown radius, above 0
+constexpr float kPathWidthMax = 20.f;      // above 0
+constexpr float kWaterSurfaceLimit = 20.f;  // surfaceY from -20 to 20
+constexpr float kWaterDepthMax = 50.f;     // above 0
+constexpr float kZoneHeightMax = 1000.f;   // above 0
+constexpr int kMaxObjectCountMax = 1000;   // walkers or animals one spawner keeps out, from 0
+}  // namespace limits
+
+std::string Metres(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return std::string(buf) + " m";
+}
+
+// A size above 0 and at most `max` metres.
+float Size(const ContentNode& n, float max) {
+  const float f = n.Float();
+  if (f <= 0.f) n.Fail("must be positive");
+  if (f > max) n.Fail("must be at most " + Metres(max));
+  return f;
+}
+float Size(const ContentNode& parent, std::string_view key, float fallback, float max) {
+  return parent.Has(key) ? Size(parent[key], max) : fallback;
+}
+
+// A value from `min` to `max` metres.
+float Within(const ContentNode& n, float min, float max) {
+  const float f = n.Float();
+  if (f < min || f > max) n.Fail("must be from " + Metres(min) + " to " + Metres(max));
+  return f;
+}
+float Within(const ContentNode& parent, std::string_view key, float fallback, float min, float max) {
+  return parent.Has(key) ? Within(parent[key], min, max) : fallback;
+}
 
 // One walker network as read, with the JSON of every node for messages.
 struct Network {
@@ -117,7 +166,7 @@ template <class P>
 void ReadSpawnRing(const ContentNode& n, P& p) {
   p.table = n["table"].String();
   if (p.table.empty()) n["table"].Fail("must name a spawn table");
-  p.maxObjectCount = n["maxObjectCount"].Int(0, 1000);
+  p.maxObjectCount = n["maxObjectCount"].Int(0, limits::kMaxObjectCountMax);
   p.spawnTime = n["spawnTime"].Float();
   if (p.spawnTime <= 0.f) n["spawnTime"].Fail("must be positive");
   p.spawnMinRadius = n["spawnMinRadius"].Float();
@@ -148,8 +197,9 @@ const WorldLayout::PathNode* FindIn(const std::vector<WorldLayout::PathChain>& c
 
 void ReadSize(const ContentNode& root, WorldLayout& w) {
   w.size = root["size"].Vec2();
-  if (w.size.x < 10.f || w.size.y < 10.f || w.size.x > 5000.f || w.size.y > 5000.f)
-    root["size"].Fail("the world must be from 10 to 5000 m on each side");
+  using namespace limits;
+  if (w.size.x < kWorldSideMin || w.size.y < kWorldSideMin || w.size.x > kWorldSideMax || w.size.y > kWorldSideMax)
+    root["size"].Fail("the world must be from " + Metres(kWorldSideMin) + " to " + Metres(kWorldSideMax) + " on each side");
   w.grassColor = root.Color("grassColor", w.grassColor);
 }
 
@@ -169,9 +219,8 @@ void ReadRoads(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
     WorldLayout::Road r;
     r.from = inside(n["from"]);
     r.to = inside(n["to"]);
-    r.width = n.Float("width", r.width);
-    r.pavement = n.Float("pavement", r.pavement);
-    if (r.width <= 0.f || r.pavement < 0.f) n.Fail("widths must be positive");
+    r.width = Size(n, "width", r.width, limits::kRoadWidthMax);
+    r.pavement = Within(n, "pavement", r.pavement, 0.f, limits::kPavementMax);
     w.roads.push_back(r);
   }
 }
@@ -179,7 +228,8 @@ void ReadRoads(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
 void ReadCrossings(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
   auto items = root.Optional("crossings");
   if (!items) return;
-  for (auto& n : items->Items()) w.crossings.push_back({inside(n["position"]), n.Float("yaw", 0.f), n.Float("length", 8.f)});
+  for (auto& n : items->Items())
+    w.crossings.push_back({inside(n["position"]), n.Float("yaw", 0.f), Size(n, "length", 8.f, limits::kCrossingLengthMax)});
 }
 
 // --- buildings and gardens -------------------------------------------------------------------
@@ -193,6 +243,8 @@ void ReadHouses(const ContentNode& root, const WorldBounds& inside, WorldLayout&
     h.position = inside(n["position"]);
     h.size = n["size"].Vec3();
     if (h.size.x <= 0.f || h.size.y <= 0.f || h.size.z <= 0.f) n["size"].Fail("every side must be positive");
+    if (h.size.x > limits::kHouseSideMax || h.size.y > limits::kHouseSideMax || h.size.z > limits::kHouseSideMax)
+      n["size"].Fail("every side must be at most " + Metres(limits::kHouseSideMax));
     h.yaw = n.Float("yaw", 0.f);
     h.wallColor = n.Color("wallColor", h.wallColor);
     h.roofColor = n.Color("roofColor", h.roofColor);
@@ -208,7 +260,7 @@ void ReadGardens(const ContentNode& root, const WorldBounds& inside, WorldLayout
     g.min = inside(n["min"]);
     g.max = inside(n["max"]);
     if (g.min.x >= g.max.x || g.min.y >= g.max.y) n.Fail("min must be below max on both axes");
-    g.fenceHeight = n.Float("fenceHeight", g.fenceHeight);
+    g.fenceHeight = Within(n, "fenceHeight", g.fenceHeight, 0.f, limits::kFenceHeightMax);
     g.gate = n.Has("gate") ? inside(n["gate"]) : glm::vec2((g.min.x + g.max.x) * 0.5f, g.min.y);
     g.color = n.Color("color", g.color);
     w.gardens.push_back(g);
@@ -220,7 +272,9 @@ void ReadGardens(const ContentNode& root, const WorldBounds& inside, WorldLayout
 void ReadTrees(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
   auto items = root.Optional("trees");
   if (!items) return;
-  for (auto& n : items->Items()) w.trees.push_back({inside(n["position"]), n.Float("height", 6.f), n.Float("crown", 2.5f)});
+  for (auto& n : items->Items())
+    w.trees.push_back({inside(n["position"]), Size(n, "height", 6.f, limits::kTreeHeightMax),
+                       Size(n, "crown", 2.5f, limits::kTreeCrownMax)});
 }
 
 void ReadBenches(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
@@ -236,7 +290,7 @@ void ReadPaths(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
     WorldLayout::Path p;
     for (auto& pt : n["points"].Items()) p.points.push_back(inside(pt));
     if (p.points.size() < 2) n["points"].Fail("a path needs at least 2 points");
-    p.width = n.Float("width", p.width);
+    p.width = Size(n, "width", p.width, limits::kPathWidthMax);
     w.paths.push_back(std::move(p));
   }
 }
@@ -248,9 +302,8 @@ void ReadWater(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
     WorldLayout::Water water;
     for (auto& pt : n["outline"].Items()) water.outline.push_back(inside(pt));
     if (water.outline.size() < 3) n["outline"].Fail("an outline needs at least 3 points");
-    water.surfaceY = n.Float("surfaceY", water.surfaceY);
-    water.depth = n.Float("depth", water.depth);
-    if (water.depth <= 0.f) n["depth"].Fail("must be positive");
+    water.surfaceY = Within(n, "surfaceY", water.surfaceY, -limits::kWaterSurfaceLimit, limits::kWaterSurfaceLimit);
+    water.depth = Size(n, "depth", water.depth, limits::kWaterDepthMax);
     w.water.push_back(std::move(water));
   }
 }
@@ -309,8 +362,7 @@ void ReadPathZones(const ContentNode& root, const WorldBounds& inside, const Net
     z.min = inside(n["min"]);
     z.max = inside(n["max"]);
     if (z.min.x >= z.max.x || z.min.y >= z.max.y) n.Fail("min must be below max on both axes");
-    z.height = n.Float("height", z.height);
-    if (z.height <= 0.f) n["height"].Fail("must be positive");
+    z.height = Size(n, "height", z.height, limits::kZoneHeightMax);
     const bool people = z.kind == WorldLayout::WalkerKind::People;
     const Network& net = people ? nets.foot : nets.road;
     for (auto& item : n["nodes"].Items()) {
