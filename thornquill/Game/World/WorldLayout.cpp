@@ -19,18 +19,18 @@ namespace {
 // past the edge (streets, pavements), and the home yard stands at (1000, 1000).
 namespace limits {
 constexpr float kWorldSideMin = 10.f, kWorldSideMax = 1500.f;  // each side of the ground plane
-constexpr float kRoadWidthMax = 40.f;      // carriageway, above 0
-constexpr float kPavementMax = 10.f;       // each side, 0 for none
-constexpr float kCrossingLengthMax = 40.f;  // above 0; a stripe every 0.9 m
-constexpr float kHouseSideMax = 100.f;     // width, height and depth, each above 0
-constexpr float kFenceHeightMax = 5.f;     // 0 for no fence
-constexpr float kTreeHeightMax = 50.f;     // above 0
-constexpr float kTreeCrownMax = 20.f;      // crown radius, above 0
-constexpr float kPathWidthMax = 20.f;      // above 0
-constexpr float kWaterSurfaceLimit = 20.f;  // surfaceY from -20 to 20
-constexpr float kWaterDepthMax = 50.f;     // above 0
-constexpr float kZoneHeightMax = 1000.f;   // above 0
-constexpr int kMaxObjectCountMax = 1000;   // walkers or animals one spawner keeps out, from 0
+constexpr float kRoadWidthMax = 40.f;                          // carriageway, above 0
+constexpr float kPavementMax = 10.f;                           // each side, 0 for none
+constexpr float kCrossingLengthMax = 40.f;                     // above 0; a stripe every 0.9 m
+constexpr float kHouseSideMax = 100.f;                         // width, height and depth, each above 0
+constexpr float kFenceHeightMax = 5.f;                         // 0 for no fence
+constexpr float kTreeHeightMax = 50.f;                         // above 0
+constexpr float kTreeCrownMax = 20.f;                          // crown radius, above 0
+constexpr float kPathWidthMax = 20.f;                          // above 0
+constexpr float kWaterSurfaceLimit = 20.f;                     // surfaceY from -20 to 20
+constexpr float kWaterDepthMax = 50.f;                         // above 0
+constexpr float kZoneHeightMax = 1000.f;                       // above 0
+constexpr int kMaxObjectCountMax = 1000;                       // walkers or animals one spawner keeps out, from 0
 }  // namespace limits
 
 std::string Metres(float v) {
