@@ -3,10 +3,12 @@
 // the content fields that are keys. A key without a text shows as the bare key in game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,11 +93,81 @@ std::string Arguments(const std::string& text, std::size_t open) {
   return {};
 }
 
-std::string Trimmed(const std::string& s) {
+std::string WithoutSpaces(const std::string& s) {
   std::string out;
   for (char c : s)
     if (c != ' ' && c != '\n' && c != '\t') out += c;
   return out;
+}
+
+bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The offsets of the '(' of every call of `name` (a whole word; after "." or "->" when
+// `member`).
+std::vector<std::size_t> CallsOf(const std::string& text, const std::string& name, bool member) {
+  std::vector<std::size_t> out;
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    if (at > 0 && IdentChar(text[at - 1])) continue;
+    std::size_t after = at + name.size();
+    if (after < text.size() && IdentChar(text[after])) continue;
+    while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after]))) ++after;
+    if (after >= text.size() || text[after] != '(') continue;
+    if (member) {
+      std::size_t before = at;
+      while (before > 0 && std::isspace(static_cast<unsigned char>(text[before - 1]))) --before;
+      const bool dot = before >= 1 && text[before - 1] == '.';
+      const bool arrow = before >= 2 && text[before - 2] == '-' && text[before - 1] == '>';
+      if (!dot && !arrow) continue;
+    }
+    out.push_back(after);
+  }
+  return out;
+}
+
+// The text of a string literal that is the whole of `arg` ("key"), if it is one.
+std::optional<std::string> Literal(const std::string& arg) {
+  if (arg.size() < 2 || arg.front() != '"' || arg.back() != '"') return std::nullopt;
+  const std::string inner = arg.substr(1, arg.size() - 2);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '\\') return std::nullopt;  // keys need no escapes
+    if (inner[i] == '"') return std::nullopt;
+  }
+  return inner;
+}
+
+bool KeyConstantName(const std::string& name) {
+  return name.size() > 1 && name[0] == 'k' && std::isupper(static_cast<unsigned char>(name[1])) &&
+         std::all_of(name.begin(), name.end(), IdentChar);
+}
+
+// `kName` or `Scope::kName`: the constant's name.
+std::optional<std::string> NamedConstant(const std::string& arg) {
+  const std::size_t colons = arg.rfind("::");
+  const std::string name = colons == std::string::npos ? arg : arg.substr(colons + 2);
+  if (!KeyConstantName(name)) return std::nullopt;
+  for (std::size_t i = 0; colons != std::string::npos && i < colons; ++i)
+    if (!IdentChar(arg[i]) && arg[i] != ':') return std::nullopt;
+  return name;
+}
+
+// Every `kName = "literal"` of a source.
+void CollectConstants(const std::string& text, std::map<std::string, std::set<std::string>>& out) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != 'k' || (i > 0 && IdentChar(text[i - 1]))) continue;
+    std::size_t end = i;
+    while (end < text.size() && IdentChar(text[end])) ++end;
+    const std::string name = text.substr(i, end - i);
+    if (!KeyConstantName(name)) continue;
+    std::size_t at = end;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    if (at + 1 >= text.size() || text[at] != '=' || text[at + 1] == '=') continue;
+    ++at;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    if (at >= text.size() || text[at] != '"') continue;
+    const std::size_t close = text.find('"', at + 1);
+    if (close == std::string::npos) continue;
+    if (auto value = Literal(text.substr(at, close - at + 1))) out[name].insert(*value);
+  }
 }
 
 // Splits a call's arguments at the commas of its own level.
@@ -111,12 +183,12 @@ std::vector<std::string> SplitArguments(const std::string& args) {
       out.back() += args.substr(start, i - start + 1);
       continue;
     }
-    if (c == '(' || c == '[' || c == '{' || c == '<') ++depth;
-    if (c == ')' || c == ']' || c == '}' || c == '>') --depth;
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') --depth;
     if (c == ',' && depth == 0) out.emplace_back();
     else out.back() += c;
   }
-  for (auto& a : out) a = Trimmed(a);
+  for (auto& a : out) a = WithoutSpaces(a);
   return out;
 }
 
@@ -171,33 +243,25 @@ TEST(LocaleKeys, EveryKeyTheCodeAndTheContentUseHasAnEnglishText) {
 
   // Named key constants: kName = "literal", wherever they are defined.
   std::map<std::string, std::set<std::string>> constants;
-  const std::regex constant(R"re(\b(k[A-Z]\w*)\s*=\s*"((?:[^"\\]|\\.)*)")re");
-  for (auto& s : sources)
-    for (std::sregex_iterator it(s.text.begin(), s.text.end(), constant), end; it != end; ++it)
-      constants[(*it)[1]].insert((*it)[2]);
+  for (auto& s : sources) CollectConstants(s.text, constants);
 
   // Look-ups: Localization::Text(key) is the only Text(...) with an argument in the game.
-  const std::regex lookup(R"((?:\.|->)\s*Text\s*\()");
-  const std::regex literal(R"re(^"((?:[^"\\]|\\.)*)"$)re");
-  const std::regex named(R"(^(?:\w+::)*(k[A-Z]\w*)$)");
   int sites = 0;
   for (auto& s : sources) {
-    for (std::sregex_iterator it(s.text.begin(), s.text.end(), lookup), end; it != end; ++it) {
-      const std::size_t open = static_cast<std::size_t>(it->position() + it->length() - 1);
-      const std::string arg = Trimmed(Arguments(s.text, open));
+    for (const std::size_t open : CallsOf(s.text, "Text", true)) {
+      const std::string arg = WithoutSpaces(Arguments(s.text, open));
       if (arg.empty()) continue;  // some other Text() accessor
       ++sites;
       const std::string where = s.path + ":" + std::to_string(LineOf(s.text, open));
-      std::smatch m;
-      if (std::regex_match(arg, m, literal)) {
-        use(m[1], where);
-      } else if (std::regex_match(arg, m, named)) {
-        auto c = constants.find(m[1]);
+      if (auto key = Literal(arg)) {
+        use(*key, where);
+      } else if (auto name = NamedConstant(arg)) {
+        auto c = constants.find(*name);
         if (c == constants.end()) {
-          ADD_FAILURE() << where << ": the key constant " << m[1] << " is defined nowhere as a literal";
+          ADD_FAILURE() << where << ": the key constant " << *name << " is defined nowhere as a literal";
           continue;
         }
-        for (auto& v : c->second) use(v, where + " (" + std::string(m[1]) + ")");
+        for (auto& v : c->second) use(v, where + " (" + *name + ")");
       } else if (auto k = ComputedKeys().find(arg); k != ComputedKeys().end()) {
         for (auto& key : k->second(*assets)) use(key, where + " (" + arg + ")");
       } else {
@@ -206,15 +270,10 @@ TEST(LocaleKeys, EveryKeyTheCodeAndTheContentUseHasAnEnglishText) {
       }
     }
     // The message box's callers pass keys.
-    const std::regex show(R"(\bShowWithPause\s*\()");
-    for (std::sregex_iterator it(s.text.begin(), s.text.end(), show), end; it != end; ++it) {
-      const std::size_t open = static_cast<std::size_t>(it->position() + it->length() - 1);
-      for (auto& a : SplitArguments(Arguments(s.text, open))) {
-        std::smatch m;
-        if (std::regex_match(a, m, literal) && !std::string(m[1]).empty())
-          use(m[1], s.path + ":" + std::to_string(LineOf(s.text, open)) + " (ShowWithPause)");
-      }
-    }
+    for (const std::size_t open : CallsOf(s.text, "ShowWithPause", false))
+      for (auto& a : SplitArguments(Arguments(s.text, open)))
+        if (auto key = Literal(a); key && !key->empty())
+          use(*key, s.path + ":" + std::to_string(LineOf(s.text, open)) + " (ShowWithPause)");
   }
   EXPECT_GE(sites, 10) << "the look-ups were not found: has Localization::Text been renamed?";
   ASSERT_TRUE(used.count("runAwayPolice")) << "the brave person's message key is looked up through Human::kRunAwayKey";
