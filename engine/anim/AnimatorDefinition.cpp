@@ -103,36 +103,38 @@ bool AnimatorDefinition::FirstReport(std::uint64_t key) const {
   return true;
 }
 
-std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::Compile(AnimatorDefinition d) {
-  std::vector<std::string> errors;
-  auto add = [&](std::string e) { errors.push_back(std::move(e)); };
+std::vector<AnimatorDefinition::Problem> AnimatorDefinition::Resolve(AnimatorDefinition& d) {
+  std::vector<Problem> problems;
+  auto add = [&](std::string field, std::string text) { problems.push_back({std::move(field), std::move(text)}); };
 
   d.paramById_.clear();
   for (std::size_t i = 0; i < d.params_.size(); ++i) {
     auto& p = d.params_[i];
-    if (p.name.empty()) add(fmt::format("parameter {} has no name", i));
+    const std::string at = fmt::format("parameters[{}]", i);
+    if (p.name.empty()) add(at + ".name", "the parameter has no name");
     p.id = AnimNameId(p.name);
     if (std::any_of(d.paramById_.begin(), d.paramById_.end(), [&](auto& e) { return e.first == p.id; }))
-      add(fmt::format("parameter \"{}\" is defined twice (or its id collides with another)", p.name));
+      add(at + ".name", fmt::format("parameter \"{}\" is defined twice (or its id collides with another)", p.name));
     d.paramById_.emplace_back(p.id, static_cast<int>(i));
-    if (!std::isfinite(p.defaultValue)) add(fmt::format("parameter \"{}\" has a non-finite default", p.name));
+    if (!std::isfinite(p.defaultValue)) add(at + ".default", fmt::format("parameter \"{}\" has a non-finite default", p.name));
   }
   std::sort(d.paramById_.begin(), d.paramById_.end());
 
-  if (d.states_.empty()) add("it has no states");
+  if (d.states_.empty()) add("states", "it has no states");
   d.stateById_.clear();
   for (std::size_t i = 0; i < d.states_.size(); ++i) {
     auto& s = d.states_[i];
+    const std::string at = fmt::format("states[{}]", i);
     s.id = AnimNameId(s.name);
     s.transitions.clear();
-    if (s.name.empty() || s.name == kAnyState) add(fmt::format("state {} has no usable name", i));
+    if (s.name.empty() || s.name == kAnyState) add(at + ".name", "the state has no usable name");
     if (std::any_of(d.stateById_.begin(), d.stateById_.end(), [&](auto& e) { return e.first == s.id; }))
-      add(fmt::format("state \"{}\" is defined twice (or its id collides with another)", s.name));
+      add(at + ".name", fmt::format("state \"{}\" is defined twice (or its id collides with another)", s.name));
     d.stateById_.emplace_back(s.id, static_cast<int>(i));
     if (!(s.length > 0.f) || !std::isfinite(s.length))
-      add(fmt::format("state \"{}\" has length {} (must be above 0)", s.name, s.length));
+      add(at + ".length", fmt::format("state \"{}\" has length {} (must be above 0)", s.name, s.length));
     if (!(s.speed >= 0.f) || !std::isfinite(s.speed))
-      add(fmt::format("state \"{}\" has speed {} (must be 0 or more)", s.name, s.speed));
+      add(at + ".speed", fmt::format("state \"{}\" has speed {} (must be 0 or more)", s.name, s.speed));
   }
   std::sort(d.stateById_.begin(), d.stateById_.end());
 
@@ -140,7 +142,7 @@ std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::Compile(AnimatorDe
   if (!d.defaultName_.empty()) {
     d.defaultState_ = d.StateIndex(AnimNameId(d.defaultName_));
     if (d.defaultState_ < 0) {
-      add(fmt::format("default state \"{}\" does not exist", d.defaultName_));
+      add("default", fmt::format("default state \"{}\" does not exist", d.defaultName_));
       d.defaultState_ = 0;
     }
   }
@@ -148,29 +150,34 @@ std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::Compile(AnimatorDe
   d.anyTransitions_.clear();
   for (std::size_t i = 0; i < d.transitions_.size(); ++i) {
     auto& t = d.transitions_[i];
-    const std::string where = fmt::format("transition {} (\"{}\" -> \"{}\")", i, t.fromName, t.toName);
+    const std::string at = fmt::format("transitions[{}]", i);
+    const std::string arrow = fmt::format("\"{}\" -> \"{}\"", t.fromName, t.toName);
     t.from = t.fromName == kAnyState ? -1 : d.StateIndex(AnimNameId(t.fromName));
-    if (t.fromName != kAnyState && t.from < 0) add(fmt::format("{}: unknown source state", where));
+    if (t.fromName != kAnyState && t.from < 0) add(at + ".from", fmt::format("unknown source state \"{}\"", t.fromName));
     t.to = d.StateIndex(AnimNameId(t.toName));
-    if (t.to < 0) add(fmt::format("{}: unknown target state", where));
+    if (t.to < 0) add(at + ".to", fmt::format("unknown target state \"{}\"", t.toName));
     if (t.authored.empty() && t.exitTime < 0.f)
-      add(fmt::format("{}: has neither a condition nor an exit time (it would fire every frame)", where));
-    if (!std::isfinite(t.exitTime)) add(fmt::format("{}: exit time is not a number", where));
+      add(at, arrow + " has neither a condition nor an exit time (it would fire every frame)");
+    if (!std::isfinite(t.exitTime)) add(at + ".exitTime", arrow + ": the exit time is not a number");
     if (!(t.blendSeconds >= 0.f) || !std::isfinite(t.blendSeconds))
-      add(fmt::format("{}: blend time {} must be 0 or more", where, t.blendSeconds));
+      add(at + ".blend", fmt::format("{}: blend time {} must be 0 or more", arrow, t.blendSeconds));
     t.conditions.clear();
-    for (auto& c : t.authored) {
+    for (std::size_t k = 0; k < t.authored.size(); ++k) {
+      const auto& c = t.authored[k];
+      const std::string cat = fmt::format("{}.conditions[{}]", at, k);
       const int pi = d.ParameterIndex(AnimNameId(c.parameter));
       if (pi < 0) {
-        add(fmt::format("{}: condition on unknown parameter \"{}\"", where, c.parameter));
+        add(cat + ".param", fmt::format("{}: condition on unknown parameter \"{}\"", arrow, c.parameter));
         continue;
       }
       const auto kind = d.params_[static_cast<std::size_t>(pi)].kind;
       if (!Fits(c.compare, kind)) {
-        add(fmt::format("{}: condition on \"{}\" does not fit a {} parameter", where, c.parameter, AnimParamKindName(kind)));
+        add(cat + ".op", fmt::format("{}: condition on \"{}\" does not fit a {} parameter", arrow, c.parameter,
+                                     AnimParamKindName(kind)));
         continue;
       }
-      if (!std::isfinite(c.threshold)) add(fmt::format("{}: threshold of \"{}\" is not a number", where, c.parameter));
+      if (!std::isfinite(c.threshold))
+        add(cat + ".value", fmt::format("{}: threshold of \"{}\" is not a number", arrow, c.parameter));
       t.conditions.push_back({pi, c.compare, c.threshold});
     }
     if (t.from < 0 && t.fromName == kAnyState)
@@ -178,142 +185,159 @@ std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::Compile(AnimatorDe
     else if (t.from >= 0)
       d.states_[static_cast<std::size_t>(t.from)].transitions.push_back(static_cast<int>(i));
   }
+  return problems;
+}
 
-  if (!errors.empty()) {
+std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::Compile(AnimatorDefinition d) {
+  const std::vector<Problem> problems = Resolve(d);
+  if (!problems.empty()) {
     std::string msg = fmt::format("Animator definition \"{}\" is invalid:", d.name_);
-    for (auto& e : errors) msg += "\n  - " + e;
+    for (auto& p : problems) msg += "\n  - " + p.field + ": " + p.text;
     throw std::invalid_argument(msg);
   }
   return std::make_shared<const AnimatorDefinition>(std::move(d));
 }
+
+AnimatorFileError::AnimatorFileError(std::string file, std::string field, const std::string& problem)
+    : std::invalid_argument(field.empty() ? fmt::format("{}: {}", file, problem) : fmt::format("{}: {}: {}", file, field, problem)),
+      file_(std::move(file)),
+      field_(std::move(field)) {}
 
 // --- JSON -------------------------------------------------------------------------------
 
 namespace {
 using nlohmann::json;
 
-[[noreturn]] void Bad(std::string_view source, const std::string& what) {
-  throw std::invalid_argument(fmt::format("{}: {}", source, what));
-}
+// Where a value sits in the file, for messages: "transitions[2].conditions[0]".
+struct At {
+  std::string_view source;
+  std::string path;
 
-const json& Need(const json& j, const char* key, std::string_view source, const std::string& where) {
+  At operator/(std::string_view key) const { return {source, path.empty() ? std::string(key) : path + "." + std::string(key)}; }
+  At Item(std::size_t i) const { return {source, fmt::format("{}[{}]", path, i)}; }
+  [[noreturn]] void Fail(const std::string& problem) const { throw AnimatorFileError(std::string(source), path, problem); }
+};
+
+const json& Need(const json& j, const char* key, const At& at) {
   auto it = j.find(key);
-  if (it == j.end()) Bad(source, fmt::format("{}: missing \"{}\"", where, key));
+  if (it == j.end()) (at / key).Fail("missing");
   return *it;
 }
 
-std::string NeedString(const json& j, const char* key, std::string_view source, const std::string& where) {
-  const json& v = Need(j, key, source, where);
-  if (!v.is_string()) Bad(source, fmt::format("{}: \"{}\" must be a string", where, key));
+std::string NeedString(const json& j, const char* key, const At& at) {
+  const json& v = Need(j, key, at);
+  if (!v.is_string()) (at / key).Fail("must be a text");
   return v.get<std::string>();
 }
 
-float OptNumber(const json& j, const char* key, float def, std::string_view source, const std::string& where) {
+float OptNumber(const json& j, const char* key, float def, const At& at) {
   auto it = j.find(key);
   if (it == j.end()) return def;
-  if (!it->is_number()) Bad(source, fmt::format("{}: \"{}\" must be a number", where, key));
-  return it->get<float>();
+  if (!it->is_number()) (at / key).Fail("must be a number");
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || std::abs(v) > 1e9) (at / key).Fail("must be a number from -1e9 to 1e9");
+  return static_cast<float>(v);
 }
 
-bool OptBool(const json& j, const char* key, bool def, std::string_view source, const std::string& where) {
+bool OptBool(const json& j, const char* key, bool def, const At& at) {
   auto it = j.find(key);
   if (it == j.end()) return def;
-  if (!it->is_boolean()) Bad(source, fmt::format("{}: \"{}\" must be true or false", where, key));
+  if (!it->is_boolean()) (at / key).Fail("must be true or false");
   return it->get<bool>();
 }
 
-const json& OptArray(const json& j, const char* key, std::string_view source) {
+const json& OptArray(const json& j, const char* key, const At& at) {
   static const json empty = json::array();
   auto it = j.find(key);
   if (it == j.end()) return empty;
-  if (!it->is_array()) Bad(source, fmt::format("\"{}\" must be an array", key));
+  if (!it->is_array()) (at / key).Fail("must be a list");
   return *it;
+}
+
+const json& Object(const json& j, const At& at) {
+  if (!j.is_object()) at.Fail("must be an object");
+  return j;
 }
 }  // namespace
 
 std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::FromJson(const nlohmann::json& j,
                                                                         std::string_view source) {
-  if (!j.is_object()) Bad(source, "an animator definition must be a JSON object");
-  AnimatorDefinition d(j.contains("name") ? NeedString(j, "name", source, "definition") : std::string(source));
+  const At top{source, ""};
+  if (!j.is_object()) top.Fail("an animator definition must be a JSON object");
+  AnimatorDefinition d(j.contains("name") ? NeedString(j, "name", top) : std::string(source));
 
-  const json& params = OptArray(j, "parameters", source);
+  const json& params = OptArray(j, "parameters", top);
   for (std::size_t i = 0; i < params.size(); ++i) {
-    const json& p = params[i];
-    const std::string where = fmt::format("parameters[{}]", i);
-    if (!p.is_object()) Bad(source, where + " must be an object");
-    std::string name = NeedString(p, "name", source, where);
-    const std::string kind = NeedString(p, "kind", source, where);
+    const At at = (top / "parameters").Item(i);
+    const json& p = Object(params[i], at);
+    std::string name = NeedString(p, "name", at);
+    const std::string kind = NeedString(p, "kind", at);
     if (kind == "float") {
-      d.Float(std::move(name), OptNumber(p, "default", 0.f, source, where));
+      d.Float(std::move(name), OptNumber(p, "default", 0.f, at));
     } else if (kind == "int") {
-      const float v = OptNumber(p, "default", 0.f, source, where);
-      if (v != std::trunc(v)) Bad(source, where + ": the default of an int parameter must be a whole number");
+      const float v = OptNumber(p, "default", 0.f, at);
+      if (v != std::trunc(v)) (at / "default").Fail("the default of an int parameter must be a whole number");
       d.Int(std::move(name), static_cast<int>(v));
     } else if (kind == "bool") {
-      d.Bool(std::move(name), OptBool(p, "default", false, source, where));
+      d.Bool(std::move(name), OptBool(p, "default", false, at));
     } else if (kind == "trigger") {
       d.Trigger(std::move(name));
     } else {
-      Bad(source, fmt::format("{}: kind \"{}\" is not one of float, int, bool, trigger", where, kind));
+      (at / "kind").Fail(fmt::format("kind \"{}\" is not one of float, int, bool, trigger", kind));
     }
   }
 
-  const json& states = OptArray(j, "states", source);
+  const json& states = OptArray(j, "states", top);
   for (std::size_t i = 0; i < states.size(); ++i) {
-    const json& s = states[i];
-    const std::string where = fmt::format("states[{}]", i);
-    if (!s.is_object()) Bad(source, where + " must be an object");
-    d.State(NeedString(s, "name", source, where), OptNumber(s, "length", 1.f, source, where),
-            OptBool(s, "loop", true, source, where), OptNumber(s, "speed", 1.f, source, where));
+    const At at = (top / "states").Item(i);
+    const json& s = Object(states[i], at);
+    d.State(NeedString(s, "name", at), OptNumber(s, "length", 1.f, at), OptBool(s, "loop", true, at),
+            OptNumber(s, "speed", 1.f, at));
   }
-  if (j.contains("default")) d.DefaultState(NeedString(j, "default", source, "definition"));
+  if (j.contains("default")) d.DefaultState(NeedString(j, "default", top));
 
-  const json& transitions = OptArray(j, "transitions", source);
+  const json& transitions = OptArray(j, "transitions", top);
   for (std::size_t i = 0; i < transitions.size(); ++i) {
-    const json& t = transitions[i];
-    const std::string where = fmt::format("transitions[{}]", i);
-    if (!t.is_object()) Bad(source, where + " must be an object");
+    const At at = (top / "transitions").Item(i);
+    const json& t = Object(transitions[i], at);
     std::vector<AnimCondition> conds;
-    auto cit = t.find("conditions");
-    if (cit != t.end()) {
-      if (!cit->is_array()) Bad(source, where + ": \"conditions\" must be an array");
-      for (std::size_t k = 0; k < cit->size(); ++k) {
-        const json& c = (*cit)[k];
-        const std::string cw = fmt::format("{}.conditions[{}]", where, k);
-        if (!c.is_object()) Bad(source, cw + " must be an object");
-        AnimCondition ac;
-        ac.parameter = NeedString(c, "param", source, cw);
-        const std::string op = NeedString(c, "op", source, cw);
-        if (op == "true") ac.compare = AnimCompare::True;
-        else if (op == "false") ac.compare = AnimCompare::False;
-        else if (op == ">") ac.compare = AnimCompare::Greater;
-        else if (op == "<") ac.compare = AnimCompare::Less;
-        else if (op == "==") ac.compare = AnimCompare::Equal;
-        else if (op == "!=") ac.compare = AnimCompare::NotEqual;
-        else Bad(source, fmt::format("{}: operator \"{}\" is not one of true, false, >, <, ==, !=", cw, op));
-        ac.threshold = OptNumber(c, "value", 0.f, source, cw);
-        conds.push_back(std::move(ac));
-      }
+    const json& list = OptArray(t, "conditions", at);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const At cat = (at / "conditions").Item(k);
+      const json& c = Object(list[k], cat);
+      AnimCondition ac;
+      ac.parameter = NeedString(c, "param", cat);
+      const std::string op = NeedString(c, "op", cat);
+      if (op == "true") ac.compare = AnimCompare::True;
+      else if (op == "false") ac.compare = AnimCompare::False;
+      else if (op == ">") ac.compare = AnimCompare::Greater;
+      else if (op == "<") ac.compare = AnimCompare::Less;
+      else if (op == "==") ac.compare = AnimCompare::Equal;
+      else if (op == "!=") ac.compare = AnimCompare::NotEqual;
+      else (cat / "op").Fail(fmt::format("operator \"{}\" is not one of true, false, >, <, ==, !=", op));
+      ac.threshold = OptNumber(c, "value", 0.f, cat);
+      conds.push_back(std::move(ac));
     }
-    d.Transition(NeedString(t, "from", source, where), NeedString(t, "to", source, where), std::move(conds),
-                 OptNumber(t, "exitTime", -1.f, source, where), OptNumber(t, "blend", 0.f, source, where),
-                 OptBool(t, "toSelf", false, source, where));
+    d.Transition(NeedString(t, "from", at), NeedString(t, "to", at), std::move(conds), OptNumber(t, "exitTime", -1.f, at),
+                 OptNumber(t, "blend", 0.f, at), OptBool(t, "toSelf", false, at));
   }
-  try {
-    return Compile(std::move(d));
-  } catch (const std::invalid_argument& e) {
-    Bad(source, e.what());
+  const std::vector<Problem> problems = Resolve(d);
+  if (!problems.empty()) {
+    std::string text = problems.front().text;
+    if (problems.size() > 1) text += fmt::format(" (and {} more problem{})", problems.size() - 1, problems.size() > 2 ? "s" : "");
+    throw AnimatorFileError(std::string(source), problems.front().field, text);
   }
+  return std::make_shared<const AnimatorDefinition>(std::move(d));
 }
 
 std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::LoadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::invalid_argument(fmt::format("{}: cannot open the animator definition", path));
+  if (!in) throw AnimatorFileError(path, "", "cannot open the animator definition");
   json j;
   try {
     j = json::parse(in);
   } catch (const json::parse_error& e) {
-    throw std::invalid_argument(fmt::format("{}: not valid JSON ({})", path, e.what()));
+    throw AnimatorFileError(path, "", fmt::format("not valid JSON ({})", e.what()));
   }
   return FromJson(j, path);
 }

@@ -11,6 +11,7 @@
 //   auto shared = AnimatorDefinition::Compile(std::move(d));
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,19 @@ struct AnimCondition {
 // The hashed id of a parameter or state name (32-bit FNV-1a). Game code computes the ids
 // of the names it uses once and passes ids from then on.
 int AnimNameId(std::string_view name);
+
+// A definition file that cannot be read, is not JSON or does not describe a usable state
+// machine. One line: "<file>: <field>: <problem>" (the field is left out when the whole
+// file is at fault, as when it is missing).
+class AnimatorFileError : public std::invalid_argument {
+ public:
+  AnimatorFileError(std::string file, std::string field, const std::string& problem);
+  const std::string& File() const { return file_; }
+  const std::string& Field() const { return field_; }
+
+ private:
+  std::string file_, field_;
+};
 
 class AnimatorDefinition {
  public:
@@ -104,8 +118,8 @@ class AnimatorDefinition {
   // with neither a condition nor an exit time, duplicate names, bad lengths).
   static std::shared_ptr<const AnimatorDefinition> Compile(AnimatorDefinition definition);
 
-  // Reads a definition from JSON and compiles it; errors name `source` (the file) and the
-  // offending entry. Format:
+  // Reads a definition from JSON and compiles it; throws AnimatorFileError naming `source`
+  // (the file) and the field of the first problem. Format:
   //   { "name": "animal",
   //     "parameters": [ {"name": "Speed", "kind": "float", "default": 0}, … ],
   //     "states": [ {"name": "Idle", "length": 1.0, "loop": true, "speed": 1.0}, … ],
@@ -115,6 +129,8 @@ class AnimatorDefinition {
   //                                       {"param": "Speed", "op": ">", "value": 0.1} ]}, … ] }
   // Operators: "true", "false", ">", "<", "==", "!=".
   static std::shared_ptr<const AnimatorDefinition> FromJson(const nlohmann::json& j, std::string_view source);
+  // FromJson on the file's contents; a missing file or one that is not JSON throws
+  // AnimatorFileError as well.
   static std::shared_ptr<const AnimatorDefinition> LoadFile(const std::string& path);
 
   const std::string& Name() const { return name_; }
@@ -131,6 +147,13 @@ class AnimatorDefinition {
   bool FirstReport(std::uint64_t key) const;
 
  private:
+  // A problem found by Resolve: the authored field ("transitions[2].to") and what is wrong.
+  struct Problem {
+    std::string field, text;
+  };
+  // Checks the definition and resolves its names; returns every problem, in order.
+  static std::vector<Problem> Resolve(AnimatorDefinition& d);
+
   std::string name_;
   std::string defaultName_;
   std::vector<ParameterInfo> params_;

@@ -5,7 +5,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/TempDir.h"
 #include "thornquill/Game/World/WorldBuilder.h"
+#include "thornquill/Game/World/WorldLayout.h"
 
 using namespace Thornquill::Game;
 
@@ -84,6 +86,26 @@ TEST(WorldBuild, TheNavigationSurfaceCoversStreetsButNotHouses) {
   std::vector<glm::vec3> corners;
   const auto& park = t.layout.benches[0].position;
   EXPECT_EQ(nav.CalculatePath(*onPavement, {park.x, 0.f, park.y}, corners), engine::NavPathStatus::Complete);
+}
+
+// The largest world the layout accepts, with the widest streets along its edges (reaching
+// past it), still fits the navigation builder.
+TEST(WorldBuild, TheLargestAcceptedWorldGetsItsNavigation) {
+  testing_support::TempDir dir;
+  testing_support::WriteText(dir / "world.json", R"({
+    "size": [1500, 1500], "spawn": {"position": [0, 0, 0]},
+    "roads": [{"from": [-750, 750], "to": [750, 750], "width": 40, "pavement": 10},
+              {"from": [-750, -750], "to": [750, -750], "width": 40, "pavement": 10},
+              {"from": [750, -750], "to": [750, 750], "width": 40, "pavement": 10},
+              {"from": [-750, -750], "to": [-750, 750], "width": 40, "pavement": 10}],
+    "houses": [{"position": [0, 60], "size": [100, 100, 100]}]})");
+  engine::Runtime rt;
+  rt.Service<engine::render::Renderer>();
+  const WorldLayout layout = WorldLayout::Load(dir / "world.json");
+  auto& root = BuildWorld(*rt.Scenes().Active(), layout, nullptr);
+  rt.StepFrames(1);
+  ASSERT_TRUE(root.FindComponent<WorldFinisher>()->navigationBuilt);
+  EXPECT_TRUE(engine::NavMesh::Get().SamplePosition({745.f, 0.f, 745.f}, 2.f)) << "the far corner is walkable";
 }
 
 }  // namespace

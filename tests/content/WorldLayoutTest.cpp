@@ -232,3 +232,67 @@ TEST(WorldContent, BadWalkersAndSpawnersNameTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// One of every sized thing, each at the top of its range; the edits below push one value out.
+nlohmann::json LargestTown() {
+  return nlohmann::json::parse(R"({
+    "size": [1500, 1500], "spawn": {"position": [0, 0, 0]},
+    "roads": [{"from": [-750, 750], "to": [750, 750], "width": 40, "pavement": 10},
+              {"from": [750, -750], "to": [750, 750], "width": 40, "pavement": 10}],
+    "crossings": [{"position": [0, 750], "length": 40}],
+    "houses": [{"position": [0, 0], "size": [100, 100, 100]}],
+    "gardens": [{"min": [100, 100], "max": [200, 200], "fenceHeight": 5}],
+    "trees": [{"position": [-100, -100], "height": 50, "crown": 20}],
+    "paths": [{"points": [[-200, -200], [-300, -200]], "width": 20}],
+    "water": [{"outline": [[300, -300], [400, -300], [350, -200]], "surfaceY": -20, "depth": 50}],
+    "footpaths": [{"id": "walk", "nodes": [
+      {"id": "p1", "position": [10, 10], "next": "p2", "previous": "p2"},
+      {"id": "p2", "position": [20, 10], "next": "p1", "previous": "p1"}]}],
+    "pathZones": [{"id": "z", "kind": "people", "min": [0, 0], "max": [50, 50], "height": 1000, "nodes": ["p1"]}],
+    "spawners": [{"id": "s", "kind": "animals", "table": "street", "maxObjectCount": 1000, "spawnTime": 3,
+                  "spawnMinRadius": 25, "spawnMaxRadius": 60, "spawnDestroyRadius": 90, "allowLayers": ["Ground"]}]})");
+}
+
+TEST(WorldContent, ValuesThatSizeGeometryAreRangeChecked) {
+  testing_support::TempDir dir;
+  testing_support::WriteText(dir / "world.json", LargestTown().dump());
+  const auto largest = WorldLayout::Load(dir / "world.json");
+  EXPECT_EQ(largest.size, glm::vec2(1500.f, 1500.f));
+  EXPECT_EQ(largest.crossings.at(0).length, 40.f);
+
+  using J = nlohmann::json;
+  const std::pair<std::function<void(J&)>, const char*> cases[] = {
+      {[](J& j) { j["size"] = {1600, 300}; }, "world.json: size: the world must be from 10 m to 1500 m on each side"},
+      {[](J& j) { j["size"] = {300, 1e6}; }, "size: the world must be from 10 m to 1500 m"},
+      {[](J& j) { j["crossings"][0]["length"] = 8e8; }, "world.json: crossings[0].length: must be at most 40 m"},
+      {[](J& j) { j["crossings"][0]["length"] = -8; }, "crossings[0].length: must be positive"},
+      {[](J& j) { j["roads"][1]["width"] = 0; }, "roads[1].width: must be positive"},
+      {[](J& j) { j["roads"][0]["width"] = 4000; }, "roads[0].width: must be at most 40 m"},
+      {[](J& j) { j["roads"][0]["pavement"] = 25; }, "roads[0].pavement: must be from 0 m to 10 m"},
+      {[](J& j) { j["houses"][0]["size"] = {10, 5000, 10}; }, "houses[0].size: every side must be at most 100 m"},
+      {[](J& j) { j["gardens"][0]["fenceHeight"] = 120; }, "gardens[0].fenceHeight: must be from 0 m to 5 m"},
+      {[](J& j) { j["gardens"][0]["fenceHeight"] = -1; }, "gardens[0].fenceHeight: must be from 0 m to 5 m"},
+      {[](J& j) { j["trees"][0]["height"] = 1e5; }, "trees[0].height: must be at most 50 m"},
+      {[](J& j) { j["trees"][0]["crown"] = 0; }, "trees[0].crown: must be positive"},
+      {[](J& j) { j["paths"][0]["width"] = 2e5; }, "paths[0].width: must be at most 20 m"},
+      {[](J& j) { j["water"][0]["depth"] = 900; }, "water[0].depth: must be at most 50 m"},
+      {[](J& j) { j["water"][0]["surfaceY"] = -300; }, "water[0].surfaceY: must be from -20 m to 20 m"},
+      {[](J& j) { j["pathZones"][0]["height"] = 6e6; }, "pathZones[0].height: must be at most 1000 m"},
+      {[](J& j) { j["spawners"][0]["maxObjectCount"] = 1000000; }, "spawners[0].maxObjectCount: expected a whole number from 0 to 1000"},
+  };
+  for (auto& [mutate, expected] : cases) {
+    J doc = LargestTown();
+    mutate(doc);
+    testing_support::WriteText(dir / "world.json", doc.dump());
+    try {
+      WorldLayout::Load(dir / "world.json");
+      ADD_FAILURE() << "accepted, expected: " << expected;
+    } catch (const Thornquill::Utils::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/anim/AnimatorDefinition.h"
+
 namespace Thornquill::Utils {
 
 nlohmann::json ContentNode::ParseFile(const std::filesystem::path& file) {
@@ -123,6 +125,17 @@ std::string ContentNode::String(std::string_view key, std::string_view fallback)
 }
 glm::vec4 ContentNode::Color(std::string_view key, const glm::vec4& fallback) const {
   return Has(key) ? (*this)[key].Color() : fallback;
+}
+
+std::shared_ptr<const engine::AnimatorDefinition> LoadAnimatorDefinition(const std::filesystem::path& file) {
+  const nlohmann::json doc = ContentNode::ParseFile(file);
+  // Named with its folder, as the designers know it: "anim/animal.json".
+  const std::string name = (file.parent_path().filename() / file.filename()).generic_string();
+  try {
+    return engine::AnimatorDefinition::FromJson(doc, name);
+  } catch (const engine::AnimatorFileError& e) {
+    throw ContentError(e.what());
+  }
 }
 
 }  // namespace Thornquill::Utils

@@ -3,6 +3,7 @@
 // reported with the file and the path of the field ("world.json: houses[3].size: expected
 // 3 numbers"), and nothing half-read is used.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,10 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
+
+namespace engine {
+class AnimatorDefinition;
+}
 
 namespace Thornquill::Utils {
 
@@ -62,5 +67,9 @@ class ContentNode {
   std::string file_;
   std::string path_;
 };
+
+// Reads an animator definition (content/anim/*.json). A missing or damaged file throws
+// ContentError like every other content file: "anim/bot.json: states[2].length: …".
+std::shared_ptr<const engine::AnimatorDefinition> LoadAnimatorDefinition(const std::filesystem::path& file);
 
 }  // namespace Thornquill::Utils

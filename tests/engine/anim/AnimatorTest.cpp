@@ -253,15 +253,26 @@ TEST(AnimatorDefinition, LoadsFromAFileAndNamesTheFileInErrors) {
   try {
     AnimatorDefinition::LoadFile(bad.string());
     ADD_FAILURE() << "accepted";
-  } catch (const std::invalid_argument& e) {
-    const std::string what = e.what();
-    EXPECT_NE(what.find(bad.string()), std::string::npos) << what;
-    EXPECT_NE(what.find("parameters[0]"), std::string::npos) << what;
+  } catch (const engine::AnimatorFileError& e) {
+    EXPECT_EQ(e.File(), bad.string());
+    EXPECT_EQ(e.Field(), "parameters[0].kind");
+    EXPECT_EQ(std::string(e.what()), bad.string() + ": parameters[0].kind: kind \"angle\" is not one of float, int, bool, trigger");
+  }
+  // A machine that does not compile names the field of its first problem, on one line.
+  testing_support::WriteText(bad, R"({"states": [{"name": "Idle"}, {"name": "Run", "length": -1}],
+    "transitions": [{"from": "Idle", "to": "Fly", "exitTime": 1}]})");
+  try {
+    AnimatorDefinition::LoadFile(bad.string());
+    ADD_FAILURE() << "accepted";
+  } catch (const engine::AnimatorFileError& e) {
+    EXPECT_EQ(e.Field(), "states[1].length");
+    EXPECT_EQ(std::string(e.what()),
+              bad.string() + ": states[1].length: state \"Run\" has length -1 (must be above 0) (and 1 more problem)");
   }
   const auto broken = dir / "broken.json";
   testing_support::WriteText(broken, "{ \"states\": [ ");
-  EXPECT_THROW(AnimatorDefinition::LoadFile(broken.string()), std::invalid_argument);
-  EXPECT_THROW(AnimatorDefinition::LoadFile((dir / "missing.json").string()), std::invalid_argument);
+  EXPECT_THROW(AnimatorDefinition::LoadFile(broken.string()), engine::AnimatorFileError);
+  EXPECT_THROW(AnimatorDefinition::LoadFile((dir / "missing.json").string()), engine::AnimatorFileError);
 }
 
 TEST(BlendShapes, WeightsByIndexWithRangeChecks) {

@@ -49,10 +49,6 @@ void ImprovementController::OnFirstFrame() {
   const engine::ui::Font font{engine::Localization::Get().Font()};
   for (auto* text : {improvementNameText.Get(), improvementStatsText.Get(), improvementPriceText.Get()})
     if (text) text->SetFont(font);
-  if (GameData* hub = GameData::Instance(); hub && hub->moneyData) {
-    wallet_ = hub->moneyData;
-    moneyToken_ = wallet_->MoneyChanged.Subscribe([this] { RefreshBuyButton(); });
-  }
   HomeData* home = Data();
   if (home && !home->homeTutorialFinished) {
     blockTutor = true;
@@ -60,17 +56,6 @@ void ImprovementController::OnFirstFrame() {
     StartRoutine(ShowTutor());
     StartRoutine(UnblockTutor());
   }
-}
-
-void ImprovementController::OnDestroyed() {
-  if (wallet_) wallet_->MoneyChanged.Unsubscribe(moneyToken_);
-}
-
-void ImprovementController::RefreshBuyButton() {
-  engine::ui::Button* button = buyButton.Get();
-  if (!button || !offered_) return;
-  GameData* hub = GameData::Instance();
-  button->SetInteractable(hub && hub->moneyData && hub->moneyData->Money() >= offered_->price);
 }
 
 engine::Routine ImprovementController::ShowTutor() {
@@ -113,9 +98,9 @@ void ImprovementController::BuyLogic(HomeData::Improvement& improvement, Improve
   if (improvementNameText) improvementNameText->SetText(locale.Text("Buy") + " " + locale.Text(improvement.name));
   if (improvementStatsText) improvementStatsText->SetText(Label(improvement));
   if (improvementPriceText) improvementPriceText->SetText(std::to_string(improvement.price));
-  offered_ = &improvement;
-  RefreshBuyButton();
   if (!button) return;
+  // Usable whatever the money: a player short of gold presses it and is told so.
+  button->SetInteractable(true);
   button->Clicked().RemoveAllListeners();
   engine::Ref<ImprovementController> self = SelfRef<ImprovementController>();
   engine::Ref<ImprovementObject> plot(&improvementObj);
@@ -148,14 +133,12 @@ void ImprovementController::Purchase(HomeData::Improvement& improvement, Improve
     if (!calc) calc = playerObj.FindComponentInChildren<Game::PlayerUpgrades>(true);
     if (calc) calc->CalculatePlayerStats();
   }
-  offered_ = nullptr;
   if (buyButton) buyButton->Owner().SetActive(false);
   if (state) state->ImprovementBought();
   SaveGame();
 }
 
 void ImprovementController::HideImprovement(HomeData::Improvement* /*improvement*/) {
-  offered_ = nullptr;
   if (buyButton) buyButton->Owner().SetActive(false);
 }
 

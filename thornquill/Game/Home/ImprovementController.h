@@ -1,9 +1,9 @@
 #pragma once
 // The home's plots: walking into a plot offers its improvement (title, bonus, price and a
-// buy button); a bought plot just names what it gives. Buying takes the gold, builds the
+// buy button, usable whatever the money: short of gold, a press says so); a bought plot
+// just names what it gives. Buying takes the gold, builds the
 // plot, recomputes the player's stats, tells the hub and saves at once. A one-time hint
 // explains the home on its first visit.
-#include "engine/core/EventList.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneComponent.h"
@@ -18,10 +18,6 @@ class Text;
 }  // namespace engine::ui
 namespace Thornquill::Game {
 class GUITextFadeOut;
-}
-
-namespace Thornquill::Data {
-class MoneyData;
 }
 
 namespace Thornquill::Game {
@@ -56,14 +52,8 @@ class ImprovementController : public engine::SceneComponent {
 
  protected:
   void OnFirstFrame() override;
-  void OnDestroyed() override;
 
  private:
-  // The buy button is usable only while the wallet holds the offered price.
-  void RefreshBuyButton();
-  Thornquill::Data::Home::HomeData::Improvement* offered_ = nullptr;
-  Thornquill::Data::MoneyData* wallet_ = nullptr;
-  engine::EventToken moneyToken_;
   engine::Routine ShowTutor();
   engine::Routine UnblockTutor();
   Thornquill::Data::Home::HomeData* Data() const;

@@ -23,6 +23,7 @@
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerInput.h"
 #include "thornquill/Game/World/WorldBuilder.h"
+#include "thornquill/Utils/ContentReader.h"
 
 namespace Thornquill::Game {
 
@@ -71,7 +72,7 @@ void CameraControls::OnFrame() {
 void RegisterPlayerModel(engine::Runtime& rt, const std::filesystem::path& contentDir) {
   if (rt.HasPrefab(kPlayerModelTemplate)) return;
   // Read once: every model made from the template shares the authored state machine.
-  auto definition = engine::AnimatorDefinition::LoadFile((contentDir / "anim" / "animal.json").string());
+  auto definition = Utils::LoadAnimatorDefinition(contentDir / "anim" / "animal.json");
   rt.RegisterPrefab(kPlayerModelTemplate, [definition](engine::SceneObject& o) {
     WorldLayers::Define();
     o.SetTag(Tags::kPlayer);

@@ -1,5 +1,6 @@
 #include "thornquill/Game/World/PopulationCatalog.h"
 
+#include <cstdio>
 #include <unordered_map>
 
 #include "thornquill/Game/World/WorldLayout.h"
@@ -11,6 +12,26 @@ using Utils::ContentError;
 using Utils::ContentNode;
 
 namespace {
+
+// The ranges of the values that size a model, in metres or as a factor: generous, but
+// finite, so that a typo cannot build a car the size of the town.
+constexpr float kAnimalScaleMax = 10.f;  // the body's scale, above 0
+constexpr float kPersonHeightMax = 5.f;  // above 0
+constexpr float kCarSideMax = 20.f;      // width, height and length, each above 0
+
+std::string Number(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
+
+// Above 0 and at most `max`.
+float Bounded(const ContentNode& n, float max, const char* unit) {
+  const float f = n.Float();
+  if (f <= 0.f) n.Fail("must be positive");
+  if (f > max) n.Fail("must be at most " + Number(max) + unit);
+  return f;
+}
 
 std::vector<std::string> Sounds(const ContentNode& list) {
   std::vector<std::string> out;
@@ -110,7 +131,7 @@ PopulationCatalog PopulationCatalog::Load(const std::filesystem::path& file) {
     a.soundOnGetHit = Sounds(n["soundOnGetHit"]);
     a.soundOnDie = Sounds(n["soundOnDie"]);
     const ContentNode m = n["model"];
-    a.model.scale = Positive(m["scale"]);
+    a.model.scale = Bounded(m["scale"], kAnimalScaleMax, "");
     a.model.color = m["color"].Color();
     a.model.accent = m.Color("accent", a.model.accent);
     if (auto body = m.Optional("body")) {
@@ -137,7 +158,7 @@ PopulationCatalog PopulationCatalog::Load(const std::filesystem::path& file) {
       Ranges(n, p.attackRangeDist, p.pursueRangeDist);
       p.soundOnGetHit = Sounds(n["soundOnGetHit"]);
       if (auto m = n.Optional("model")) {
-        p.model.height = m->Has("height") ? Positive((*m)["height"]) : p.model.height;
+        p.model.height = m->Has("height") ? Bounded((*m)["height"], kPersonHeightMax, " m") : p.model.height;
         p.model.skin = m->Color("skin", p.model.skin);
         p.model.shirt = m->Color("shirt", p.model.shirt);
         p.model.trousers = m->Color("trousers", p.model.trousers);
@@ -154,6 +175,8 @@ PopulationCatalog PopulationCatalog::Load(const std::filesystem::path& file) {
       car.onDestroyFx = n.String("onDestroyFx", "");
       car.size = n["size"].Vec3();
       if (car.size.x <= 0.f || car.size.y <= 0.f || car.size.z <= 0.f) n["size"].Fail("every side must be positive");
+      if (car.size.x > kCarSideMax || car.size.y > kCarSideMax || car.size.z > kCarSideMax)
+        n["size"].Fail("every side must be at most " + Number(kCarSideMax) + " m");
       car.color = n["color"].Color();
       c.cars.push_back(std::move(car));
     }

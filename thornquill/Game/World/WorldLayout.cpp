@@ -1,6 +1,6 @@
 #include "thornquill/Game/World/WorldLayout.h"
 
-#include <functional>
+#include <cstdio>
 #include <unordered_map>
 
 #include "thornquill/Game/World/WorldBuilder.h"
@@ -12,6 +12,54 @@ using Utils::ContentNode;
 
 namespace {
 
+// The ranges of the values that size geometry, in metres (counts are whole numbers). They
+// are generous for a town but finite, so that a typo cannot ask the builder for millions
+// of crossing stripes or fence posts, or for a world the navigation builder refuses: its
+// grid has at most 4096 cells of 0.4 m a side (1638 m), which must also hold what reaches
+// past the edge (streets, pavements), and the home yard stands at (1000, 1000).
+namespace limits {
+constexpr float kWorldSideMin = 10.f, kWorldSideMax = 1500.f;  // each side of the ground plane
+constexpr float kRoadWidthMax = 40.f;                          // carriageway, above 0
+constexpr float kPavementMax = 10.f;                           // each side, 0 for none
+constexpr float kCrossingLengthMax = 40.f;                     // above 0; a stripe every 0.9 m
+constexpr float kHouseSideMax = 100.f;                         // width, height and depth, each above 0
+constexpr float kFenceHeightMax = 5.f;                         // 0 for no fence
+constexpr float kTreeHeightMax = 50.f;                         // above 0
+constexpr float kTreeCrownMax = 20.f;                          // crown radius, above 0
+constexpr float kPathWidthMax = 20.f;                          // above 0
+constexpr float kWaterSurfaceLimit = 20.f;                     // surfaceY from -20 to 20
+constexpr float kWaterDepthMax = 50.f;                         // above 0
+constexpr float kZoneHeightMax = 1000.f;                       // above 0
+constexpr int kMaxObjectCountMax = 1000;                       // walkers or animals one spawner keeps out, from 0
+}  // namespace limits
+
+std::string Metres(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return std::string(buf) + " m";
+}
+
+// A size above 0 and at most `max` metres.
+float Size(const ContentNode& n, float max) {
+  const float f = n.Float();
+  if (f <= 0.f) n.Fail("must be positive");
+  if (f > max) n.Fail("must be at most " + Metres(max));
+  return f;
+}
+float Size(const ContentNode& parent, std::string_view key, float fallback, float max) {
+  return parent.Has(key) ? Size(parent[key], max) : fallback;
+}
+
+// A value from `min` to `max` metres.
+float Within(const ContentNode& n, float min, float max) {
+  const float f = n.Float();
+  if (f < min || f > max) n.Fail("must be from " + Metres(min) + " to " + Metres(max));
+  return f;
+}
+float Within(const ContentNode& parent, std::string_view key, float fallback, float min, float max) {
+  return parent.Has(key) ? Within(parent[key], min, max) : fallback;
+}
+
 // One walker network as read, with the JSON of every node for messages.
 struct Network {
   const char* what;  // "footpath" or "road"
@@ -20,9 +68,23 @@ struct Network {
   std::unordered_map<std::string, std::size_t> byId;  // id -> index in nodes
 };
 
+// A position on the ground plane; anything off it is refused.
+class WorldBounds {
+ public:
+  explicit WorldBounds(glm::vec2 size) : half_(size * 0.5f) {}
+  bool Contains(glm::vec2 p) const { return p.x >= -half_.x && p.x <= half_.x && p.y >= -half_.y && p.y <= half_.y; }
+  glm::vec2 operator()(const ContentNode& n) const {
+    const glm::vec2 p = n.Vec2();
+    if (!Contains(p)) n.Fail("lies outside the world");
+    return p;
+  }
+
+ private:
+  glm::vec2 half_;
+};
+
 void ReadChains(const ContentNode& root, const char* key, Network& net,
-                std::unordered_map<std::string, const char*>& allIds,
-                const std::function<glm::vec2(const ContentNode&)>& inside) {
+                std::unordered_map<std::string, const char*>& allIds, const WorldBounds& inside) {
   auto items = root.Optional(key);
   if (!items) return;
   // Read every chain first so the node pointers below stay put.
@@ -104,7 +166,7 @@ template <class P>
 void ReadSpawnRing(const ContentNode& n, P& p) {
   p.table = n["table"].String();
   if (p.table.empty()) n["table"].Fail("must name a spawn table");
-  p.maxObjectCount = n["maxObjectCount"].Int(0, 1000);
+  p.maxObjectCount = n["maxObjectCount"].Int(0, limits::kMaxObjectCountMax);
   p.spawnTime = n["spawnTime"].Float();
   if (p.spawnTime <= 0.f) n["spawnTime"].Fail("must be positive");
   p.spawnMinRadius = n["spawnMinRadius"].Float();
@@ -131,6 +193,230 @@ const WorldLayout::PathNode* FindIn(const std::vector<WorldLayout::PathChain>& c
   return nullptr;
 }
 
+// --- the ground and the start ---------------------------------------------------------
+
+void ReadSize(const ContentNode& root, WorldLayout& w) {
+  w.size = root["size"].Vec2();
+  using namespace limits;
+  if (w.size.x < kWorldSideMin || w.size.y < kWorldSideMin || w.size.x > kWorldSideMax || w.size.y > kWorldSideMax)
+    root["size"].Fail("the world must be from " + Metres(kWorldSideMin) + " to " + Metres(kWorldSideMax) + " on each side");
+  w.grassColor = root.Color("grassColor", w.grassColor);
+}
+
+void ReadSpawn(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  const ContentNode spawn = root["spawn"];
+  w.spawnPosition = spawn["position"].Vec3();
+  if (!inside.Contains({w.spawnPosition.x, w.spawnPosition.z})) spawn["position"].Fail("lies outside the world");
+  w.spawnYaw = spawn.Float("yaw", 0.f);
+}
+
+// --- streets -------------------------------------------------------------------------------
+
+void ReadRoads(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("roads");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::Road r;
+    r.from = inside(n["from"]);
+    r.to = inside(n["to"]);
+    r.width = Size(n, "width", r.width, limits::kRoadWidthMax);
+    r.pavement = Within(n, "pavement", r.pavement, 0.f, limits::kPavementMax);
+    w.roads.push_back(r);
+  }
+}
+
+void ReadCrossings(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("crossings");
+  if (!items) return;
+  for (auto& n : items->Items())
+    w.crossings.push_back({inside(n["position"]), n.Float("yaw", 0.f), Size(n, "length", 8.f, limits::kCrossingLengthMax)});
+}
+
+// --- buildings and gardens -------------------------------------------------------------------
+
+void ReadHouses(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("houses");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::House h;
+    h.id = n.String("id", "");
+    h.position = inside(n["position"]);
+    h.size = n["size"].Vec3();
+    if (h.size.x <= 0.f || h.size.y <= 0.f || h.size.z <= 0.f) n["size"].Fail("every side must be positive");
+    if (h.size.x > limits::kHouseSideMax || h.size.y > limits::kHouseSideMax || h.size.z > limits::kHouseSideMax)
+      n["size"].Fail("every side must be at most " + Metres(limits::kHouseSideMax));
+    h.yaw = n.Float("yaw", 0.f);
+    h.wallColor = n.Color("wallColor", h.wallColor);
+    h.roofColor = n.Color("roofColor", h.roofColor);
+    w.houses.push_back(h);
+  }
+}
+
+void ReadGardens(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("gardens");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::Garden g;
+    g.min = inside(n["min"]);
+    g.max = inside(n["max"]);
+    if (g.min.x >= g.max.x || g.min.y >= g.max.y) n.Fail("min must be below max on both axes");
+    g.fenceHeight = Within(n, "fenceHeight", g.fenceHeight, 0.f, limits::kFenceHeightMax);
+    g.gate = n.Has("gate") ? inside(n["gate"]) : glm::vec2((g.min.x + g.max.x) * 0.5f, g.min.y);
+    g.color = n.Color("color", g.color);
+    w.gardens.push_back(g);
+  }
+}
+
+// --- the park ------------------------------------------------------------------------------
+
+void ReadTrees(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("trees");
+  if (!items) return;
+  for (auto& n : items->Items())
+    w.trees.push_back({inside(n["position"]), Size(n, "height", 6.f, limits::kTreeHeightMax),
+                       Size(n, "crown", 2.5f, limits::kTreeCrownMax)});
+}
+
+void ReadBenches(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("benches");
+  if (!items) return;
+  for (auto& n : items->Items()) w.benches.push_back({inside(n["position"]), n.Float("yaw", 0.f)});
+}
+
+void ReadPaths(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("paths");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::Path p;
+    for (auto& pt : n["points"].Items()) p.points.push_back(inside(pt));
+    if (p.points.size() < 2) n["points"].Fail("a path needs at least 2 points");
+    p.width = Size(n, "width", p.width, limits::kPathWidthMax);
+    w.paths.push_back(std::move(p));
+  }
+}
+
+void ReadWater(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("water");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::Water water;
+    for (auto& pt : n["outline"].Items()) water.outline.push_back(inside(pt));
+    if (water.outline.size() < 3) n["outline"].Fail("an outline needs at least 3 points");
+    water.surfaceY = Within(n, "surfaceY", water.surfaceY, -limits::kWaterSurfaceLimit, limits::kWaterSurfaceLimit);
+    water.depth = Size(n, "depth", water.depth, limits::kWaterDepthMax);
+    w.water.push_back(std::move(water));
+  }
+}
+
+// --- props and the doors to the areas -----------------------------------------------------
+
+void ReadProps(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("props");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::Prop p;
+    p.type = n["type"].String();
+    if (p.type.empty()) n["type"].Fail("must name a prop");
+    p.position = inside(n["position"]);
+    p.yaw = n.Float("yaw", 0.f);
+    w.props.push_back(std::move(p));
+  }
+}
+
+void ReadEntrances(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("entrances");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::Entrance e;
+    e.scene = n["scene"].String();
+    if (e.scene.empty()) n["scene"].Fail("must name the area scene");
+    e.position = inside(n["position"]);
+    e.yaw = n.Float("yaw", 0.f);
+    w.entrances.push_back(std::move(e));
+  }
+}
+
+// --- walkers: the networks, their spawn zones, the spawners and path controllers ---------
+
+// Both networks as read, with every node id of either (ids are unique over both).
+struct Networks {
+  std::unordered_map<std::string, const char*> allIds;  // id -> "footpath" or "road"
+  Network foot, road;
+  explicit Networks(WorldLayout& w) : foot{"footpath", &w.footpaths, {}, {}}, road{"road", &w.roadLoops, {}, {}} {}
+};
+
+void ReadWalkerNetworks(const ContentNode& root, const WorldBounds& inside, Networks& nets) {
+  ReadChains(root, "footpaths", nets.foot, nets.allIds, inside);
+  ReadChains(root, "roadLoops", nets.road, nets.allIds, inside);
+  CheckLinks(nets.foot, nets.allIds);
+  CheckLinks(nets.road, nets.allIds);
+}
+
+void ReadPathZones(const ContentNode& root, const WorldBounds& inside, const Networks& nets, WorldLayout& w) {
+  auto items = root.Optional("pathZones");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::PathZone z;
+    z.id = n.String("id", "");
+    z.kind = ReadWalkerKind(n["kind"]);
+    z.min = inside(n["min"]);
+    z.max = inside(n["max"]);
+    if (z.min.x >= z.max.x || z.min.y >= z.max.y) n.Fail("min must be below max on both axes");
+    z.height = Size(n, "height", z.height, limits::kZoneHeightMax);
+    const bool people = z.kind == WorldLayout::WalkerKind::People;
+    const Network& net = people ? nets.foot : nets.road;
+    for (auto& item : n["nodes"].Items()) {
+      std::string id = item.String();
+      auto it = net.byId.find(id);
+      if (it == net.byId.end()) {
+        auto other = nets.allIds.find(id);
+        if (other != nets.allIds.end())
+          item.Fail("\"" + id + "\" is a " + other->second + " node; a " + (people ? "people" : "cars") +
+                    " zone starts walkers on " + net.what + " nodes");
+        item.Fail(std::string("no ") + net.what + " node \"" + id + "\"");
+      }
+      const glm::vec2 p = net.nodes[it->second].first->position;
+      if (p.x < z.min.x || p.x > z.max.x || p.y < z.min.y || p.y > z.max.y) item.Fail("node \"" + id + "\" lies outside the zone");
+      z.nodes.push_back(std::move(id));
+    }
+    if (z.nodes.empty()) n["nodes"].Fail("a zone needs at least one node to start walkers on");
+    w.pathZones.push_back(std::move(z));
+  }
+}
+
+void ReadSpawners(const ContentNode& root, WorldLayout& w) {
+  auto items = root.Optional("spawners");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::SpawnerPlacement s;
+    s.id = n["id"].String();
+    CheckUniqueId(n, w.spawners, s.id);
+    const std::string kind = n["kind"].String();
+    if (kind == "animals") s.kind = WorldLayout::SpawnerPlacement::Kind::Animals;
+    else if (kind == "mate") s.kind = WorldLayout::SpawnerPlacement::Kind::Mate;
+    else n["kind"].Fail("expected \"animals\" or \"mate\"");
+    ReadSpawnRing(n, s);
+    s.allowLayers = Layers(n["allowLayers"], true);
+    if (auto on = n.Optional("onLayers")) s.onLayers = Layers(*on, false);
+    w.spawners.push_back(std::move(s));
+  }
+}
+
+void ReadPathControllers(const ContentNode& root, WorldLayout& w) {
+  auto items = root.Optional("pathControllers");
+  if (!items) return;
+  for (auto& n : items->Items()) {
+    WorldLayout::PathControllerPlacement c;
+    c.id = n["id"].String();
+    CheckUniqueId(n, w.pathControllers, c.id);
+    c.kind = ReadWalkerKind(n["kind"]);
+    ReadSpawnRing(n, c);
+    c.dontSpawnIfCloserThen = n.Float("dontSpawnIfCloserThen", c.dontSpawnIfCloserThen);
+    if (c.dontSpawnIfCloserThen < 0.f) n["dontSpawnIfCloserThen"].Fail("must not be negative");
+    w.pathControllers.push_back(std::move(c));
+  }
+}
+
 }  // namespace
 
 const WorldLayout::PathNode* WorldLayout::FindFootpathNode(std::string_view id) const { return FindIn(footpaths, id); }
@@ -140,158 +426,24 @@ WorldLayout WorldLayout::Load(const std::filesystem::path& file) {
   const nlohmann::json doc = ContentNode::ParseFile(file);
   const ContentNode root(doc, file.filename().string(), "");
   WorldLayout w;
-  w.size = root["size"].Vec2();
-  if (w.size.x < 10.f || w.size.y < 10.f || w.size.x > 5000.f || w.size.y > 5000.f)
-    root["size"].Fail("the world must be from 10 to 5000 m on each side");
-  w.grassColor = root.Color("grassColor", w.grassColor);
-  const glm::vec2 half = w.size * 0.5f;
-  auto inside = [&](const ContentNode& n) {
-    const glm::vec2 p = n.Vec2();
-    if (p.x < -half.x || p.x > half.x || p.y < -half.y || p.y > half.y) n.Fail("lies outside the world");
-    return p;
-  };
-  const ContentNode spawn = root["spawn"];
-  w.spawnPosition = spawn["position"].Vec3();
-  inside(ContentNode(nlohmann::json::array({w.spawnPosition.x, w.spawnPosition.z}), file.filename().string(), "spawn.position"));
-  w.spawnYaw = spawn.Float("yaw", 0.f);
-
-  if (auto roads = root.Optional("roads"))
-    for (auto& n : roads->Items()) {
-      Road r;
-      r.from = inside(n["from"]);
-      r.to = inside(n["to"]);
-      r.width = n.Float("width", r.width);
-      r.pavement = n.Float("pavement", r.pavement);
-      if (r.width <= 0.f || r.pavement < 0.f) n.Fail("widths must be positive");
-      w.roads.push_back(r);
-    }
-  if (auto items = root.Optional("crossings"))
-    for (auto& n : items->Items())
-      w.crossings.push_back({inside(n["position"]), n.Float("yaw", 0.f), n.Float("length", 8.f)});
-  if (auto items = root.Optional("houses"))
-    for (auto& n : items->Items()) {
-      House h;
-      h.id = n.String("id", "");
-      h.position = inside(n["position"]);
-      h.size = n["size"].Vec3();
-      if (h.size.x <= 0.f || h.size.y <= 0.f || h.size.z <= 0.f) n["size"].Fail("every side must be positive");
-      h.yaw = n.Float("yaw", 0.f);
-      h.wallColor = n.Color("wallColor", h.wallColor);
-      h.roofColor = n.Color("roofColor", h.roofColor);
-      w.houses.push_back(h);
-    }
-  if (auto items = root.Optional("gardens"))
-    for (auto& n : items->Items()) {
-      Garden g;
-      g.min = inside(n["min"]);
-      g.max = inside(n["max"]);
-      if (g.min.x >= g.max.x || g.min.y >= g.max.y) n.Fail("min must be below max on both axes");
-      g.fenceHeight = n.Float("fenceHeight", g.fenceHeight);
-      g.gate = n.Has("gate") ? inside(n["gate"]) : glm::vec2((g.min.x + g.max.x) * 0.5f, g.min.y);
-      g.color = n.Color("color", g.color);
-      w.gardens.push_back(g);
-    }
-  if (auto items = root.Optional("trees"))
-    for (auto& n : items->Items()) w.trees.push_back({inside(n["position"]), n.Float("height", 6.f), n.Float("crown", 2.5f)});
-  if (auto items = root.Optional("benches"))
-    for (auto& n : items->Items()) w.benches.push_back({inside(n["position"]), n.Float("yaw", 0.f)});
-  if (auto items = root.Optional("paths"))
-    for (auto& n : items->Items()) {
-      Path p;
-      for (auto& pt : n["points"].Items()) p.points.push_back(inside(pt));
-      if (p.points.size() < 2) n["points"].Fail("a path needs at least 2 points");
-      p.width = n.Float("width", p.width);
-      w.paths.push_back(std::move(p));
-    }
-  if (auto items = root.Optional("water"))
-    for (auto& n : items->Items()) {
-      Water water;
-      for (auto& pt : n["outline"].Items()) water.outline.push_back(inside(pt));
-      if (water.outline.size() < 3) n["outline"].Fail("an outline needs at least 3 points");
-      water.surfaceY = n.Float("surfaceY", water.surfaceY);
-      water.depth = n.Float("depth", water.depth);
-      if (water.depth <= 0.f) n["depth"].Fail("must be positive");
-      w.water.push_back(std::move(water));
-    }
-  if (auto items = root.Optional("props"))
-    for (auto& n : items->Items()) {
-      Prop p;
-      p.type = n["type"].String();
-      if (p.type.empty()) n["type"].Fail("must name a prop");
-      p.position = inside(n["position"]);
-      p.yaw = n.Float("yaw", 0.f);
-      w.props.push_back(std::move(p));
-    }
-  if (auto items = root.Optional("entrances"))
-    for (auto& n : items->Items()) {
-      Entrance e;
-      e.scene = n["scene"].String();
-      if (e.scene.empty()) n["scene"].Fail("must name the area scene");
-      e.position = inside(n["position"]);
-      e.yaw = n.Float("yaw", 0.f);
-      w.entrances.push_back(std::move(e));
-    }
-
-  // Walker networks, their spawn zones, the spawners and path controllers.
-  std::unordered_map<std::string, const char*> allIds;
-  Network foot{"footpath", &w.footpaths, {}, {}}, road{"road", &w.roadLoops, {}, {}};
-  ReadChains(root, "footpaths", foot, allIds, inside);
-  ReadChains(root, "roadLoops", road, allIds, inside);
-  CheckLinks(foot, allIds);
-  CheckLinks(road, allIds);
-  if (auto items = root.Optional("pathZones"))
-    for (auto& n : items->Items()) {
-      PathZone z;
-      z.id = n.String("id", "");
-      z.kind = ReadWalkerKind(n["kind"]);
-      z.min = inside(n["min"]);
-      z.max = inside(n["max"]);
-      if (z.min.x >= z.max.x || z.min.y >= z.max.y) n.Fail("min must be below max on both axes");
-      z.height = n.Float("height", z.height);
-      if (z.height <= 0.f) n["height"].Fail("must be positive");
-      const Network& net = z.kind == WalkerKind::People ? foot : road;
-      for (auto& item : n["nodes"].Items()) {
-        std::string id = item.String();
-        auto it = net.byId.find(id);
-        if (it == net.byId.end()) {
-          auto other = allIds.find(id);
-          if (other != allIds.end())
-            item.Fail("\"" + id + "\" is a " + other->second + " node; a " + (z.kind == WalkerKind::People ? "people" : "cars") +
-                      " zone starts walkers on " + net.what + " nodes");
-          item.Fail(std::string("no ") + net.what + " node \"" + id + "\"");
-        }
-        const glm::vec2 p = net.nodes[it->second].first->position;
-        if (p.x < z.min.x || p.x > z.max.x || p.y < z.min.y || p.y > z.max.y) item.Fail("node \"" + id + "\" lies outside the zone");
-        z.nodes.push_back(std::move(id));
-      }
-      if (z.nodes.empty()) n["nodes"].Fail("a zone needs at least one node to start walkers on");
-      w.pathZones.push_back(std::move(z));
-    }
-  if (auto items = root.Optional("spawners"))
-    for (auto& n : items->Items()) {
-      SpawnerPlacement s;
-      s.id = n["id"].String();
-      CheckUniqueId(n, w.spawners, s.id);
-      const std::string kind = n["kind"].String();
-      if (kind == "animals") s.kind = SpawnerPlacement::Kind::Animals;
-      else if (kind == "mate") s.kind = SpawnerPlacement::Kind::Mate;
-      else n["kind"].Fail("expected \"animals\" or \"mate\"");
-      ReadSpawnRing(n, s);
-      s.allowLayers = Layers(n["allowLayers"], true);
-      if (auto on = n.Optional("onLayers")) s.onLayers = Layers(*on, false);
-      w.spawners.push_back(std::move(s));
-    }
-  if (auto items = root.Optional("pathControllers"))
-    for (auto& n : items->Items()) {
-      PathControllerPlacement c;
-      c.id = n["id"].String();
-      CheckUniqueId(n, w.pathControllers, c.id);
-      c.kind = ReadWalkerKind(n["kind"]);
-      ReadSpawnRing(n, c);
-      c.dontSpawnIfCloserThen = n.Float("dontSpawnIfCloserThen", c.dontSpawnIfCloserThen);
-      if (c.dontSpawnIfCloserThen < 0.f) n["dontSpawnIfCloserThen"].Fail("must not be negative");
-      w.pathControllers.push_back(std::move(c));
-    }
+  ReadSize(root, w);
+  const WorldBounds inside(w.size);
+  ReadSpawn(root, inside, w);
+  ReadRoads(root, inside, w);
+  ReadCrossings(root, inside, w);
+  ReadHouses(root, inside, w);
+  ReadGardens(root, inside, w);
+  ReadTrees(root, inside, w);
+  ReadBenches(root, inside, w);
+  ReadPaths(root, inside, w);
+  ReadWater(root, inside, w);
+  ReadProps(root, inside, w);
+  ReadEntrances(root, inside, w);
+  Networks nets(w);
+  ReadWalkerNetworks(root, inside, nets);
+  ReadPathZones(root, inside, nets, w);
+  ReadSpawners(root, w);
+  ReadPathControllers(root, w);
   return w;
 }
 

@@ -140,7 +140,8 @@ struct WorldLayout {
   const PathNode* FindFootpathNode(std::string_view id) const;
   const PathNode* FindRoadNode(std::string_view id) const;
 
-  // Throws Utils::ContentError naming the file and the field of the first bad value.
+  // Throws Utils::ContentError naming the file and the field of the first bad value; the
+  // values that size geometry must lie in the ranges listed in WorldLayout.cpp.
   static WorldLayout Load(const std::filesystem::path& file);
 };
 

@@ -41,6 +41,7 @@
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Utils/Timer.h"
+#include "thornquill/Utils/ContentReader.h"
 
 namespace Thornquill::Game {
 namespace {
@@ -401,7 +402,7 @@ void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& c
   for (const auto& p : catalog.people) missing = missing || !rt.HasPrefab(p.name);
   for (const auto& c : catalog.cars) missing = missing || !rt.HasPrefab(c.name);
   if (!missing) return;
-  const auto anim = engine::AnimatorDefinition::LoadFile((contentDir / "anim" / "bot.json").string());
+  const auto anim = Utils::LoadAnimatorDefinition(contentDir / "anim" / "bot.json");
   const auto bar = std::make_shared<BarLook>();
   for (const auto& a : catalog.animals) {
     if (rt.HasPrefab(a.name)) continue;

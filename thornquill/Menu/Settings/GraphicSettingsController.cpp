@@ -34,7 +34,8 @@ void GraphicSettingsController::ApplyStoredQuality() {
 }
 
 void GraphicSettingsController::OnFirstFrame() {
-  if (!engine::PrefsStore::HasKey(kQualityKey)) SetIndexCurrentQuality(0);
+  // Nothing stored yet: keep the level the game is running at, not the lowest.
+  if (!engine::PrefsStore::HasKey(kQualityKey)) SetIndexCurrentQuality(QualityLevels::Get().CurrentIndex());
   namesQualitySettings = QualityLevels::Get().Names();
   SetQualityLevel(IndexCurrentQuality());
   if (moveRightButton)

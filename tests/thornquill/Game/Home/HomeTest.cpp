@@ -11,6 +11,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/render/Renderer.h"
+#include "tests/support/TempDir.h"
+#include "thornquill/Data/GameData.h"
+#include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Home/EnableParticles.h"
 #include "thornquill/Data/Home/HomeData.h"
 #include "thornquill/Game/Home/ImprovementController.h"
@@ -164,9 +168,8 @@ TEST(HomePlotTest, EnteringAnUnbuiltPlotOffersItAndLeavingHidesTheOffer) {
   EXPECT_EQ(s.title->GetText(), "Buy Soft Bed");
   EXPECT_EQ(s.bonus->GetText(), "Health +5");
   EXPECT_EQ(s.price->GetText(), "500");
-  EXPECT_FALSE(s.buy->Interactable());  // a new game has no gold
-  s.assets->moneyData.SetMoney(500);
-  EXPECT_TRUE(s.buy->Interactable());
+  EXPECT_EQ(s.assets->moneyData.Money(), 0);
+  EXPECT_TRUE(s.buy->Interactable()) << "a new game has no gold, and the button is usable all the same";
   s.WalkOut();
   EXPECT_FALSE(s.buy->Owner().ActiveSelf());
   EXPECT_FALSE(s.assets->homeData.FindImprovement("improvementBed")->bought);
@@ -201,8 +204,7 @@ TEST(HomePurchaseTest, TooLittleGoldChangesNothing) {
   s.assets->moneyData.money = 499;
   s.rt.StepFrames(1);
   s.WalkInto(s.Plot("improvementBed"));
-  EXPECT_FALSE(s.buy->Click());  // the button is not usable
-  s.ctrl->Purchase(*s.assets->homeData.FindImprovement("improvementBed"), s.Plot("improvementBed"));
+  ASSERT_TRUE(s.buy->Click()) << "the button is usable whatever the money";
   EXPECT_EQ(s.assets->moneyData.Money(), 499);
   EXPECT_FALSE(s.assets->homeData.FindImprovement("improvementBed")->bought);
   EXPECT_TRUE(s.Plot("improvementBed").fenceGameObj->ActiveSelf());
@@ -480,6 +482,46 @@ TEST(HomeAreaTest, WalkingIntoTheExitTriggersTheReturn) {
   s.Teleport(s.exitAt);
   ASSERT_TRUE(s.rt.StepUntil([&] { return !s.HomeLoaded(); }, 10));
   EXPECT_LT(glm::distance(s.model->Node().Position(), s.door), 1.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The yard as the game builds it: a player without the gold presses buy and is told so.
+TEST(HomeSceneTest, APlayerShortOfGoldPressesBuyAndIsToldSo) {
+  testing_support::TempDir data;
+  engine::Runtime rt;
+  rt.Service<engine::render::Renderer>();
+  Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
+  rt.Scenes().Load("boot");
+  rt.Scenes().Load("game");
+  rt.StepFrames(5);
+  auto& animal = rt.Scenes().Active()->Find("Player/Models")->Node().Child(0)->Owner();
+  auto* door = rt.Scenes().Active()->Find("World/Entrance_home");
+  ASSERT_NE(door, nullptr);
+  animal.Node().SetPosition(door->Node().Position() + glm::vec3(0.f, 0.2f, 0.f));
+  ASSERT_TRUE(rt.StepUntil([&] { return rt.Scenes().Get("home") != nullptr; }, 120)) << "the door loads the home";
+  rt.StepFrames(5);
+  engine::Scene* home = rt.Scenes().Get("home");
+  auto* wallet = Thornquill::Data::GameData::Instance()->moneyData;
+  wallet->SetMoney(10);
+  auto* plot = home->Find("HomeYard/Plot_improvementBed");
+  ASSERT_NE(plot, nullptr);
+  animal.Node().SetPosition(plot->Node().Position() + glm::vec3(0.f, 0.2f, 0.f));
+  rt.StepFrames(10);
+  auto* buy = home->Find("HomeCanvas/Offer/Buy");
+  ASSERT_NE(buy, nullptr);
+  ASSERT_TRUE(buy->ActiveInHierarchy());
+  ASSERT_TRUE(buy->FindComponent<engine::ui::Button>()->Click()) << "the button is usable whatever the money";
+  rt.StepFrames(1);
+  auto* line = home->Find("HomeCanvas/HomeMessage");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->FindComponent<engine::ui::Text>()->GetText(), "Not enough gold for Soft Bed");
+  EXPECT_TRUE(line->ActiveSelf());
+  EXPECT_EQ(wallet->Money(), 10);
+  EXPECT_FALSE(Thornquill::Data::GameData::Instance()->homeData->FindImprovement("improvementBed")->bought);
+  EXPECT_TRUE(buy->ActiveInHierarchy()) << "the offer stays open";
 }
 
 }  // namespace

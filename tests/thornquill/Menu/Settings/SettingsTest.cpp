@@ -110,17 +110,22 @@ TEST(GraphicSettings, TheButtonsWrapRoundTheLevelsAndStoreTheChoice) {
   EXPECT_EQ(m.text->GetText(), "Balanced");
 }
 
-TEST(GraphicSettings, ReadsTheEngineLevelUntilAChoiceIsStoredThenStoresZeroOnTheFirstFrame) {
+TEST(GraphicSettings, TheFirstOpeningKeepsTheLevelTheGameRunsAt) {
   Menu m;
   auto& levels = QualityLevels::Get();
   levels.SetBackend(std::make_unique<NamedQualityLevels>(std::vector<std::string>{"Low", "Medium", "High"}, 1));
   EXPECT_EQ(GraphicSettingsController::IndexCurrentQuality(), 1);
   ApplyStoredSettings();  // nothing stored: the engine's level holds
   EXPECT_EQ(levels.CurrentIndex(), 1);
-  m.Add<GraphicSettingsController>();
+  auto& g = m.Add<GraphicSettingsController>();
+  g.textCurrentQuailty = m.text;
   m.rt.StepFrames(1);
-  EXPECT_EQ(engine::PrefsStore::GetInt("indQual", -1), 0);
-  EXPECT_EQ(levels.CurrentIndex(), 0);
+  EXPECT_EQ(engine::PrefsStore::GetInt("indQual", -1), 1);
+  EXPECT_EQ(levels.CurrentIndex(), 1);
+  EXPECT_EQ(m.text->GetText(), "Balanced");
+  m.right->Click();
+  EXPECT_EQ(levels.CurrentIndex(), 2);
+  EXPECT_EQ(engine::PrefsStore::GetInt("indQual"), 2);
 }
 
 TEST(StoredSettings, TheStoredQualityIsAppliedAtGameStart) {
