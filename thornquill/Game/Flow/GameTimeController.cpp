@@ -6,12 +6,12 @@
 namespace Thornquill::Game {
 
 void GameTimeController::Pause() {
-  engine::Log::Info("call pause");
+  engine::Log::Debug("The game clock is paused");
   engine::Time::SetTimeScale(0.f);
 }
 
 void GameTimeController::Resume() {
-  engine::Log::Info("call resume");
+  engine::Log::Debug("The game clock runs again");
   engine::Time::SetTimeScale(1.f);
 }
 
