@@ -1,10 +1,15 @@
 #include "engine/core/Application.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -16,6 +21,9 @@ namespace {
 
 struct AppState {
   std::string dataFolder;
+  std::string reportedFolder;  // the folder whose creation failed and was reported
+  int lockFd = -1;
+  std::string lockedFolder;
 #ifdef NDEBUG
   bool dev = false;
 #else
@@ -70,8 +78,52 @@ const std::string& Application::DataFolder() {
   if (s.dataFolder.empty()) s.dataFolder = DefaultDataFolder();
   std::error_code ec;
   std::filesystem::create_directories(s.dataFolder, ec);
-  if (ec) Log::Warning("Cannot create the data folder {}: {}", s.dataFolder, ec.message());
+  // Asked for at every save and preferences write: a folder that cannot be made is
+  // reported once.
+  if (ec && s.reportedFolder != s.dataFolder) {
+    Log::Warning("Cannot create the data folder {}: {}", s.dataFolder, ec.message());
+    s.reportedFolder = s.dataFolder;
+  }
+  if (!ec && s.reportedFolder == s.dataFolder) s.reportedFolder.clear();
   return s.dataFolder;
+}
+
+Application::FolderLock Application::LockDataFolder(std::string* error) {
+  auto& s = S();
+  const std::string folder = DataFolder();
+  if (s.lockFd >= 0 && s.lockedFolder == folder) return FolderLock::kLocked;
+  const std::string path = folder + "/" + kLockFileName;
+  // O_CLOEXEC: a browser started by OpenUrl must not inherit (and so keep) the lock.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
+    if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+    return FolderLock::kFailed;
+  }
+  int rc = 0;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) {
+      if (error) *error = "the data folder " + folder + " is in use by another thornquill";
+      return FolderLock::kInUse;
+    }
+    if (error) *error = "cannot lock " + path + ": " + std::strerror(err);
+    return FolderLock::kFailed;
+  }
+  UnlockDataFolder();
+  s.lockFd = fd;
+  s.lockedFolder = folder;
+  return FolderLock::kLocked;
+}
+
+void Application::UnlockDataFolder() {
+  auto& s = S();
+  if (s.lockFd < 0) return;
+  ::close(s.lockFd);  // closing the last descriptor releases the lock
+  s.lockFd = -1;
+  s.lockedFolder.clear();
 }
 
 void Application::SetDataFolder(const std::filesystem::path& folder) {

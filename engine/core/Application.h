@@ -18,6 +18,17 @@ class Application {
   static void SetDataFolder(const std::filesystem::path& folder);
   static std::string DefaultDataFolder();
 
+  // One game at a time per data folder: a lock file in it, held with flock until the
+  // process ends (or UnlockDataFolder), so a lock left by a crash never blocks.
+  static constexpr const char* kLockFileName = "thornquill.lock";
+  enum class FolderLock {
+    kLocked,  // this process holds the lock
+    kInUse,   // another process holds it
+    kFailed,  // no lock could be taken (the folder cannot be made or written); see error
+  };
+  static FolderLock LockDataFolder(std::string* error = nullptr);
+  static void UnlockDataFolder();
+
   static std::string Identifier() { return kIdentifier; }
   static bool IsDevelopmentBuild();
   static void SetDevelopmentBuild(bool dev);

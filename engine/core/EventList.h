@@ -3,12 +3,18 @@
 // A handler may subscribe or unsubscribe (itself or others) while the list is being invoked:
 // handlers added during a call first run on the next call; a handler removed during a call
 // is not called any more, not even later in the same call.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace engine {
+
+namespace detail {
+// Shared by every event list of every type: an id is handed out once per process.
+inline std::atomic<std::uint64_t> nextEventTokenId{1};
+}  // namespace detail
 
 // Returned by Subscribe; hand it back to Unsubscribe. Zero is "no subscription".
 struct EventToken {
@@ -26,15 +32,24 @@ class EventList {
   // Copying an event list copies no subscribers: a copied asset starts with no listeners.
   EventList(const EventList&) {}
   EventList& operator=(const EventList&) { return *this; }
-  EventList(EventList&& o) noexcept : entries_(std::move(o.entries_)), nextId_(o.nextId_) {}
+  // Moving carries the subscribers over; their tokens stay valid with the new owner. Token
+  // ids are unique in the whole process (not per list), so a token left over from a list
+  // that was moved into or out of never matches a newer subscriber.
+  EventList(EventList&& o) noexcept : entries_(std::move(o.entries_)), dirty_(o.dirty_) {
+    o.entries_.clear();
+    o.dirty_ = false;
+  }
   EventList& operator=(EventList&& o) noexcept {
+    if (this == &o) return *this;
     entries_ = std::move(o.entries_);
-    nextId_ = o.nextId_;
+    dirty_ = o.dirty_;
+    o.entries_.clear();
+    o.dirty_ = false;
     return *this;
   }
 
   EventToken Subscribe(Handler handler) {
-    EventToken token{nextId_++};
+    EventToken token{NextTokenId()};
     entries_.push_back({token.id, std::move(handler)});
     return token;
   }
@@ -93,8 +108,11 @@ class EventList {
     dirty_ = false;
   }
 
+  static std::uint64_t NextTokenId() {
+    return detail::nextEventTokenId.fetch_add(1, std::memory_order_relaxed);
+  }
+
   std::vector<Entry> entries_;
-  std::uint64_t nextId_ = 1;
   int depth_ = 0;
   bool dirty_ = false;
 };

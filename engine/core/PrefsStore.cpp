@@ -29,7 +29,10 @@ void PrefsStore::EnsureLoaded() {
   std::string err;
   auto bytes = ReadWholeFile(path, &err);
   if (!bytes) {
+    // Like a damaged file, except that the next write first moves it aside: a folder or
+    // a FIFO cannot be replaced by a rename, and what is in it may still be wanted.
     Log::Warning("Preferences could not be read ({}); starting with none", err);
+    s.unreadable = true;
     return;
   }
   // Each entry is {"i": int} / {"f": float} / {"s": string}, so the type survives.
@@ -67,8 +70,37 @@ void PrefsStore::Persist() {
     else if (auto* f = std::get_if<float>(&v)) doc[key] = {{"f", *f}};
     else doc[key] = {{"s", std::get<std::string>(v)}};
   }
-  const auto r = WriteFileAtomically(FilePath(), doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
-  if (!r) Log::Error("Preferences could not be saved: {}", r.error);
+  auto& s = S();
+  const auto path = FilePath();
+  if (s.unreadable) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+      s.unreadable = false;
+    } else {
+      std::string error;
+      const auto aside = MoveFileAside(path, &error);
+      if (aside.empty()) {
+        ReportWriteError("the unreadable " + path.string() + " could not be moved aside (" + error + ")");
+        return;
+      }
+      Log::Warning("The unreadable preferences file was kept as {}", aside.string());
+      s.unreadable = false;
+    }
+  }
+  const auto r = WriteFileAtomically(path, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (!r) {
+    ReportWriteError(r.error);
+    return;
+  }
+  s.lastWriteError.clear();
+}
+
+void PrefsStore::ReportWriteError(const std::string& error) {
+  // Every change writes the file: the same failure is reported once, not at every change.
+  auto& s = S();
+  if (error == s.lastWriteError) return;
+  s.lastWriteError = error;
+  Log::Error("Preferences could not be saved: {}", error);
 }
 
 int PrefsStore::GetInt(std::string_view key, int fallback) {

@@ -2,7 +2,9 @@
 // The persistent key-value store for small settings (sound on/off, quality, tutorial
 // flags…). Int, float and string values by key, kept in "prefs.json" in the data folder.
 // Every change is written at once, safely (temporary file + rename); a damaged file reads
-// as empty with a warning in the log.
+// as empty with a warning in the log. A file that cannot be read at all (a folder, a FIFO,
+// a read error) also reads as empty with a warning, and the next write first moves it aside
+// to "prefs.json.unreadable-<UTC time>".
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,10 +38,13 @@ class PrefsStore {
     bool loaded = false;
     std::string folder;
     std::map<std::string, Value, std::less<>> values;
+    bool unreadable = false;     // the file there could not be read: moved aside before writing
+    std::string lastWriteError;  // reported already; empty after a good write
   };
   static State& S();
   static void EnsureLoaded();
   static void Persist();
+  static void ReportWriteError(const std::string& error);
 };
 
 }  // namespace engine

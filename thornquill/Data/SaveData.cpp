@@ -117,13 +117,7 @@ SaveFileBytes ReadSaveFile(const fs::path& file) {
     out.error = file.string() + " is " + TypeName(st.type()) + ", not a save file";
     return out;
   }
-  std::optional<std::vector<std::uint8_t>> bytes;
-  try {
-    bytes = engine::ReadWholeFile(file, &out.error);
-  } catch (const std::exception& e) {  // the stream library reports a read error by throwing
-    out.error = "cannot read " + file.string() + ": " + e.what();
-    return out;
-  }
+  std::optional<std::vector<std::uint8_t>> bytes = engine::ReadWholeFile(file, &out.error);
   if (!bytes) return out;
   out.status = SaveFileBytes::Status::Read;
   out.bytes = std::move(*bytes);

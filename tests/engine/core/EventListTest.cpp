@@ -47,3 +47,34 @@ TEST(EventList, CopiesCarryNoSubscribers) {
   e.Invoke();
   EXPECT_EQ(n, 1);
 }
+
+TEST(EventList, AStaleTokenNeverRemovesASubscriberAfterAMove) {
+  std::vector<std::string> calls;
+  auto record = [&](const char* name) { return [&calls, name] { calls.push_back(name); }; };
+  // A list that has handed out three tokens is replaced by one that handed out one.
+  engine::EventList<> list;
+  std::vector<engine::EventToken> stale;
+  for (int i = 0; i < 3; ++i) stale.push_back(list.Subscribe(record("old")));
+  engine::EventList<> other;
+  other.Subscribe(record("moved"));
+  list = std::move(other);
+  list.Subscribe(record("new1"));
+  list.Subscribe(record("new2"));
+  // Those three subscriptions went with the replaced list: their tokens match nothing now.
+  for (auto& t : stale) list.Unsubscribe(t);
+  list.Invoke();
+  EXPECT_EQ(calls, (std::vector<std::string>{"moved", "new1", "new2"}));
+
+  // The list moved from counts on as well: a token it gave out before the move (now
+  // naming a subscription of the new owner) never matches what it is given later.
+  calls.clear();
+  engine::EventList<> source;
+  engine::EventToken before = source.Subscribe(record("carried"));
+  engine::EventList<> target(std::move(source));
+  source.Subscribe(record("later"));
+  source.Unsubscribe(before);
+  source.Invoke();
+  target.Invoke();
+  EXPECT_EQ(calls, (std::vector<std::string>{"later", "carried"}));
+  EXPECT_EQ(target.Count(), 1u);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The thornquill command line: every value is checked strictly (a number that does not fit,
+// trailing characters, NaN, an empty folder name are errors), and the global options may
+// also come after the `save` subcommand ("thornquill save export --data-dir D").
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace Thornquill::App {
+
+struct CommandLine {
+  bool headless = false;
+  int frames = -1;  // -1: the default of the mode
+  std::uint64_t seed = 1;
+  std::string dataDir;  // empty: the default data folder
+  std::string contentDir;
+  std::string screenshot;
+  std::string startScene = "menu";
+  glm::ivec2 size{1280, 720};
+  bool fullscreen = false;
+  double autoplay = -1.0;  // seconds; negative: no autoplay
+  bool save = false;       // the `save` subcommand, with its words
+  std::vector<std::string> saveArgs;
+};
+
+// Parses `args` (args[0] is the program name). Returns the exit code when the program
+// should stop now: 0 after --help (printed to `out`), 2 after a one-line error on `err`.
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultContentDir,
+                                    CommandLine& result, std::ostream& out, std::ostream& err);
+
+// Strict value parsers (whole text, in range); also used by the tests.
+bool ParseSize(const std::string& text, glm::ivec2& out);
+bool ParseSeed(const std::string& text, std::uint64_t& out);
+bool ParseSeconds(const std::string& text, double max, double& out);
+
+}  // namespace Thornquill::App

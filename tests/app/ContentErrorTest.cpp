@@ -1,0 +1,46 @@
+// A damaged content file met while a scene loads in the frame loop (the menu's Play button
+// loads the world) ends the run with the message and exit code 2, as at start-up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/Session.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "tests/support/TempDir.h"
+#include "thornquill/Game/Flow/Boot.h"
+
+namespace fs = std::filesystem;
+
+TEST(ContentError, ADamagedFileMetByASceneLoadInTheFrameLoopExitsWith2) {
+  testing_support::TempDir dir;
+  const fs::path content = dir / "content";
+  fs::copy(THORNQUILL_CONTENT_DIR, content, fs::copy_options::recursive);
+  // The town is read when the world scene is built, not at start-up.
+  testing_support::WriteText(content / "world.json", R"({"size": "large"})");
+  Thornquill::Game::LoadAssets(THORNQUILL_CONTENT_DIR);
+
+  engine::Runtime rt;
+  rt.Service<engine::render::Renderer>();
+  Thornquill::Game::RegisterScenes(rt, {content, 1});
+  rt.Scenes().Load("boot");
+  rt.Scenes().Load("menu");
+  rt.StepFrames(3);
+  auto* play = rt.Scenes().Active()->Find("MenuCanvas/PlayButton");
+  ASSERT_NE(play, nullptr);
+  ASSERT_TRUE(play->FindComponent<engine::ui::Button>()->Click());
+
+  std::ostringstream err;
+  int frames = 0;
+  const int code = Thornquill::App::ExitOnContentError(err, [&] {
+    for (; frames < 600 && !rt.QuitRequested(); ++frames) rt.StepFrames(1);
+    return 0;
+  });
+  EXPECT_EQ(code, 2);
+  EXPECT_LT(frames, 600);  // it stopped at the load
+  EXPECT_EQ(err.str().rfind("thornquill: the game's content is damaged: ", 0), 0u) << err.str();
+  EXPECT_NE(err.str().find("world.json"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("size"), std::string::npos) << err.str();
+}
