@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "CharacterWorld.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/core/Log.h"
 #include "engine/pool/Pool.h"
 #include "thornquill/Game/Player/AttackTrigger.h"

@@ -2,7 +2,7 @@
 // player input drives it, its attack trigger bites, and the food buttons make it eat.
 #include <gtest/gtest.h>
 
-#include "CharacterWorld.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/input/Input.h"

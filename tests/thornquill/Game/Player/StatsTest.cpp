@@ -4,7 +4,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "CharacterWorld.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/input/Input.h"
 #include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/RigidBody.h"

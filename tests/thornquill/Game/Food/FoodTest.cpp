@@ -7,7 +7,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "CharacterWorld.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/core/Random.h"
 #include "engine/pool/Pool.h"
 #include "engine/ui/Button.h"

@@ -1,7 +1,7 @@
 // The simple character controller on a real Bullet world: jumping, biting and sprinting.
 #include <gtest/gtest.h>
 
-#include "CharacterWorld.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/Character/Character.h"
 #include "thornquill/Game/Character/CharacterComponentInfo.h"
 #include "thornquill/Game/Character/CharacterDamager.h"
