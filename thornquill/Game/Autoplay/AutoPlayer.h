@@ -48,6 +48,20 @@ class AutoPlayer : public engine::SceneComponent {
   void OnDisabled() override;
 
  private:
+  // What the stick is doing this frame, for the steps after steering.
+  struct Stick {
+    float dist = 0.f;   // flat distance to the target
+    float reach = 0.f;  // how close the target must be for a bite
+    float ahead = 0.f;  // the forward push
+  };
+  // The steps of a frame, in order.
+  bool TryAgain();  // after a faint: true when it pressed restart (the frame ends there)
+  void CountDistance(const glm::vec3& here);
+  void Rethink(const glm::vec3& here, float dt);  // forget, choose a new target, watch the cars
+  Stick Steer(const glm::vec3& here, bool dodging, float dt);
+  void Bite(const Stick& stick, bool dodging, float dt);
+  void Eat();
+  void GetUnstuck(const glm::vec3& here, float ahead, float dt);
   void ChooseTarget();
   // A point to run to when a car is close and coming this way; false when none is.
   bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
