@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/MathUtil.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -358,6 +363,14 @@ std::string AutoPlayer::Summarize(const Tally& t) {
       bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths);
 }
 
+AutoPlayDriver::AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) {
+  if (const char* every = std::getenv("THORNQUILL_AUTOPLAY_REPORT")) {
+    const float seconds = std::strtof(every, nullptr);
+    if (seconds > 0.f) reportEvery = seconds;
+  }
+  Attach();
+}
+
 bool AutoPlayDriver::Attach() {
   engine::Scene* scene = rt_.Scenes().Active();
   engine::SceneObject* hub = scene ? scene->Find("GameState") : nullptr;
@@ -374,7 +387,31 @@ void AutoPlayDriver::Step(int frames) {
   for (int i = 0; i < frames && !rt_.QuitRequested(); ++i) {
     rt_.StepFrames(1);
     if (!player_) Attach();
+    ++frames_;
+    if (reportEvery > 0.f && frames_ * static_cast<double>(rt_.FixedFrameTime()) >= nextReport_ + reportEvery) Report();
   }
+}
+
+namespace {
+// The process's resident memory now and at its peak, in MB (0 where /proc is not there).
+std::pair<long, long> Memory() {
+  std::ifstream status("/proc/self/status");
+  long rss = 0, peak = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+  }
+  return {rss, peak};
+}
+}  // namespace
+
+void AutoPlayDriver::Report() {
+  nextReport_ += reportEvery;
+  const auto [rss, peak] = Memory();
+  const float distance = tally_->distance;
+  engine::Log::Info("autoplay progress: {:.0f} s, distance {:.0f} m (+{:.0f} m), deaths {}, memory {} MB (peak {} MB)",
+                    nextReport_, distance, distance - reportedDistance_, tally_->deaths, rss, peak);
+  reportedDistance_ = distance;
 }
 
 }  // namespace Thornquill::Game

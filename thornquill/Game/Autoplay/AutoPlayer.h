@@ -92,10 +92,14 @@ class AutoPlayer : public engine::SceneComponent {
 };
 
 // Keeps an AutoPlayer on the game scene for a whole run: fainting reloads the world, and the
-// new world's animal gets a new player that goes on with the same counts.
+// new world's animal gets a new player that goes on with the same counts. Every
+// `reportEvery` seconds of play it logs a progress line (time played, distance so far and
+// since the last line, deaths, the process's memory) for soak runs; the environment
+// variable THORNQUILL_AUTOPLAY_REPORT (seconds) sets another interval.
 class AutoPlayDriver {
  public:
-  explicit AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) { Attach(); }
+  explicit AutoPlayDriver(engine::Runtime& runtime);
+  float reportEvery = 3600.f;
   // Steps `frames` frames one by one (stops early when the game quits).
   void Step(int frames);
   bool Playing() const { return static_cast<bool>(player_); }
@@ -104,7 +108,11 @@ class AutoPlayDriver {
 
  private:
   bool Attach();
+  void Report();
   engine::Runtime& rt_;
+  long long frames_ = 0;
+  double nextReport_ = 0.0;
+  float reportedDistance_ = 0.f;
   std::shared_ptr<AutoPlayer::Tally> tally_ = std::make_shared<AutoPlayer::Tally>();
   engine::Ref<AutoPlayer> player_;
 };
