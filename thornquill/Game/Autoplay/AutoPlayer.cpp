@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -138,23 +144,39 @@ void AutoPlayer::ChooseTarget() {
 
 void AutoPlayer::OnFrame() {
   if (!animal) return;
-  auto& in = engine::input::Input::Get();
   const float dt = engine::Time::DeltaTime();
-  if (restartPending_) {
-    // Fainted: try again, as a player would on the game-over screen.
-    for (auto* over : engine::Runtime::Current().FindAll<GameOverState>())
-      if (over->restartButton && over->restartButton->Click()) {
-        restartPending_ = false;
-        return;
-      }
-  }
+  if (restartPending_ && TryAgain()) return;
   if (dt <= 0.f) return;  // paused
   const glm::vec3 here = animal->Node().Position();
+  CountDistance(here);
+  Rethink(here, dt);
+  glm::vec3 away;
+  const bool dodging = DodgeCars(here, away);
+  if (dodging) target_ = away;
+  const Stick stick = Steer(here, dodging, dt);
+  Bite(stick, dodging, dt);
+  Eat();
+  GetUnstuck(here, stick.ahead, dt);
+}
+
+bool AutoPlayer::TryAgain() {
+  // Fainted: try again, as a player would on the game-over screen.
+  for (auto* over : engine::Runtime::Current().FindAll<GameOverState>())
+    if (over->restartButton && over->restartButton->Click()) {
+      restartPending_ = false;
+      return true;
+    }
+  return false;
+}
+
+void AutoPlayer::CountDistance(const glm::vec3& here) {
   // (A door or a teleport moves the animal far in one frame: that is no walk.)
   if (haveLast_ && FlatDistance(here, last_) < 2.f) tally->distance += FlatDistance(here, last_);
   last_ = here;
   haveLast_ = true;
+}
 
+void AutoPlayer::Rethink(const glm::vec3& here, float dt) {
   // What it gave up on may be reachable from elsewhere, and the pool hands its objects out again.
   forgetClock_ += dt;
   if (forgetClock_ > kForgetIgnored) {
@@ -178,67 +200,80 @@ void AutoPlayer::OnFrame() {
       targetToBite_ = targetIsAnimal_ = false;
       ChooseTarget();
     }
-  glm::vec3 away;
-  const bool dodging = DodgeCars(here, away);
-  if (dodging) target_ = away;
-  const float reach = targetIsAnimal_ ? kAnimalReach : kBiteReach;
+}
 
-  // Steer: turn toward the next corner of the way there, go forward when roughly facing it.
+AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, float dt) {
+  // Turn toward the next corner of the way there, go forward when roughly facing it.
+  auto& in = engine::input::Input::Get();
+  Stick stick;
+  stick.reach = targetIsAnimal_ ? kAnimalReach : kBiteReach;
   const glm::vec3 fwd = animal->Node().Forward();
-  const float dist = FlatDistance(target_, here);
+  stick.dist = FlatDistance(target_, here);
   const glm::vec3 way = dodging ? target_ : Waypoint(here, target_, dt);
   const glm::vec2 to(way.x - here.x, way.z - here.z);
-  float turn = 0.f, ahead = 0.f;
-  if (dist > 0.3f) {
+  float turn = 0.f;
+  if (stick.dist > 0.3f) {
     const float want = std::atan2(to.x, to.y), have = std::atan2(fwd.x, fwd.z);
+    // Into [-π, π] by whole turns: the difference of two atan2 results is at most one turn
+    // out, and taking off a turn is exact there (WrapRadians's fmod would round the angle).
     float a = want - have;
-    while (a > 3.14159265f) a -= 6.2831853f;
-    while (a < -3.14159265f) a += 6.2831853f;
+    while (a > engine::math::kPi) a -= engine::math::kTwoPi;
+    while (a < -engine::math::kPi) a += engine::math::kTwoPi;
     // Small turns would fall inside the stick's dead zone: turn firmly or not at all.
     turn = std::abs(a) < 0.08f ? 0.f : std::copysign(std::clamp(std::abs(a) / 0.7f, 0.45f, 1.f), a);
-    ahead = std::abs(a) < 1.2f ? 1.f : 0.25f;
-    if (!dodging && targetToBite_ && dist < reach) ahead = 0.f;
-    else if (!dodging && targetToBite_ && dist < 3.f) ahead = std::min(ahead, 0.35f);  // walk up to it
+    stick.ahead = std::abs(a) < 1.2f ? 1.f : 0.25f;
+    if (!dodging && targetToBite_ && stick.dist < stick.reach) stick.ahead = 0.f;
+    else if (!dodging && targetToBite_ && stick.dist < 3.f) stick.ahead = std::min(stick.ahead, 0.35f);  // walk up to it
   }
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   const bool rested = stats && stats->Energy() > 0.5f * stats->MaxEnergy();
   in.SetVirtualAxis("Horizontal", turn);
-  in.SetVirtualAxis("Vertical", ahead);
-  in.SetVirtualButton("Fire3", (dist > 15.f || dodging) && rested);
+  in.SetVirtualAxis("Vertical", stick.ahead);
+  in.SetVirtualButton("Fire3", (stick.dist > 15.f || dodging) && rested);
+  return stick;
+}
 
+void AutoPlayer::Bite(const Stick& stick, bool dodging, float dt) {
   // Bite the prop or animal in front of it (press, let go, press again).
-  if (!dodging && targetToBite_ && dist < reach) {
-    biteClock_ += dt;
-    if (biteClock_ > (targetIsAnimal_ ? kGiveUpFighting : kGiveUpBiting) && targetObject_) {
-      ignored_.emplace_back(targetObject_.Get());
-      targetObject_.Reset();
-      rethink_ = 0.f;
-    }
-    if (biteFrames_ % 20 == 0) {
-      in.SetVirtualButton("Fire1", true);
-      ++tally->bites;
-    } else if (biteFrames_ % 20 == 3) {
-      in.SetVirtualButton("Fire1", false);
-    }
-    ++biteFrames_;
-    if (targetObject_)
-      if (auto* d = targetObject_->FindComponent<Destructible>(); d && d->destroyed) {
-        ++tally->propsKnocked;
-        targetObject_.Reset();
-        rethink_ = 0.f;
-      }
-  } else {
+  auto& in = engine::input::Input::Get();
+  const bool atTarget = !dodging && targetToBite_ && stick.dist < stick.reach;
+  if (!atTarget) {
     in.SetVirtualButton("Fire1", false);
     biteFrames_ = 0;
     biteClock_ = 0.f;
+    return;
   }
+  biteClock_ += dt;
+  if (biteClock_ > (targetIsAnimal_ ? kGiveUpFighting : kGiveUpBiting) && targetObject_) {
+    ignored_.emplace_back(targetObject_.Get());
+    targetObject_.Reset();
+    rethink_ = 0.f;
+  }
+  if (biteFrames_ % 20 == 0) {
+    in.SetVirtualButton("Fire1", true);
+    ++tally->bites;
+  } else if (biteFrames_ % 20 == 3) {
+    in.SetVirtualButton("Fire1", false);
+  }
+  ++biteFrames_;
+  if (targetObject_)
+    if (auto* d = targetObject_->FindComponent<Destructible>(); d && d->destroyed) {
+      ++tally->propsKnocked;
+      targetObject_.Reset();
+      rethink_ = 0.f;
+    }
+}
 
-  // Eat whatever the food controller offers.
+void AutoPlayer::Eat() {
+  // Whatever the food controller offers.
   if (auto* hub = GameState::instance.Get(); hub && hub->foodController && !hub->foodController->eatables.empty()) {
     if (hub->foodController->eatFoodBtn && hub->foodController->eatFoodBtn->Click()) ++tally->meals;
   }
+}
 
+void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
   // Stuck against something: jump, then try elsewhere.
+  auto& in = engine::input::Input::Get();
   stuckClock_ += dt;
   if (stuckClock_ > 3.f) {
     if (FlatDistance(here, stuckFrom_) < 1.f && ahead > 0.f) {
@@ -328,6 +363,14 @@ std::string AutoPlayer::Summarize(const Tally& t) {
       bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths);
 }
 
+AutoPlayDriver::AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) {
+  if (const char* every = std::getenv("THORNQUILL_AUTOPLAY_REPORT")) {
+    const float seconds = std::strtof(every, nullptr);
+    if (seconds > 0.f) reportEvery = seconds;
+  }
+  Attach();
+}
+
 bool AutoPlayDriver::Attach() {
   engine::Scene* scene = rt_.Scenes().Active();
   engine::SceneObject* hub = scene ? scene->Find("GameState") : nullptr;
@@ -344,7 +387,31 @@ void AutoPlayDriver::Step(int frames) {
   for (int i = 0; i < frames && !rt_.QuitRequested(); ++i) {
     rt_.StepFrames(1);
     if (!player_) Attach();
+    ++frames_;
+    if (reportEvery > 0.f && frames_ * static_cast<double>(rt_.FixedFrameTime()) >= nextReport_ + reportEvery) Report();
   }
+}
+
+namespace {
+// The process's resident memory now and at its peak, in MB (0 where /proc is not there).
+std::pair<long, long> Memory() {
+  std::ifstream status("/proc/self/status");
+  long rss = 0, peak = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+  }
+  return {rss, peak};
+}
+}  // namespace
+
+void AutoPlayDriver::Report() {
+  nextReport_ += reportEvery;
+  const auto [rss, peak] = Memory();
+  const float distance = tally_->distance;
+  engine::Log::Info("autoplay progress: {:.0f} s, distance {:.0f} m (+{:.0f} m), deaths {}, memory {} MB (peak {} MB)",
+                    nextReport_, distance, distance - reportedDistance_, tally_->deaths, rss, peak);
+  reportedDistance_ = distance;
 }
 
 }  // namespace Thornquill::Game

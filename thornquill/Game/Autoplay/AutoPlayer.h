@@ -48,6 +48,20 @@ class AutoPlayer : public engine::SceneComponent {
   void OnDisabled() override;
 
  private:
+  // What the stick is doing this frame, for the steps after steering.
+  struct Stick {
+    float dist = 0.f;   // flat distance to the target
+    float reach = 0.f;  // how close the target must be for a bite
+    float ahead = 0.f;  // the forward push
+  };
+  // The steps of a frame, in order.
+  bool TryAgain();  // after a faint: true when it pressed restart (the frame ends there)
+  void CountDistance(const glm::vec3& here);
+  void Rethink(const glm::vec3& here, float dt);  // forget, choose a new target, watch the cars
+  Stick Steer(const glm::vec3& here, bool dodging, float dt);
+  void Bite(const Stick& stick, bool dodging, float dt);
+  void Eat();
+  void GetUnstuck(const glm::vec3& here, float ahead, float dt);
   void ChooseTarget();
   // A point to run to when a car is close and coming this way; false when none is.
   bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
@@ -78,10 +92,14 @@ class AutoPlayer : public engine::SceneComponent {
 };
 
 // Keeps an AutoPlayer on the game scene for a whole run: fainting reloads the world, and the
-// new world's animal gets a new player that goes on with the same counts.
+// new world's animal gets a new player that goes on with the same counts. Every
+// `reportEvery` seconds of play it logs a progress line (time played, distance so far and
+// since the last line, deaths, the process's memory) for soak runs; the environment
+// variable THORNQUILL_AUTOPLAY_REPORT (seconds) sets another interval.
 class AutoPlayDriver {
  public:
-  explicit AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) { Attach(); }
+  explicit AutoPlayDriver(engine::Runtime& runtime);
+  float reportEvery = 3600.f;
   // Steps `frames` frames one by one (stops early when the game quits).
   void Step(int frames);
   bool Playing() const { return static_cast<bool>(player_); }
@@ -90,7 +108,11 @@ class AutoPlayDriver {
 
  private:
   bool Attach();
+  void Report();
   engine::Runtime& rt_;
+  long long frames_ = 0;
+  double nextReport_ = 0.0;
+  float reportedDistance_ = 0.f;
   std::shared_ptr<AutoPlayer::Tally> tally_ = std::make_shared<AutoPlayer::Tally>();
   engine::Ref<AutoPlayer> player_;
 };

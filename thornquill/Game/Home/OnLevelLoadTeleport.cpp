@@ -8,6 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/World/AreaVisits.h"
 
 namespace Thornquill::Game {
 
@@ -42,9 +43,16 @@ void OnLevelLoadTeleport::OnFirstFrame() {
   if (engine::NavAgent* agent = info->Agent()) agent->Warp(here);
   PlaceAt(model->Owner(), here, Node().Rotation());
   PlaceMainCamera(here);
+  // Away from the town until sent back: its spawners keep their hands off the area.
+  AreaVisits::Of(engine::Runtime::Current()).Enter(*this);
+}
+
+void OnLevelLoadTeleport::OnDisabled() {
+  if (auto* visits = engine::Runtime::Current().FindService<AreaVisits>()) visits->Leave(*this);
 }
 
 void OnLevelLoadTeleport::TeleportBack() {
+  if (auto* visits = engine::Runtime::Current().FindService<AreaVisits>()) visits->Leave(*this);
   if (Game::LocomotionComponentInfo* info = charInfo.Get())
     if (engine::SceneNode* model = info->ModelTransform()) {
       PlaceAt(model->Owner(), initialPlayerPos, initialPlayerRot);

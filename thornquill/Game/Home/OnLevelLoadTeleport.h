@@ -1,7 +1,8 @@
 #pragma once
 // Sits in an area scene (the player's home): when the area has just been loaded it takes
 // the player's model (and the main camera) to its own place, remembering where the player
-// stood; TeleportBack puts the player back there and unloads the area a frame later.
+// stood; TeleportBack puts the player back there and unloads the area a frame later. In
+// between, the player counts as away from the town (AreaVisits).
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -37,6 +38,7 @@ class OnLevelLoadTeleport : public engine::SceneComponent {
 
  protected:
   void OnFirstFrame() override;
+  void OnDisabled() override;
 
  private:
   engine::Routine UnloadNextFrame();

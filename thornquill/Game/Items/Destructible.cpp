@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/core/SceneNode.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/pool/Pool.h"
@@ -25,13 +26,14 @@ void Destructible::Interract(const glm::vec3& destroyerPosition, float force) {
       rb = &body;
     }
   }
+  ++hits_;
   if (destroyed) {
-    StartRoutine(ResetObject(kResetDelay, nullptr));
+    StartRoutine(ResetObject(kResetDelay, nullptr, hits_));
   } else {
     destroyed = true;
     if (!fxName.empty()) {
       engine::SceneObject* fx = engine::Pool::Get().Acquire(fxName, Node().Position());
-      StartRoutine(ResetObject(kResetDelay, fx));
+      StartRoutine(ResetObject(kResetDelay, fx, hits_));
     }
   }
   if (auto* snd = Sound::SoundController::Instance())
@@ -43,9 +45,23 @@ void Destructible::Interract(const glm::vec3& destroyerPosition, float force) {
   if (GameState* hub = GameState::instance.Get()) hub->AddScores(kScore);
 }
 
-engine::Routine Destructible::ResetObject(float time, engine::Ref<engine::SceneObject> fx) {
+engine::Routine Destructible::ResetObject(float time, engine::Ref<engine::SceneObject> fx, int hit) {
   co_await engine::WaitSeconds(time);
   if (fx) engine::Pool::Get().Release(*fx);
+  // A later hit sent the prop flying again: its own reset comes later.
+  if (hit != hits_) co_return;
+  // Never frozen in mid-flight: the body goes once the prop has settled.
+  float still = 0.f;
+  while (still < kSettleTime) {
+    const engine::RigidBody* body = FindComponent<engine::RigidBody>();
+    if (!body) break;
+    const bool resting = body->IsSleeping() || (glm::length(body->Velocity()) < kRestSpeed &&
+                                                glm::length(body->AngularVelocity()) < kRestSpin);
+    still = resting ? still + engine::Time::DeltaTime() : 0.f;
+    if (still >= kSettleTime) break;
+    co_await engine::NextFrame();
+    if (hit != hits_) co_return;
+  }
   if (auto* body = FindComponent<engine::RigidBody>()) engine::Destroy(*body);
   rb.Reset();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Destructible: a prop (a bin, a chair, a sign) that flies off when bitten or rammed and
-// scores points each time. The first hit plays its effect; five seconds after a hit the
-// prop loses its physics body again and stays where it came to rest.
+// scores points each time. The first hit plays its effect; five seconds after the last hit
+// the prop loses its physics body again and stays where it came to rest (a prop still
+// flying or rolling keeps its body until it has settled).
 #include <array>
 #include <string>
 
@@ -25,6 +26,10 @@ class Destructible : public engine::SceneComponent, public IDamageable {
   static constexpr float kAddedBodyMass = 50.f;
   static constexpr float kResetDelay = 5.f;
   static constexpr int kScore = 3;
+  // Below these speeds (m/s, rad/s) for kSettleTime seconds a prop has come to rest.
+  static constexpr float kRestSpeed = 0.15f;
+  static constexpr float kRestSpin = 0.3f;
+  static constexpr float kSettleTime = 0.25f;
 
   // Object-pool template of the effect played on the first hit; empty for none.
   std::string fxName;
@@ -39,7 +44,9 @@ class Destructible : public engine::SceneComponent, public IDamageable {
   void Interract(const glm::vec3& destroyerPosition, float force);
 
  private:
-  engine::Routine ResetObject(float time, engine::Ref<engine::SceneObject> fx);
+  engine::Routine ResetObject(float time, engine::Ref<engine::SceneObject> fx, int hit);
+  // Hits so far: a reset belongs to one hit and only the latest one's reset takes the body.
+  int hits_ = 0;
 };
 
 }  // namespace Thornquill::Game

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavAgent.h"
@@ -18,6 +19,7 @@
 #include "thornquill/Game/Paths/MovingObject.h"
 #include "thornquill/Game/Paths/PathPointSpawner.h"
 #include "thornquill/Game/Paths/Point.h"
+#include "thornquill/Game/World/AreaVisits.h"
 
 namespace Thornquill::Game {
 
@@ -86,6 +88,7 @@ void PathController::RecallOne() {
   // A walker destroyed by someone else no longer counts.
   std::erase_if(spawnedObjects, [](const engine::Ref<MovingObject>& m) { return !m; });
   const glm::vec3 at = model->Position();
+  if (AreaVisits::PlayerAway(engine::Runtime::Current())) RecallFromArea(at);
   for (auto& ref : spawnedObjects) {
     MovingObject& m = *ref;
     if (SqrDistance(m.Node().Position(), at) > spawnDestroyRadiusSquare) {
@@ -93,6 +96,14 @@ void PathController::RecallOne() {
       return;
     }
   }
+}
+
+void PathController::RecallFromArea(const glm::vec3& playerAt) {
+  std::vector<engine::Ref<MovingObject>> near;
+  for (auto& ref : spawnedObjects)
+    if (SqrDistance(ref->Node().Position(), playerAt) <= spawnDestroyRadiusSquare) near.push_back(ref);
+  for (auto& ref : near)
+    if (MovingObject* m = ref.Get()) ReturnToPool(*m);
 }
 
 void PathController::ReturnToPool(MovingObject& obj) {
@@ -168,6 +179,8 @@ engine::SceneNode* PathController::GetClosestPoint(PathPointSpawner& closiestSpa
 }
 
 void PathController::Spawn(const std::string& name) {
+  // The streets are the town's: nothing comes out while the player is in an area.
+  if (AreaVisits::PlayerAway(engine::Runtime::Current())) return;
   const std::optional<glm::vec3> reference = FindPositionForSpawn();
   if (!reference) return;
   activeSpawners = GetActiveSpawners(spawners);
@@ -179,6 +192,11 @@ void PathController::Spawn(const std::string& name) {
                                               static_cast<std::uint32_t>(layerMaskCached),
                                               engine::QueryTriggers::Collide))
     return;
+  // Nor onto the player (a car that appears there throws the animal out of the town).
+  if (const engine::SceneNode* model = player.Get() ? player->ModelTransform() : nullptr) {
+    const glm::vec3 d = model->Position() - start->Position();
+    if (glm::length(glm::vec2(d.x, d.z)) < playerClearance) return;
+  }
 
   if (!pool) pool = &engine::Pool::Get();
   engine::SceneObject* obj = pool->Acquire(name, *reference);

@@ -45,6 +45,9 @@ class PathController : public engine::SceneComponent {
   engine::Ref<PopupController> popup;
   // No walker starts on a node with a collider of carLayerMask this near.
   float dontSpawnIfCloserThen = 20.f;
+  // Nor on a node this near the player (horizontally): a car that appears on the animal
+  // throws it about.
+  float playerClearance = 6.f;
   std::uint32_t carLayerMask = 0;
   // What the downward search ray may hit.
   std::uint32_t raycastMask = engine::Layers::kAll;
@@ -62,7 +65,8 @@ class PathController : public engine::SceneComponent {
   int layerMaskCached = 0;
 
   // Starts one walker of the template on a free node of the active zone nearest a reference
-  // point; does nothing when there is no point, no active zone or no free node.
+  // point; does nothing when there is no point, no active zone or no free node, and while
+  // the player is away in an area scene.
   void Spawn(const std::string& name);
   // Takes the walker off the list (if it is there) and releases its object to the pool.
   void ReturnToPool(MovingObject& obj);
@@ -87,6 +91,8 @@ class PathController : public engine::SceneComponent {
  private:
   void RegisterInHub();
   void RecallOne();
+  // While the player is away in an area: its walkers near the player go back to the pool.
+  void RecallFromArea(const glm::vec3& playerAt);
   engine::Routine SpawnRoutine();
   engine::Routine RecallRoutine();
   bool registered_ = false;

@@ -22,6 +22,7 @@
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerInput.h"
+#include "thornquill/Game/Player/PlayerRescue.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Utils/ContentReader.h"
 
@@ -113,6 +114,8 @@ SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::pat
   p.stats = &p.root->AddComponent<CharacterStats>();
   p.stats->componentInfo = p.info;
   p.stats->LoadTuning((contentDir / "character.json").string());
+  // Whatever throws the animal out of the town, it comes back.
+  p.root->AddComponent<PlayerRescue>();
   const glm::quat facing = glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0));
   rt.Instantiate(kPlayerModelTemplate, position + glm::vec3(0.f, 0.05f, 0.f), facing, &models.Node());
   return p;

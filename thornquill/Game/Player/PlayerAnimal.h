@@ -58,7 +58,8 @@ struct SpawnedPlayer {
   LocomotionComponentInfo* info = nullptr;
   CharacterStats* stats = nullptr;
 };
-// The root object "Player" at `position`, facing `yawDegrees`, with its model.
+// The root object "Player" at `position`, facing `yawDegrees`, with its model and the rescue
+// that brings it back into the town.
 SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::path& contentDir, const glm::vec3& position,
                                 float yawDegrees);
 

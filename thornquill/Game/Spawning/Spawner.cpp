@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -14,6 +15,7 @@
 #include "thornquill/Game/Animals/Bot.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/World/AreaVisits.h"
 
 namespace Thornquill::Game {
 
@@ -118,6 +120,7 @@ void Spawner::PlaceAt(engine::SceneObject& object, const glm::vec3& position) {
 }
 
 Bot* Spawner::SpawnAt(const std::string& name, const glm::vec3& position) {
+  if (AreaVisits::PlayerAway(engine::Runtime::Current())) return nullptr;
   Bot* acquired = AcquireBot(name, position);
   if (!acquired) return nullptr;
   // The bot was enabled on acquisition: an animal's level and health are set by now.
@@ -135,6 +138,15 @@ void Spawner::RecallFirstStray(float radiusSquare) {
   const std::optional<glm::vec3> p = PlayerPosition();
   if (!p) return;
   PruneSpawned();
+  if (AreaVisits::PlayerAway(engine::Runtime::Current())) {
+    std::vector<engine::Ref<Bot>> near;
+    for (const engine::Ref<Bot>& b : spawnedObjects) {
+      const glm::vec3 d = b->Node().Position() - *p;
+      if (glm::dot(d, d) <= radiusSquare) near.push_back(b);
+    }
+    for (const engine::Ref<Bot>& b : near)
+      if (Bot* bot = b.Get()) ReturnToPool(*bot);
+  }
   for (const engine::Ref<Bot>& b : spawnedObjects) {
     Bot* bot = b.Get();
     const glm::vec3 d = bot->Node().Position() - *p;

@@ -105,10 +105,13 @@ class Spawner : public engine::SceneComponent {
   // Puts the object (and its navigation agent, if any) at `position`.
   static void PlaceAt(engine::SceneObject& object, const glm::vec3& position);
   // The random-position spawn once a spot is found: acquire, list, raise Spawned, place,
-  // claim. Returns the bot, or nullptr when nothing could be spawned.
+  // claim. Returns the bot, or nullptr when nothing could be spawned. Nothing is spawned
+  // while the player is away in an area scene (the home yard): the ring around the player
+  // is not the town then.
   Bot* SpawnAt(const std::string& name, const glm::vec3& position);
   // Recalls the first listed bot whose squared distance from the player exceeds
-  // `radiusSquare`; at most one.
+  // `radiusSquare`; at most one. While the player is away in an area, every listed bot
+  // within that distance of the player goes back to the pool first.
   void RecallFirstStray(float radiusSquare);
 };
 

@@ -394,6 +394,27 @@ struct Builder {
     }
   }
 
+  // --- edges ------------------------------------------------------------------------------
+  // Four walls nobody sees, their inner faces on the edges of the ground: nothing thrown
+  // about (the animal, a wrecked car, a prop) leaves the town.
+  void Edges() {
+    auto& bounds = root->AddComponent<WorldBounds>();
+    bounds.ground.size = w.size;
+    bounds.ground.water = w.water;
+    bounds.ground.spawnPosition = w.spawnPosition;
+    auto& edges = Child(*root, "Edges", engine::Layers::NameToLayer(WorldLayers::kBounds));
+    const glm::vec2 half = w.size * 0.5f;
+    const float t = WorldBounds::kWallThickness, h = WorldBounds::kWallTop - WorldBounds::kWallBottom;
+    const float y = (WorldBounds::kWallTop + WorldBounds::kWallBottom) / 2;
+    for (int side = 0; side < 4; ++side) {
+      const float sign = side % 2 == 0 ? 1.f : -1.f;
+      const bool acrossX = side < 2;  // the walls at ±x
+      auto& wall = Child(edges, "Wall", edges.Layer());
+      wall.Node().SetPosition(acrossX ? glm::vec3(sign * (half.x + t / 2), y, 0.f) : glm::vec3(0.f, y, sign * (half.y + t / 2)));
+      Box(wall, acrossX ? glm::vec3(t, h, w.size.y + 2 * t) : glm::vec3(w.size.x + 2 * t, h, t), glm::vec3(0.f));
+    }
+  }
+
   void Markers() {
     auto& sun = Child(*root, "Sun", 0);
     sun.Node().SetEulerAngles({50.f, 35.f, 0.f});
@@ -427,8 +448,15 @@ float EdgeDistance(const std::vector<glm::vec2>& poly, glm::vec2 p, bool& inside
 }  // namespace
 
 void WorldLayers::Define() {
-  for (const char* n : {kGround, kBuilding, kWater, kProp, kAnimal}) engine::Layers::Define(n);
+  for (const char* n : {kGround, kBuilding, kWater, kProp, kAnimal, kBounds}) engine::Layers::Define(n);
 }
+
+bool WorldBounds::Inside(const glm::vec3& p, float margin) const {
+  const glm::vec2 half = HalfSize() + glm::vec2(margin);
+  return std::abs(p.x) <= half.x && std::abs(p.z) <= half.y;
+}
+
+float WorldBounds::GroundAt(float x, float z) const { return GroundHeight(ground, x, z); }
 
 std::string PropPrefabName(const std::string& type) { return "Prop/" + type; }
 
@@ -553,6 +581,7 @@ engine::SceneObject& BuildWorld(engine::Scene& scene, const WorldLayout& layout,
   b.Water();
   b.Props();
   b.Markers();
+  b.Edges();
   if (stats) *stats = b.stats;
   auto& finisher = b.root->AddComponent<WorldFinisher>();
   finisher.stats = stats;

@@ -22,6 +22,7 @@ struct WorldLayers {
   static constexpr const char* kWater = "Water";        // the water volumes (triggers)
   static constexpr const char* kProp = "Prop";          // things that can be knocked over
   static constexpr const char* kAnimal = "Animal";      // the player, the family, animals
+  static constexpr const char* kBounds = "Bounds";      // the invisible walls round the town
   // Defines every world layer (idempotent); call before reading their numbers.
   static void Define();
 };
@@ -44,6 +45,24 @@ class WorldFinisher : public engine::SceneComponent {
 
  protected:
   void OnCreate() override;
+};
+
+// On the world's root: the town's extent. The ground runs from -size/2 to +size/2 in X and
+// Z, and invisible walls (static boxes on the Bounds layer, which every body meets but no
+// ray of the game looks for) stand just outside it.
+class WorldBounds : public engine::SceneComponent {
+ public:
+  static constexpr float kWallThickness = 10.f;
+  static constexpr float kWallBottom = -20.f;
+  static constexpr float kWallTop = 80.f;
+
+  // What the ground needs of the layout: its size, its water, where the player starts.
+  WorldLayout ground;
+
+  glm::vec2 HalfSize() const { return ground.size * 0.5f; }
+  // Whether (x, z) lies within the edges, or within `margin` metres past them.
+  bool Inside(const glm::vec3& p, float margin = 0.f) const;
+  float GroundAt(float x, float z) const;
 };
 
 // Template names of the props (registered by RegisterWorldPrefabs).

@@ -12,6 +12,7 @@
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Layers.h"
+#include "engine/core/MathUtil.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -564,7 +565,7 @@ void PersonLook::OnFrame() {
   const glm::vec3 v = agent ? agent->Velocity() : glm::vec3(0.f);
   const float speed = glm::length(glm::vec2(v.x, v.z));
   phase_ += engine::Time::DeltaTime() * speed * 1.6f;
-  const float swing = std::min(1.f, speed / 2.f) * 0.6f * std::sin(phase_ * 6.2831853f);
+  const float swing = std::min(1.f, speed / 2.f) * 0.6f * std::sin(phase_ * engine::math::kTwoPi);
   for (int i = 0; i < 2; ++i) {
     const float s = i == 0 ? swing : -swing;
     if (auto* leg = legs[i].Get()) leg->Node().SetLocalRotation(glm::angleAxis(s, glm::vec3(1.f, 0.f, 0.f)));

@@ -126,9 +126,9 @@ TEST(PathControllerTest, ListsItselfInTheHubAndTakesThePoolOnCreation) {
 
 TEST(PathControllerTest, NothingSpawnsWhileThePlayerIsOutsideEveryZone) {
   PathWorld w;
-  auto& zone = w.Zone({0.f, 1.f, 0.f}, {16.f, 4.f, 16.f});
-  Point& n1 = w.Node({-4.f, 0.f, 0.f}, &zone.Owner());
-  Point& n2 = w.Node({4.f, 0.f, 0.f}, &zone.Owner());
+  auto& zone = w.Zone({0.f, 1.f, 0.f}, {24.f, 4.f, 24.f});
+  Point& n1 = w.Node({-8.f, 0.f, 0.f}, &zone.Owner());
+  Point& n2 = w.Node({8.f, 0.f, 0.f}, &zone.Owner());
   n2.Owner().Node().SetEulerAngles({0.f, 90.f, 0.f});
   auto& c = w.Controller({"Walker"}, {&zone});
   c.maxObjectCount = 1;
@@ -190,8 +190,8 @@ TEST(PathControllerTest, NeverStartsAWalkerNearAColliderOfTheCarLayers) {
 
 TEST(PathControllerTest, RecallsWalkersLeftFarBehindOnePerInterval) {
   PathWorld w;
-  auto& zone = w.Zone({0.f, 1.f, 0.f}, {16.f, 4.f, 16.f});
-  w.Node({0.f, 0.f, 0.f}, &zone.Owner());
+  auto& zone = w.Zone({0.f, 1.f, 0.f}, {24.f, 4.f, 24.f});
+  w.Node({8.f, 0.f, 0.f}, &zone.Owner());  // clear of the player
   auto& c = w.Controller({"Walker"}, {&zone});
   c.maxObjectCount = 2;
   c.spawnDestroyRadius = 20.f;
@@ -199,7 +199,7 @@ TEST(PathControllerTest, RecallsWalkersLeftFarBehindOnePerInterval) {
   w.Run(3.1f);
   ASSERT_EQ(c.spawnedObjects.size(), 2u) << "no more than maxObjectCount";
   MovingObject* first = c.spawnedObjects[0].Get();
-  w.PlayerAt({25.f, 0.f, 25.f});  // 35 m away, out of the zone
+  w.PlayerAt({25.f, 0.f, 25.f});  // 30 m away, out of the zone
   w.Run(1.f);
   ASSERT_EQ(c.spawnedObjects.size(), 1u);
   EXPECT_FALSE(first->Owner().ActiveSelf()) << "the first in spawn order goes first";

@@ -28,7 +28,10 @@
 #include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Paths/Human.h"
+#include "thornquill/Game/Paths/PathController.h"
+#include "thornquill/Game/Paths/PathPointSpawner.h"
 #include "thornquill/Game/Paths/Point.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
 #include "thornquill/Game/World/WorldBuilder.h"
@@ -221,6 +224,64 @@ TEST(TownLife, AutoplayFightsAndCountsKillsBySpecies) {
   const std::string summary = driver.Summary();
   EXPECT_NE(summary.find("kills " + std::to_string(kills)), std::string::npos) << summary;
   EXPECT_NE(summary.find("deaths " + std::to_string(driver.Counts().deaths)), std::string::npos) << summary;
+}
+
+// A car that appears where the animal stands throws it out of the town: a walker starts on
+// a node only when the player is farther from it than the controller's clearance.
+TEST(TownLife, APathControllerPlacesNoWalkerOntoThePlayer) {
+  Town t;
+  t.StopTheTown();
+  struct Case {
+    const char* controller;
+    const char* walker;
+  };
+  for (const Case& c : {Case{"traffic", "Hatchback"}, Case{"pedestrians", "Walker"}}) {
+    SCOPED_TRACE(c.controller);
+    for (auto& pc : GameState::instance->pathControllers) pc->ReturnToPoolAllBots();
+    t.rt.StepFrames(2);
+    auto* controllerObj = t.Find((std::string("Population/Walkers/") + c.controller).c_str());
+    ASSERT_NE(controllerObj, nullptr);
+    auto& controller = *controllerObj->FindComponent<PathController>();
+    const float clear = controller.playerClearance;
+    ASSERT_GT(clear, 4.f) << "a car is longer than that";
+    // A zone with a node to stand on and another one well away from it.
+    PathPointSpawner* zone = nullptr;
+    engine::SceneObject *on = nullptr, *away = nullptr;
+    for (auto& z : controller.spawners) {
+      if (zone) break;
+      for (auto& a : z->objects)
+        for (auto& b : z->objects)
+          if (!zone && a && b && Flat(a->Node().Position(), b->Node().Position()) > clear + 5.f) {
+            zone = z.Get();
+            on = a.Get();
+            away = b.Get();
+          }
+    }
+    ASSERT_NE(zone, nullptr) << "no zone with two nodes far apart";
+    // The spawn's reference point falls where the animal stands, on the node.
+    controller.spawnMinRadius = 0.f;
+    controller.spawnMaxRadius = 0.5f;
+    controller.spawners = {zone};
+    OnLevelLoadTeleport::PlaceAt(t.Animal(), on->Node().Position() + glm::vec3(0.f, 0.1f, 0.f), t.Animal().Node().Rotation());
+    t.rt.StepFrames(5);
+    zone->activeSpawner = true;
+    int spawned = 0;
+    auto token = controller.Spawned.Subscribe([&](MovingObject&) { ++spawned; });
+
+    zone->objects = {on};
+    for (int i = 0; i < 5; ++i) controller.Spawn(c.walker);
+    EXPECT_EQ(spawned, 0) << "a walker was started on the player";
+    EXPECT_TRUE(controller.spawnedObjects.empty());
+
+    // The same spawn onto the node away from the animal goes ahead.
+    zone->objects = {away};
+    controller.Spawn(c.walker);
+    EXPECT_EQ(spawned, 1);
+    ASSERT_EQ(controller.spawnedObjects.size(), 1u);
+    EXPECT_GT(Flat(controller.spawnedObjects[0]->Node().Position(), t.Animal().Node().Position()), clear);
+    controller.Spawned.Unsubscribe(token);
+    controller.ReturnToPoolAllBots();
+  }
 }
 
 }  // namespace
