@@ -69,9 +69,9 @@ struct Network {
 };
 
 // A position on the ground plane; anything off it is refused.
-class WorldBounds {
+class LayoutBounds {
  public:
-  explicit WorldBounds(glm::vec2 size) : half_(size * 0.5f) {}
+  explicit LayoutBounds(glm::vec2 size) : half_(size * 0.5f) {}
   bool Contains(glm::vec2 p) const { return p.x >= -half_.x && p.x <= half_.x && p.y >= -half_.y && p.y <= half_.y; }
   glm::vec2 operator()(const ContentNode& n) const {
     const glm::vec2 p = n.Vec2();
@@ -84,7 +84,7 @@ class WorldBounds {
 };
 
 void ReadChains(const ContentNode& root, const char* key, Network& net,
-                std::unordered_map<std::string, const char*>& allIds, const WorldBounds& inside) {
+                std::unordered_map<std::string, const char*>& allIds, const LayoutBounds& inside) {
   auto items = root.Optional(key);
   if (!items) return;
   // Read every chain first so the node pointers below stay put.
@@ -203,7 +203,7 @@ void ReadSize(const ContentNode& root, WorldLayout& w) {
   w.grassColor = root.Color("grassColor", w.grassColor);
 }
 
-void ReadSpawn(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadSpawn(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   const ContentNode spawn = root["spawn"];
   w.spawnPosition = spawn["position"].Vec3();
   if (!inside.Contains({w.spawnPosition.x, w.spawnPosition.z})) spawn["position"].Fail("lies outside the world");
@@ -212,7 +212,7 @@ void ReadSpawn(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
 
 // --- streets -------------------------------------------------------------------------------
 
-void ReadRoads(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadRoads(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("roads");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -225,7 +225,7 @@ void ReadRoads(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
   }
 }
 
-void ReadCrossings(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadCrossings(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("crossings");
   if (!items) return;
   for (auto& n : items->Items())
@@ -234,7 +234,7 @@ void ReadCrossings(const ContentNode& root, const WorldBounds& inside, WorldLayo
 
 // --- buildings and gardens -------------------------------------------------------------------
 
-void ReadHouses(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadHouses(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("houses");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -252,7 +252,7 @@ void ReadHouses(const ContentNode& root, const WorldBounds& inside, WorldLayout&
   }
 }
 
-void ReadGardens(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadGardens(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("gardens");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -269,7 +269,7 @@ void ReadGardens(const ContentNode& root, const WorldBounds& inside, WorldLayout
 
 // --- the park ------------------------------------------------------------------------------
 
-void ReadTrees(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadTrees(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("trees");
   if (!items) return;
   for (auto& n : items->Items())
@@ -277,13 +277,13 @@ void ReadTrees(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
                        Size(n, "crown", 2.5f, limits::kTreeCrownMax)});
 }
 
-void ReadBenches(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadBenches(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("benches");
   if (!items) return;
   for (auto& n : items->Items()) w.benches.push_back({inside(n["position"]), n.Float("yaw", 0.f)});
 }
 
-void ReadPaths(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadPaths(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("paths");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -295,7 +295,7 @@ void ReadPaths(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
   }
 }
 
-void ReadWater(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadWater(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("water");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -310,7 +310,7 @@ void ReadWater(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
 
 // --- props and the doors to the areas -----------------------------------------------------
 
-void ReadProps(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadProps(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("props");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -323,7 +323,7 @@ void ReadProps(const ContentNode& root, const WorldBounds& inside, WorldLayout& 
   }
 }
 
-void ReadEntrances(const ContentNode& root, const WorldBounds& inside, WorldLayout& w) {
+void ReadEntrances(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("entrances");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -345,14 +345,14 @@ struct Networks {
   explicit Networks(WorldLayout& w) : foot{"footpath", &w.footpaths, {}, {}}, road{"road", &w.roadLoops, {}, {}} {}
 };
 
-void ReadWalkerNetworks(const ContentNode& root, const WorldBounds& inside, Networks& nets) {
+void ReadWalkerNetworks(const ContentNode& root, const LayoutBounds& inside, Networks& nets) {
   ReadChains(root, "footpaths", nets.foot, nets.allIds, inside);
   ReadChains(root, "roadLoops", nets.road, nets.allIds, inside);
   CheckLinks(nets.foot, nets.allIds);
   CheckLinks(nets.road, nets.allIds);
 }
 
-void ReadPathZones(const ContentNode& root, const WorldBounds& inside, const Networks& nets, WorldLayout& w) {
+void ReadPathZones(const ContentNode& root, const LayoutBounds& inside, const Networks& nets, WorldLayout& w) {
   auto items = root.Optional("pathZones");
   if (!items) return;
   for (auto& n : items->Items()) {
@@ -427,7 +427,7 @@ WorldLayout WorldLayout::Load(const std::filesystem::path& file) {
   const ContentNode root(doc, file.filename().string(), "");
   WorldLayout w;
   ReadSize(root, w);
-  const WorldBounds inside(w.size);
+  const LayoutBounds inside(w.size);
   ReadSpawn(root, inside, w);
   ReadRoads(root, inside, w);
   ReadCrossings(root, inside, w);
