@@ -7,8 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/ContentLocator.h"
 #include "app/SaveCommand.h"
+#include "app/Version.h"
 #include "engine/core/Application.h"
+#include "engine/core/CrashLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -22,6 +25,9 @@
 
 #ifndef THORNQUILL_CONTENT_DIR
 #define THORNQUILL_CONTENT_DIR "content"
+#endif
+#ifndef THORNQUILL_INSTALLED_CONTENT_REL
+#define THORNQUILL_INSTALLED_CONTENT_REL "../share/thornquill/content"
 #endif
 
 namespace {
@@ -51,7 +57,9 @@ int main(int argc, char** argv) {
   int frames = -1;
   std::uint64_t seed = 1;
   std::string dataDir;
-  std::string contentDir = THORNQUILL_CONTENT_DIR;
+  std::string contentDir;
+  bool showVersion = false;
+  bool verbose = false;
   std::string screenshot;
   std::string startScene = "menu";
   std::string size = "1280x720";
@@ -62,7 +70,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 100000000));
   app.add_option("--seed", seed, "Random seed of the run");
   app.add_option("--data-dir", dataDir, "Folder for the save file and preferences (default: $XDG_DATA_HOME/thornquill)");
-  app.add_option("--content-dir", contentDir, "Folder of the game's authored content")->check(CLI::ExistingDirectory);
+  app.add_option("--content-dir", contentDir, "Folder of the game's authored content (default: content/ beside the program, "
+                 "then ../share/thornquill/content from it, then the source tree's)");
+  app.add_flag("--version", showVersion, "Print the version and exit");
+  app.add_flag("--verbose", verbose, "Log debug lines too (console and log file)");
   app.add_option("--screenshot", screenshot, "Render offscreen (no display needed) and write the last frame to this PNG file");
   app.add_option("--scene", startScene, "Scene to start in: menu or game")->check(CLI::IsMember({"menu", "game"}));
   app.add_option("--size", size, "Window or screenshot size, WxH (default 1280x720)");
@@ -82,6 +93,21 @@ int main(int argc, char** argv) {
     std::cerr << "thornquill: " << e.what() << " (see thornquill --help)\n";
     return 2;
   }
+  if (showVersion) {
+    std::printf("thornquill %s\n", Thornquill::App::kVersion);
+    return 0;
+  }
+  engine::Log::SetLevel(verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
+  engine::Log::OpenFile(engine::Log::DefaultFilePath(), std::string("thornquill ") + Thornquill::App::kVersion);
+  engine::CrashLog::Install(engine::Log::FilePath());
+  const auto content = Thornquill::App::FindContent(
+      {contentDir, Thornquill::App::RunningExecutable(), THORNQUILL_INSTALLED_CONTENT_REL, THORNQUILL_CONTENT_DIR});
+  if (!content.Found()) {
+    std::cerr << "thornquill: " << content.NotFoundMessage() << "\n";
+    return 2;
+  }
+  contentDir = content.folder.string();
+  engine::Log::Debug("Content folder: {}", contentDir);
   glm::ivec2 windowSize{1280, 720};
   if (!ParseSize(size, windowSize)) {
     std::cerr << "thornquill: --size must look like 1280x720 (64 to 8192 each way)\n";
