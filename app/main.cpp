@@ -7,11 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/ContentLocator.h"
 #include "app/SaveCommand.h"
-#include "app/Version.h"
+#include "app/Startup.h"
 #include "engine/core/Application.h"
-#include "engine/core/CrashLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -25,9 +23,6 @@
 
 #ifndef THORNQUILL_CONTENT_DIR
 #define THORNQUILL_CONTENT_DIR "content"
-#endif
-#ifndef THORNQUILL_INSTALLED_CONTENT_REL
-#define THORNQUILL_INSTALLED_CONTENT_REL "../share/thornquill/content"
 #endif
 
 namespace {
@@ -94,20 +89,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (showVersion) {
-    std::printf("thornquill %s\n", Thornquill::App::kVersion);
+    std::printf("%s\n", Thornquill::App::VersionText().c_str());
     return 0;
   }
-  engine::Log::SetLevel(verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
-  engine::Log::OpenFile(engine::Log::DefaultFilePath(), std::string("thornquill ") + Thornquill::App::kVersion);
-  engine::CrashLog::Install(engine::Log::FilePath());
-  const auto content = Thornquill::App::FindContent(
-      {contentDir, Thornquill::App::RunningExecutable(), THORNQUILL_INSTALLED_CONTENT_REL, THORNQUILL_CONTENT_DIR});
-  if (!content.Found()) {
+  Thornquill::App::StartLog(verbose);
+  if (const auto content = Thornquill::App::FindGameContent(contentDir); content.Found()) {
+    contentDir = content.folder.string();
+  } else {
     std::cerr << "thornquill: " << content.NotFoundMessage() << "\n";
     return 2;
   }
-  contentDir = content.folder.string();
-  engine::Log::Debug("Content folder: {}", contentDir);
   glm::ivec2 windowSize{1280, 720};
   if (!ParseSize(size, windowSize)) {
     std::cerr << "thornquill: --size must look like 1280x720 (64 to 8192 each way)\n";
