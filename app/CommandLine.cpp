@@ -30,7 +30,10 @@ void DefineOptions(CLI::App& app, CommandLine& c, Texts& t) {
       ->check(CLI::Range(0, 100000000));
   app.add_option("--seed", t.seed, "Random seed of the run (0 to 18446744073709551615)");
   app.add_option("--data-dir", c.dataDir, "Folder for the save file and preferences (default: $XDG_DATA_HOME/thornquill)");
-  app.add_option("--content-dir", c.contentDir, "Folder of the game's authored content")->check(CLI::ExistingDirectory);
+  app.add_option("--content-dir", c.contentDir, "Folder of the game's authored content (default: content/ beside the program, "
+                 "then ../share/thornquill/content from it, then the source tree's)");
+  app.add_flag("--version", c.version, "Print the version and exit");
+  app.add_flag("--verbose", c.verbose, "Log debug lines too (console and log file)");
   app.add_option("--screenshot", c.screenshot, "Render offscreen (no display needed) and write the last frame to this PNG file");
   app.add_option("--scene", c.startScene, "Scene to start in: menu or game")->check(CLI::IsMember({"menu", "game"}));
   app.add_option("--size", t.size, "Window or screenshot size, WxH (default 1280x720)");

@@ -22,6 +22,8 @@ struct CommandLine {
   std::string startScene = "menu";
   glm::ivec2 size{1280, 720};
   bool fullscreen = false;
+  bool version = false;  // --version: print it and stop
+  bool verbose = false;  // --verbose: debug lines in the console and the log
   double autoplay = -1.0;  // seconds; negative: no autoplay
   bool save = false;       // the `save` subcommand, with its words
   std::vector<std::string> saveArgs;

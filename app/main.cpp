@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/SaveCommand.h"
 #include "app/Session.h"
+#include "app/Startup.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -22,9 +23,6 @@
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Utils/ContentReader.h"
 
-#ifndef THORNQUILL_CONTENT_DIR
-#define THORNQUILL_CONTENT_DIR "content"
-#endif
 
 namespace {
 
@@ -124,8 +122,21 @@ int RunGame(Thornquill::App::CommandLine& cl) {
 int main(int argc, char** argv) {
   namespace App = Thornquill::App;
   App::CommandLine cl;
-  if (auto code = App::ParseCommandLine(std::vector<std::string>(argv, argv + argc), THORNQUILL_CONTENT_DIR, cl, std::cout, std::cerr))
+  // No default content folder here: FindGameContent looks beside the program, in the
+  // installed share folder and in the source tree.
+  if (auto code = App::ParseCommandLine(std::vector<std::string>(argv, argv + argc), "", cl, std::cout, std::cerr))
     return *code;
+  if (cl.version) {
+    std::printf("%s\n", App::VersionText().c_str());
+    return 0;
+  }
+  App::StartLog(cl.verbose);
+  if (const auto content = App::FindGameContent(cl.contentDir); content.Found()) {
+    cl.contentDir = content.folder.string();
+  } else {
+    std::cerr << "thornquill: " << content.NotFoundMessage() << "\n";
+    return 2;
+  }
 
   if (!cl.dataDir.empty()) engine::Application::SetDataFolder(cl.dataDir);
   if (cl.save) return App::RunSaveCommand(cl.saveArgs, std::cout, std::cerr, cl.contentDir);
