@@ -14,8 +14,9 @@
 //
 // Texts may hold numbered placeholders, "{0}", "{1}", …, which Format fills in; a
 // translation keeps the placeholders of the English text (in whatever order its grammar
-// needs). Which language is shown: the player's explicit choice, otherwise the one the
-// environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), otherwise English.
+// needs). ChooseLanguage picks the language the game shows: the player's explicit choice,
+// otherwise the one the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG),
+// otherwise English. (The constructor and SetLanguage take a code as it is.)
 #include <cstdint>
 #include <filesystem>
 #include <functional>
