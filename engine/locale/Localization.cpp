@@ -1,6 +1,8 @@
 #include "engine/locale/Localization.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +30,37 @@ bool OptString(const nlohmann::json& j, const char* key, std::string& out, const
   }
   out = it->get<std::string>();
   return true;
+}
+
+// The table codes a locale name may mean, most specific first: "de_DE.UTF-8@euro" gives
+// "de_DE", "de-DE" and "de"; "C" and "POSIX" give none.
+std::vector<std::string> LocaleCandidates(std::string_view name) {
+  name = name.substr(0, name.find_first_of(".@"));
+  if (name.empty() || name == "C" || name == "POSIX") return {};
+  std::vector<std::string> out;
+  const std::size_t sep = name.find_first_of("_-");
+  std::string lang(name.substr(0, sep));
+  std::transform(lang.begin(), lang.end(), lang.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  if (sep != std::string_view::npos) {
+    const std::string_view region = name.substr(sep + 1);
+    out.push_back(lang + '_' + std::string(region));
+    out.push_back(lang + '-' + std::string(region));
+  }
+  out.push_back(std::move(lang));
+  return out;
+}
+
+// Reads "{<digits>}" at `at`: the number and the length, or -1.
+int PlaceholderAt(std::string_view text, std::size_t at, std::size_t& length) {
+  if (at >= text.size() || text[at] != '{') return -1;
+  std::size_t i = at + 1;
+  int n = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - at <= 3) n = n * 10 + (text[i++] - '0');
+  if (i == at + 1 || i >= text.size() || text[i] != '}') return -1;
+  length = i - at + 1;
+  return n;
 }
 }  // namespace
 
@@ -129,6 +162,87 @@ std::vector<std::string> Localization::AvailableLanguages() const {
     if (ValidCode(code)) out.push_back(std::move(code));
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> Localization::AvailableLanguagesIn(const std::filesystem::path& folder) {
+  Localization probe;
+  probe.folder_ = folder;
+  return probe.AvailableLanguages();
+}
+
+std::string Localization::LanguageFromEnvironment(const std::vector<std::string>& available,
+                                                  const EnvironmentReader& env) {
+  const EnvironmentReader read = env ? env : [](const char* name) -> const char* { return std::getenv(name); };
+  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* raw = read(variable);
+    if (!raw || !*raw) continue;
+    std::string_view value(raw);
+    // Only LANGUAGE lists several; a ':' cannot be part of a locale name anyway.
+    while (!value.empty()) {
+      const std::size_t colon = value.find(':');
+      for (const std::string& code : LocaleCandidates(value.substr(0, colon)))
+        if (std::find(available.begin(), available.end(), code) != available.end()) return code;
+      if (colon == std::string_view::npos) break;
+      value.remove_prefix(colon + 1);
+    }
+    return std::string(kFallbackLanguage);
+  }
+  return std::string(kFallbackLanguage);
+}
+
+bool Localization::ChooseLanguage(std::string_view code, std::string* error) {
+  const std::vector<std::string> available = AvailableLanguages();
+  if (code.empty()) {
+    choice_.clear();
+    const std::string wanted = LanguageFromEnvironment(available);
+    if (!SetLanguage(wanted) && wanted != kFallbackLanguage) SetLanguage(kFallbackLanguage);
+    return true;
+  }
+  if (std::find(available.begin(), available.end(), code) == available.end()) {
+    if (error) {
+      std::string list;
+      for (const std::string& a : available) list += (list.empty() ? "" : ", ") + a;
+      *error = "Unknown language '" + std::string(code) + "'; available: " + (list.empty() ? "none" : list);
+    }
+    return false;
+  }
+  if (!SetLanguage(code)) {
+    if (error) *error = "The language table '" + std::string(code) + "' cannot be used (see the log)";
+    return false;
+  }
+  choice_ = std::string(code);
+  return true;
+}
+
+std::string Localization::Format(std::string_view key, const std::vector<std::string>& args) {
+  return FillPlaceholders(Text(key), args);
+}
+
+std::string Localization::FillPlaceholders(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    const int n = PlaceholderAt(text, i, length);
+    if (n >= 0 && static_cast<std::size_t>(n) < args.size()) {
+      out += args[static_cast<std::size_t>(n)];
+      i += length;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::vector<int> Localization::Placeholders(std::string_view text) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t length = 0;
+    if (const int n = PlaceholderAt(text, i, length); n >= 0) out.push_back(n);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

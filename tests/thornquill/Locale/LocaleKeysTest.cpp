@@ -1,6 +1,9 @@
-// Every localisation key the game uses has an English text: the keys the C++ sources look
-// up (literals, named constants, and the computed keys whose sources are listed below) and
-// the content fields that are keys. A key without a text shows as the bare key in game.
+// The language tables and the keys the game uses agree, in both directions: every key the
+// C++ sources look up (literals, named constants, and the computed keys whose sources are
+// listed below) and every content field that is a key has a text in every table of
+// content/locale, and no table has a key nothing uses. A key without a text shows as the
+// English text or the bare key in game; an unused key is a text nobody sees (or a look-up
+// this test does not know about). A translation keeps the English text's placeholders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/locale/Localization.h"
 #include "engine/render/Quality.h"
 #include "tests/support/TempDir.h"
@@ -232,24 +236,27 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
   return table;
 }
 
-TEST(LocaleKeys, EveryKeyTheCodeAndTheContentUseHasAnEnglishText) {
-  const engine::Localization english(fs::path(THORNQUILL_CONTENT_DIR) / "locale", "en");
-  const auto assets = GameAssets::Load(THORNQUILL_CONTENT_DIR);
-  const auto sources = GameSources();
-  ASSERT_GT(sources.size(), 100u) << "the game's sources are under " << THORNQUILL_SOURCE_DIR;
+using Used = std::map<std::string, std::set<std::string>>;  // key -> where it is used
 
-  std::map<std::string, std::set<std::string>> used;  // key -> where it is used
+// Every key the sources under `sources` and the content use.
+Used UsedKeys(const std::vector<Source>& sources, const GameAssets& assets) {
+  Used used;
   auto use = [&](const std::string& key, const std::string& where) { used[key].insert(where); };
 
   // Named key constants: kName = "literal", wherever they are defined.
   std::map<std::string, std::set<std::string>> constants;
   for (auto& s : sources) CollectConstants(s.text, constants);
 
-  // Look-ups: Localization::Text(key) is the only Text(...) with an argument in the game.
+  // Look-ups: Localization::Text(key) is the only Text(...) with an argument in the game;
+  // Localization::Format(key, {args}) takes the key first.
   int sites = 0;
   for (auto& s : sources) {
-    for (const std::size_t open : CallsOf(s.text, "Text", true)) {
-      const std::string arg = WithoutSpaces(Arguments(s.text, open));
+    std::vector<std::pair<std::size_t, std::string>> lookups;
+    for (const std::size_t open : CallsOf(s.text, "Text", true))
+      lookups.emplace_back(open, WithoutSpaces(Arguments(s.text, open)));
+    for (const std::size_t open : CallsOf(s.text, "Format", true))
+      lookups.emplace_back(open, SplitArguments(Arguments(s.text, open)).front());
+    for (const auto& [open, arg] : lookups) {
       if (arg.empty()) continue;  // some other Text() accessor
       ++sites;
       const std::string where = s.path + ":" + std::to_string(LineOf(s.text, open));
@@ -263,7 +270,7 @@ TEST(LocaleKeys, EveryKeyTheCodeAndTheContentUseHasAnEnglishText) {
         }
         for (auto& v : c->second) use(v, where + " (" + *name + ")");
       } else if (auto k = ComputedKeys().find(arg); k != ComputedKeys().end()) {
-        for (auto& key : k->second(*assets)) use(key, where + " (" + arg + ")");
+        for (auto& key : k->second(assets)) use(key, where + " (" + arg + ")");
       } else {
         ADD_FAILURE() << where << ": a text looked up by the computed key `" << arg
                       << "`: add where its keys come from to ComputedKeys() in this test";
@@ -276,25 +283,122 @@ TEST(LocaleKeys, EveryKeyTheCodeAndTheContentUseHasAnEnglishText) {
           use(*key, s.path + ":" + std::to_string(LineOf(s.text, open)) + " (ShowWithPause)");
   }
   EXPECT_GE(sites, 10) << "the look-ups were not found: has Localization::Text been renamed?";
-  ASSERT_TRUE(used.count("runAwayPolice")) << "the brave person's message key is looked up through Human::kRunAwayKey";
 
   // Content fields that are keys.
-  for (auto& i : assets->homeData.improvements) use(i.name, "home.json: improvements name");
-  for (auto& u : assets->upgradeData.elements) {
+  for (auto& i : assets.homeData.improvements) use(i.name, "home.json: improvements name");
+  for (auto& u : assets.upgradeData.elements) {
     use(u.Name(), "upgrades.json: upgrades name");
     use(u.Description(), "upgrades.json: upgrades description");
   }
-  for (auto& l : assets->levelData.levels) use(l->description, "levels.json: levels description");
-  for (auto& a : assets->achievementData.achievements) {
+  for (auto& l : assets.levelData.levels) use(l->description, "levels.json: levels description");
+  for (auto& a : assets.achievementData.achievements) {
     use(a->achievementName, "achievements.json: achievements achievementName");
     use(a->description, "achievements.json: achievements description");
   }
+  return used;
+}
 
-  for (auto& [key, where] : used) {
-    EXPECT_FALSE(key.empty()) << *where.begin();
-    EXPECT_TRUE(english.HasText(key)) << "no English text for \"" << key << "\", used at " << *where.begin()
-                                      << (where.size() > 1 ? " and " + std::to_string(where.size() - 1) + " more" : "");
+std::string Where(const std::set<std::string>& where) {
+  return *where.begin() + (where.size() > 1 ? " and " + std::to_string(where.size() - 1) + " more" : "");
+}
+
+// A problem of one table: the keys it lacks and those nothing uses.
+struct TableCheck {
+  std::vector<std::string> missing;  // "key (used at …)"
+  std::vector<std::string> unused;
+  std::vector<std::string> placeholders;  // "key: …" where the placeholders differ from English
+};
+
+TableCheck Check(const engine::Localization& table, const engine::Localization& english, const Used& used) {
+  TableCheck out;
+  const auto& own = table.OwnTexts();
+  for (const auto& [key, where] : used)
+    if (!key.empty() && !own.count(key)) out.missing.push_back(key + " (used at " + Where(where) + ")");
+  for (const auto& [key, text] : own) {
+    if (!used.count(key)) out.unused.push_back(key);
+    auto en = english.OwnTexts().find(key);
+    if (en != english.OwnTexts().end() &&
+        engine::Localization::Placeholders(text) != engine::Localization::Placeholders(en->second))
+      out.placeholders.push_back(key + ": \"" + text + "\" against the English \"" + en->second + "\"");
   }
+  std::sort(out.unused.begin(), out.unused.end());
+  std::sort(out.missing.begin(), out.missing.end());
+  return out;
+}
+
+std::string Lines(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& i : items) out += "\n  " + i;
+  return out;
+}
+
+struct GameKeys : ::testing::Test {
+  static void SetUpTestSuite() {
+    assets = GameAssets::Load(THORNQUILL_CONTENT_DIR).release();
+    sources = new std::vector<Source>(GameSources());
+  }
+  static void TearDownTestSuite() {
+    delete assets;
+    delete sources;
+  }
+  static const GameAssets* assets;
+  static const std::vector<Source>* sources;
+};
+const GameAssets* GameKeys::assets = nullptr;
+const std::vector<Source>* GameKeys::sources = nullptr;
+
+TEST_F(GameKeys, EveryTableHasEveryKeyTheCodeAndTheContentUseAndNoOther) {
+  ASSERT_GT(sources->size(), 100u) << "the game's sources are under " << THORNQUILL_SOURCE_DIR;
+  const Used used = UsedKeys(*sources, *assets);
+  ASSERT_TRUE(used.count("runAwayPolice")) << "the brave person's message key is looked up through Human::kRunAwayKey";
+  ASSERT_TRUE(used.count("buyImprovement")) << "keys passed to Localization::Format count";
+  for (auto& [key, where] : used) EXPECT_FALSE(key.empty()) << Where(where);
+
+  const fs::path folder = fs::path(THORNQUILL_CONTENT_DIR) / "locale";
+  const auto languages = engine::Localization::AvailableLanguagesIn(folder);
+  ASSERT_GE(languages.size(), 2u) << "English and at least one translation";
+  const engine::Localization english(folder, "en");
+  ASSERT_EQ(english.Language(), "en");
+  for (const std::string& code : languages) {
+    SCOPED_TRACE(code + ".json");
+    engine::LogCapture log;
+    const engine::Localization table(folder, code);
+    for (const auto& line : log.Lines()) EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
+    ASSERT_EQ(table.Language(), code);
+    const TableCheck c = Check(table, english, used);
+    EXPECT_TRUE(c.missing.empty()) << code << ".json has no text for" << Lines(c.missing);
+    EXPECT_TRUE(c.unused.empty()) << code << ".json has keys nothing uses (remove them, or add their look-up to "
+                                  << "ComputedKeys() in this test):" << Lines(c.unused);
+    EXPECT_TRUE(c.placeholders.empty()) << code << ".json changes placeholders:" << Lines(c.placeholders);
+  }
+}
+
+// The check itself: a table that lacks a used key, has one nothing uses, or drops a
+// placeholder is reported by the key's name.
+TEST_F(GameKeys, TheCheckNamesMissingUnusedAndChangedKeys) {
+  const Used used = UsedKeys(*sources, *assets);
+  const fs::path real = fs::path(THORNQUILL_CONTENT_DIR) / "locale";
+  const engine::Localization english(real, "en");
+  testing_support::TempDir dir;
+  // The German table with one key taken away, one added and one placeholder dropped.
+  std::string de = testing_support::ReadText(real / "de.json");
+  auto cut = [&](const std::string& what, const std::string& with) {
+    const std::size_t at = de.find(what);
+    ASSERT_NE(at, std::string::npos) << what;
+    de.replace(at, what.size(), with);
+  };
+  cut("\"runAwayPolice\":", "\"runAwayPoliceOld\":");
+  cut("\"{0} kaufen\"", "\"Kaufen\"");
+  testing_support::WriteText(dir / "de.json", de);
+  testing_support::WriteText(dir / "en.json", testing_support::ReadText(real / "en.json"));
+  const engine::Localization table(dir.Path(), "de");
+  ASSERT_EQ(table.Language(), "de");
+  const TableCheck c = Check(table, english, used);
+  ASSERT_EQ(c.missing.size(), 1u) << Lines(c.missing);
+  EXPECT_EQ(c.missing[0].rfind("runAwayPolice (used at ", 0), 0u) << c.missing[0];
+  EXPECT_EQ(c.unused, std::vector<std::string>{"runAwayPoliceOld"});
+  ASSERT_EQ(c.placeholders.size(), 1u);
+  EXPECT_EQ(c.placeholders[0].rfind("buyImprovement:", 0), 0u) << c.placeholders[0];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Scene.h"
+#include "engine/locale/Localization.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
@@ -95,6 +96,7 @@ void BuildHomeScene(engine::Scene& scene) {
 
   // The shop panel for the plot the animal stands on, and its messages.
   auto& canvas = ub::MakeCanvas(scene, "HomeCanvas", 1);
+  auto& locale = engine::Localization::Get();
   auto& shop = yard.AddComponent<Game::ImprovementController>();
   // The offer's texts are empty away from a plot; the controller shows the buy button.
   auto& panel = ub::MakePanel(canvas, "Offer", {{0.5f, 0.f}, {0, 190}, {900, 300}}, {0.f, 0.f, 0.f, 0.f});
@@ -102,7 +104,7 @@ void BuildHomeScene(engine::Scene& scene) {
   shop.improvementNameText = &ub::MakeText(panel.Owner(), "Name", {{0.5f, 1.f}, {0, -50}, {850, 60}}, "", 48.f);
   shop.improvementStatsText = &ub::MakeText(panel.Owner(), "Stats", {{0.5f, 0.5f}, {0, 10}, {850, 50}}, "", 36.f);
   shop.improvementPriceText = &ub::MakeText(panel.Owner(), "Price", {{0.f, 0.f}, {200, 60}, {300, 60}}, "", 40.f);
-  shop.buyButton = &ub::MakeButton(panel.Owner(), "Buy", {{1.f, 0.f}, {-200, 60}, {280, 90}}, "Buy");
+  shop.buyButton = &ub::MakeButton(panel.Owner(), "Buy", {{1.f, 0.f}, {-200, 60}, {280, 90}}, locale.Text("Buy"));
   auto& fade = ub::MakeText(canvas, "HomeMessage", {{0.5f, 1.f}, {0, -300}, {1400, 70}}, "", 46.f);
   auto& fadeOut = canvas.AddComponent<GUITextFadeOut>();
   fadeOut.textUI = &fade;
@@ -111,7 +113,7 @@ void BuildHomeScene(engine::Scene& scene) {
   auto& tutor = ub::MakePanel(canvas, "HomeTutor", {{0.5f, 0.5f}, {0, 0}, {1000, 420}});
   shop.homeTutorMessage = &tutor.Owner();
   shop.homeTutorText = &ub::MakeText(tutor.Owner(), "Text", {{0.5f, 0.5f}, {0, 40}, {900, 240}}, "", 40.f);
-  shop.closeTutorButton = &ub::MakeButton(tutor.Owner(), "Close", {{0.5f, 0.f}, {0, 70}, {300, 90}}, "OK");
+  shop.closeTutorButton = &ub::MakeButton(tutor.Owner(), "Close", {{0.5f, 0.f}, {0, 70}, {300, 90}}, locale.Text("OK"));
   tutor.Owner().SetActive(false);
 
   // Ten plots in two rows, one per improvement of the home's list.

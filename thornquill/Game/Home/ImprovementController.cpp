@@ -95,7 +95,7 @@ void ImprovementController::BuyLogic(HomeData::Improvement& improvement, Improve
   engine::ui::Button* button = buyButton.Get();
   if (button) button->Owner().SetActive(true);
   auto& locale = engine::Localization::Get();
-  if (improvementNameText) improvementNameText->SetText(locale.Text("Buy") + " " + locale.Text(improvement.name));
+  if (improvementNameText) improvementNameText->SetText(locale.Format("buyImprovement", {locale.Text(improvement.name)}));
   if (improvementStatsText) improvementStatsText->SetText(Label(improvement));
   if (improvementPriceText) improvementPriceText->SetText(std::to_string(improvement.price));
   if (!button) return;
@@ -120,7 +120,7 @@ void ImprovementController::Purchase(HomeData::Improvement& improvement, Improve
   if (improvement.bought) return;
   if (!wallet || wallet->Money() < improvement.price) {
     if (Game::GUITextFadeOut* line = message.Get())
-      line->Write(locale.Text("NoMoneyToBuyImprovement") + " " + locale.Text(improvement.name));
+      line->Write(locale.Format("NoMoneyToBuyImprovement", {locale.Text(improvement.name)}));
     return;
   }
   wallet->TakeMoney(improvement.price);
