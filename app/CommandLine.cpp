@@ -32,6 +32,7 @@ void DefineOptions(CLI::App& app, CommandLine& c, Texts& t) {
   app.add_option("--data-dir", c.dataDir, "Folder for the save file and preferences (default: $XDG_DATA_HOME/thornquill)");
   app.add_option("--content-dir", c.contentDir, "Folder of the game's authored content (default: content/ beside the program, "
                  "then ../share/thornquill/content from it, then the source tree's)");
+  app.add_option("--language", c.language, "Language of the texts for this run, e.g. en or de (default: the settings' choice, else $LANG)");
   app.add_flag("--version", c.version, "Print the version and exit");
   app.add_flag("--verbose", c.verbose, "Log debug lines too (console and log file)");
   app.add_option("--screenshot", c.screenshot, "Render offscreen (no display needed) and write the last frame to this PNG file");

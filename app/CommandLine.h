@@ -22,6 +22,7 @@ struct CommandLine {
   std::string startScene = "menu";
   glm::ivec2 size{1280, 720};
   bool fullscreen = false;
+  std::string language;  // empty: the stored choice, else the environment's
   bool version = false;  // --version: print it and stop
   bool verbose = false;  // --verbose: debug lines in the console and the log
   double autoplay = -1.0;  // seconds; negative: no autoplay

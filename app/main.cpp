@@ -14,6 +14,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/locale/Localization.h"
 #include "engine/core/Time.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Renderer.h"
@@ -47,6 +48,8 @@ int RunGame(Thornquill::App::CommandLine& cl) {
     wo.size = cl.size;
     wo.fullscreen = cl.fullscreen;
     wo.offscreen = !cl.screenshot.empty();
+    wo.fontFolder = std::filesystem::path(cl.contentDir) / "fonts";
+    wo.controllerMappingsFolder = engine::Application::DataFolder();
     std::string why;
     window = engine::GameWindow::Open(rt, wo, &why);
     if (!window) {
@@ -70,6 +73,11 @@ int RunGame(Thornquill::App::CommandLine& cl) {
   Thornquill::Game::BootOptions options{cl.contentDir, cl.seed};
   Thornquill::Game::RegisterScenes(rt, options);
   rt.Scenes().Load("boot");
+  // --language holds for this run only; the settings' choice stays as stored.
+  if (std::string why; !cl.language.empty() && !engine::Localization::Get().ChooseLanguage(cl.language, &why)) {
+    std::cerr << "thornquill: --language: " << why << "\n";
+    return 2;
+  }
   rt.Scenes().Load(cl.startScene);
 
   // Every loop below ends early when the game quits (the quit button, a window close, a

@@ -226,3 +226,23 @@ TEST(Executable, ADataFolderThatIsAFileIsReportedOnce) {
   EXPECT_EQ(CountLines(game.Output(), "Cannot create the data folder"), 1) << game.Output();
   EXPECT_EQ(ReadText(dir / "data"), "a file");
 }
+
+// --language picks the texts of one run; a language without a table is refused, naming the
+// ones there are, before anything is played.
+TEST(Executable, LanguageOptionChoosesATableOrNamesTheAvailableOnes) {
+  struct Case {
+    const char* code;
+    int exit;
+    const char* says;
+  };
+  const Case cases[] = {{"de", 0, "ran 2 frames"}, {"en", 0, "ran 2 frames"}, {"xx", 2, "available: de, en"}};
+  for (const Case& c : cases) {
+    TempDir dir(false);
+    std::vector<std::string> args = Headless(dir / "data");
+    args.push_back("--language");
+    args.push_back(c.code);
+    Game game(args, dir / "out.txt");
+    EXPECT_EQ(game.Wait(), c.exit) << c.code << "\n" << game.Output();
+    EXPECT_EQ(CountLines(game.Output(), c.says), 1) << c.code << "\n" << game.Output();
+  }
+}
