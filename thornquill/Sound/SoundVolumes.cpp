@@ -6,7 +6,6 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrefsStore.h"
-#include "thornquill/Menu/Settings/SoundSettings.h"
 
 namespace Thornquill::Sound {
 namespace {
@@ -25,9 +24,9 @@ float Stored(const char* key) {
   return v;
 }
 
-bool SoundOn() { return Menu::Settings::SoundSettings::CurrentSoundState() != Menu::Settings::SoundState::Off; }
-
 }  // namespace
+
+bool SoundVolumes::SoundOn() { return engine::PrefsStore::GetString(kSoundStateKey, "On") != "Off"; }
 
 float SoundVolumes::MasterVolume() { return Stored(kMasterKey); }
 

@@ -12,6 +12,8 @@ class SoundVolumes {
  public:
   static constexpr const char* kMasterKey = "volMaster";
   static constexpr const char* kEffectsKey = "volEffects";
+  // The sound setting (Menu::Settings::SoundSettings keeps it): "Off" silences.
+  static constexpr const char* kSoundStateKey = "sndState";
 
   // The stored volume (1 when none is; clamped to 0…1). A stored value that is no number in
   // 0…1 (a damaged preferences file) reads as 1 or the nearest end, with a warning.
@@ -21,6 +23,8 @@ class SoundVolumes {
   static void SetMasterVolume(float v);
   static void SetEffectsVolume(float v);
 
+  // The stored sound setting is not "Off".
+  static bool SoundOn();
   // Puts the stored volumes and sound state on the audio service (game start).
   static void Apply();
   // The same, with the sound switched on or off as given (the sound setting's buttons).

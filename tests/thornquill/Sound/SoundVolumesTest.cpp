@@ -2,6 +2,8 @@
 // game starts and whenever they change, and under the sound setting's On and Off.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrefsStore.h"
@@ -59,6 +61,7 @@ TEST(SoundVolumes, TheStoredVolumesAreHeardFromTheStartAndDefaultToFull) {
 
 // "sndState" Off silences everything whatever the volumes; On plays at the master volume.
 TEST(SoundVolumes, SoundOffSilencesAndOnPlaysAtThePlayersMasterVolume) {
+  ASSERT_EQ(std::string_view(SoundVolumes::kSoundStateKey), std::string_view(SoundSettings::kSoundKey));
   testing_support::TempDir folder;
   engine::PrefsStore::Reload();
   engine::PrefsStore::SetFloat(SoundVolumes::kMasterKey, 0.6f);
