@@ -459,7 +459,16 @@ bool Input::AnyPadButtonDown(const std::vector<PadButton>& buttons) const {
   return false;
 }
 
+void Input::WindowFocusLost() {
+  focusLostPending_ = true;
+  windowFocused_ = false;
+}
+
+void Input::WindowFocusGained() { windowFocused_ = true; }
+
 void Input::OnFrameStart() {
+  focusLostFrame_ = focusLostPending_;
+  focusLostPending_ = false;
   // Keys: a single source each.
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     const Edge& e = keys_[i];

@@ -176,6 +176,15 @@ class Input : public RuntimeService {
   void TouchDown(int finger, glm::vec2 position);
   void TouchMoved(int finger, glm::vec2 position);
   void TouchUp(int finger, glm::vec2 position);
+  // The game's window lost the keyboard focus or was minimised, and got it back (a window
+  // backend reports these for its own window; tests may call them directly).
+  void WindowFocusLost();
+  void WindowFocusGained();
+  // The window lost the focus (or was minimised) since the previous frame: true for exactly
+  // that frame, as a button press is.
+  bool FocusLostThisFrame() const { return focusLostFrame_; }
+  // False from a focus loss until the focus comes back.
+  bool WindowHasFocus() const { return windowFocused_; }
   // Controllers by a small slot number; a disconnected controller lets go of everything.
   void PadConnected(int pad);
   void PadDisconnected(int pad);
@@ -289,6 +298,9 @@ class Input : public RuntimeService {
   GestureSettings gestures_;
   glm::vec2 screen_{1280.f, 720.f};
   bool cursorLocked_ = false;
+  bool focusLostPending_ = false;
+  bool focusLostFrame_ = false;
+  bool windowFocused_ = true;
   mutable std::vector<std::string> warned_;
   std::unique_ptr<Sdl, SdlDeleter> sdl_;
 };

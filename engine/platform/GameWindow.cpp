@@ -166,6 +166,15 @@ bool GameWindow::PumpEvents() {
       const glm::ivec2 s = window_->DrawableSize();
       in.SetScreenSize({static_cast<float>(s.x), static_cast<float>(s.y)});
     }
+    // The game hears of its own window going to the background (to pause, say).
+    if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(window_->Native())) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED: in.WindowFocusLost(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: in.WindowFocusGained(); break;
+        default: break;
+      }
+    }
     in.HandleSdlEvent(e);
     uis.HandleSdlEvent(e);
   }

@@ -50,7 +50,8 @@ class GameWindow {
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
-  // Handles pending window events; false once the window was closed.
+  // Handles pending window events; false once the window was closed. The window losing the
+  // keyboard focus or being minimised reaches the input service (Input::FocusLostThisFrame).
   bool PumpEvents();
   // One frame of real time since the previous one (at most 0.1 s, so a stall is no leap).
   void Frame();

@@ -5,7 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
-#include "thornquill/Menu/Settings/SoundSettings.h"
+#include "thornquill/Sound/SoundVolumes.h"
 #include "thornquill/Sound/Synth.h"
 
 namespace Thornquill::Sound {
@@ -18,9 +18,9 @@ void SoundController::OnCreate() {
     auto [it, added] = soundDictionary.emplace(clip->Name(), clip);
     if (!added) engine::Log::Warning("SoundController: two clips are named \"{}\"; the first one is kept", clip->Name());
   }
-  // The player's sound choice holds from the start of the game, not only once the
-  // settings menu has been opened.
-  Menu::Settings::SoundSettings::ApplyStoredSoundState();
+  // The player's sound choice and volumes hold from the start of the game, not only once
+  // the settings menu has been opened.
+  SoundVolumes::Apply();
 }
 
 void SoundController::Play(std::string_view sound, float volume, float pitch) {

@@ -20,6 +20,7 @@
 #include "engine/input/Input.h"
 #include "engine/locale/Localization.h"
 #include "engine/platform/GameWindow.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text.h"
@@ -141,6 +142,42 @@ TEST_F(GameWindowTest, ControllersPresentAtStartUseTheDataFolderMappingsAndLater
   attached.erase(attached.begin());
   Frames(1);
   EXPECT_EQ(in.PadCount(), 1);
+}
+
+void PushWindowEvent(Uint32 windowId, Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = windowId;
+  e.window.event = event;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+TEST_F(GameWindowTest, LosingTheFocusOrBeingMinimisedIsReportedForOneFrame) {
+  Open();
+  auto& in = engine::input::Input::Get();
+  const Uint32 id = SDL_GetWindowID(window->Native().Native());
+  ASSERT_NE(id, 0u);
+  Frames(2);
+  ASSERT_FALSE(in.FocusLostThisFrame());
+  struct Case {
+    Uint32 window;
+    Uint8 event;
+    bool reported;
+  };
+  for (Case c : {Case{id, SDL_WINDOWEVENT_FOCUS_LOST, true}, Case{id, SDL_WINDOWEVENT_MINIMIZED, true},
+                 Case{id + 1000, SDL_WINDOWEVENT_FOCUS_LOST, false}, Case{id, SDL_WINDOWEVENT_MOVED, false}}) {
+    SCOPED_TRACE(testing::Message() << "window " << c.window << ", event " << int(c.event));
+    PushWindowEvent(c.window, c.event);
+    Frames(1);
+    EXPECT_EQ(in.FocusLostThisFrame(), c.reported);
+    EXPECT_EQ(in.WindowHasFocus(), !c.reported);
+    Frames(1);
+    EXPECT_FALSE(in.FocusLostThisFrame()) << "one frame only";
+    PushWindowEvent(id, SDL_WINDOWEVENT_FOCUS_GAINED);
+    Frames(1);
+    EXPECT_TRUE(in.WindowHasFocus());
+    EXPECT_FALSE(in.FocusLostThisFrame());
+  }
 }
 
 TEST_F(GameWindowTest, TheFontsHoldTheLanguagesCharactersAndGrowForLargeTexts) {

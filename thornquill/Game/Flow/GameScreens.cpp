@@ -4,6 +4,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectNode.h"
 #include "thornquill/Ad/AdBreakScreen.h"
@@ -68,6 +69,16 @@ void RegisterUpgradeRowTemplates(engine::Runtime& rt) {
 
 }  // namespace
 
+engine::SceneObject& AddHudCanvas(engine::SceneObject& canvas) {
+  auto& hud = canvas.CreateChild("Hud");
+  auto& c = hud.AddComponent<engine::ui::Canvas>();
+  c.SetScaleWithScreen({1920.f, 1080.f}, 0.5f);
+  c.SetSortOrder(-1);
+  c.SetNavigable(false);
+  hud.AddComponent<engine::ui::RectNode>().Stretch();
+  return hud;
+}
+
 Data::Levels::SceneLoader& AddSceneLoader(engine::SceneObject& canvas, engine::SceneObject& host) {
   auto& loadingPanel = ub::MakePanel(canvas, "Loading", {{0.5f, 0.5f}, {0, 0}, {1920, 1080}}, {0.06f, 0.08f, 0.1f, 1.f});
   ub::MakeText(loadingPanel.Owner(), "Text", {{0.5f, 0.5f}, {0, 60}, {800, 80}}, "Loading…", 56.f);
@@ -80,7 +91,7 @@ Data::Levels::SceneLoader& AddSceneLoader(engine::SceneObject& canvas, engine::S
 }
 
 GUITextFadeOut& BuildFastMessage(const GameScreenParts& parts) {
-  auto& fade = ub::MakeText(parts.canvas, "FastMessage", {{0.5f, 1.f}, {0, -220}, {1400, 70}}, "", 48.f);
+  auto& fade = ub::MakeText(parts.hud, "FastMessage", {{0.5f, 1.f}, {0, -220}, {1400, 70}}, "", 48.f);
   auto& fastMessage = parts.hubObject.AddComponent<GUITextFadeOut>();
   fastMessage.textUI = &fade;
   fastMessage.objectToFade = &fade.Owner();
@@ -105,7 +116,7 @@ GameMessage& BuildMessageWindow(const GameScreenParts& parts) {
 }
 
 HUDController& BuildHud(const GameScreenParts& parts, CharacterStats* player) {
-  auto& canvas = parts.canvas;
+  auto& canvas = parts.hud;
   auto& timer = ub::MakeText(canvas, "LevelTimer", {{0.5f, 1.f}, {0, -70}, {300, 80}}, "", 60.f);
   timer.Owner().SetActive(false);
   auto& hpGroup = ub::MakeRect(canvas, "Health", {{0.f, 1.f}, {40, -50}, {460, 44}, {0.f, 0.5f}});
@@ -132,9 +143,9 @@ HUDController& BuildHud(const GameScreenParts& parts, CharacterStats* player) {
 }
 
 void BuildComboCounter(const GameScreenParts& parts) {
-  auto& combo = ub::MakeRect(parts.canvas, "Combo", {{1.f, 1.f}, {-260, -200}, {300, 120}});
+  auto& combo = ub::MakeRect(parts.hud, "Combo", {{1.f, 1.f}, {-260, -200}, {300, 120}});
   auto& counter = combo.AddComponent<GUIComboCounter>();
-  counter.totalScores = &ub::MakeText(parts.canvas, "Score", {{1.f, 1.f}, {-380, -60}, {360, 60}}, "0", 48.f);
+  counter.totalScores = &ub::MakeText(parts.hud, "Score", {{1.f, 1.f}, {-380, -60}, {360, 60}}, "0", 48.f);
   counter.comboText = &ub::MakeText(combo, "Count", {{0.5f, 0.5f}, {0, 10}, {300, 80}}, "", 64.f);
   counter.comboTextStatic = &ub::MakeText(combo, "Label", {{0.5f, 0.f}, {0, 12}, {300, 40}}, "combo", 32.f);
   auto& hit = ub::MakePanel(combo, "Hit", {{0.5f, 0.5f}, {0, 0}, {300, 120}}, {1.f, 1.f, 1.f, 0.f});
@@ -144,7 +155,7 @@ void BuildComboCounter(const GameScreenParts& parts) {
 }
 
 PauseState& BuildPauseScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader) {
-  auto& button = ub::MakeButton(parts.canvas, "PauseButton", {{1.f, 1.f}, {-80, -70}, {100, 100}}, "II");
+  auto& button = ub::MakeButton(parts.hud, "PauseButton", {{1.f, 1.f}, {-80, -70}, {100, 100}}, "II");
   auto& panel = ub::MakePanel(parts.canvas, "Pause", {{0.5f, 0.5f}, {0, 0}, {800, 520}});
   ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {700, 90}}, "Paused", 72.f);
   auto& resume = ub::MakeButton(panel.Owner(), "Continue", {{0.5f, 0.5f}, {0, 10}, {420, 100}}, "Continue");
@@ -218,7 +229,7 @@ void BuildAdBreak(const GameScreenParts& parts) {
 }
 
 FoodController& BuildEatButton(const GameScreenParts& parts, CharacterStats* player) {
-  auto& button = ub::MakeButton(parts.canvas, "EatButton", {{1.f, 0.f}, {-140, 300}, {200, 120}}, "Eat");
+  auto& button = ub::MakeButton(parts.hud, "EatButton", {{1.f, 0.f}, {-140, 300}, {200, 120}}, "Eat");
   auto& food = parts.hubObject.AddComponent<FoodController>();
   food.eatFoodBtn = &button;
   food.player = player;
@@ -239,9 +250,9 @@ void PlaceTownLife(const GameScreenParts& parts, const WorldLayout& layout, cons
   PlacePopulation(parts.scene, layout, catalog, &popups);
 }
 
-void BuildUpgradeShop(const GameScreenParts& parts) {
+Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts) {
   RegisterUpgradeRowTemplates(parts.scene.OwnerRuntime());
-  auto& button = ub::MakeButton(parts.canvas, "UpgradesButton", {{0.f, 1.f}, {140, -190}, {200, 70}}, "Upgrades");
+  auto& button = ub::MakeButton(parts.hud, "UpgradesButton", {{0.f, 1.f}, {140, -190}, {200, 70}}, "Upgrades");
   auto& panel = ub::MakePanel(parts.canvas, "Upgrades", {{0.5f, 0.5f}, {0, 0}, {1400, 940}});
   ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -60}, {900, 80}}, "Upgrades", 64.f);
   auto& rows = ub::MakeRect(panel.Owner(), "Rows", {{0.5f, 0.5f}, {0, 0}, {1300, 760}});
@@ -262,6 +273,18 @@ void BuildUpgradeShop(const GameScreenParts& parts) {
     if (shopRef) shopRef->Close();
   });
   panel.Owner().SetActive(false);
+  return shop;
+}
+
+void LetBackClose(PauseState& pause, GameMessage& message, Menu::Upgrades::UpgradeController& shop) {
+  engine::Ref<GameMessage> messageRef(&message);
+  pause.backClosables.push_back({message.messageObject, [messageRef] {
+                                   if (messageRef) messageRef->InvokeCloseButton();
+                                 }});
+  engine::Ref<Menu::Upgrades::UpgradeController> shopRef(&shop);
+  pause.backClosables.push_back({shop.upgradeObject, [shopRef] {
+                                   if (shopRef) shopRef->Close();
+                                 }});
 }
 
 void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loader) {

@@ -13,6 +13,9 @@ class SceneObject;
 namespace Thornquill::Data::Levels {
 class SceneLoader;
 }
+namespace Thornquill::Menu::Upgrades {
+class UpgradeController;
+}
 
 namespace Thornquill::Game {
 
@@ -32,12 +35,16 @@ struct WorldLayout;
 // What every screen of the game scene is built on.
 struct GameScreenParts {
   engine::Scene& scene;
-  engine::SceneObject& canvas;     // the screen overlay the widgets go on
+  engine::SceneObject& canvas;     // the screen overlay the windows go on (keyboard and controllers reach them)
+  engine::SceneObject& hud;        // the HUD's canvas under it: what stays up during play (bars, counters,
+                                   // the buttons played with); navigation passes it by, so the arrows walk
   engine::SceneObject& hubObject;  // the object the screens' components live on
   GameState& hub;
   GameTimeController& time;
 };
 
+// The HUD's canvas, drawn under the windows of `canvas` and left out of navigation.
+engine::SceneObject& AddHudCanvas(engine::SceneObject& canvas);
 // The loading screen (hidden) on `canvas` and the scene loader on `host` that shows it.
 Data::Levels::SceneLoader& AddSceneLoader(engine::SceneObject& canvas, engine::SceneObject& host);
 
@@ -49,7 +56,7 @@ GameMessage& BuildMessageWindow(const GameScreenParts& parts);
 HUDController& BuildHud(const GameScreenParts& parts, CharacterStats* player);
 // The level score and the combo that raises it.
 void BuildComboCounter(const GameScreenParts& parts);
-// The pause button and the pause screen.
+// The pause button (on the HUD) and the pause screen.
 PauseState& BuildPauseScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader);
 // The screen shown when the player faints: try again or back to the menu.
 GameOverState& BuildGameOverScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader);
@@ -64,7 +71,9 @@ FoodController& BuildEatButton(const GameScreenParts& parts, CharacterStats* pla
 void PlaceTownLife(const GameScreenParts& parts, const WorldLayout& layout, const std::filesystem::path& contentDir,
                    engine::SceneObject* playerModel, PopupController& popups);
 // The upgrade shop: gold buys levels of life, power, speed, jump, hunting and economy.
-void BuildUpgradeShop(const GameScreenParts& parts);
+Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts);
+// The windows "back" closes (the message window, the upgrade shop) for the pause screen.
+void LetBackClose(PauseState& pause, GameMessage& message, Menu::Upgrades::UpgradeController& shop);
 // The home's door in the world: walking in loads the home on top of the world.
 void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loader);
 

@@ -208,15 +208,16 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
   def.stages.push_back({"interface", [shared, contentDir, linkFeatures](engine::Scene& scene) {
                           RegisterPopupTemplates(scene.OwnerRuntime());
                           auto& canvas = ub::MakeCanvas(scene, "GameCanvas");
+                          auto& hudCanvas = AddHudCanvas(canvas);
                           auto& hubObj = scene.CreateObject("GameState");
                           auto& time = hubObj.AddComponent<GameTimeController>();
                           // The hub first: every screen below is wired to it.
                           auto& hub = hubObj.AddComponent<GameState>();
                           hub.player = shared->stats;
                           hub.playerInfo = shared->info;
-                          const GameScreenParts parts{scene, canvas, hubObj, hub, time};
+                          const GameScreenParts parts{scene, canvas, hudCanvas, hubObj, hub, time};
                           BuildFastMessage(parts);
-                          BuildMessageWindow(parts);
+                          auto& message = BuildMessageWindow(parts);
                           BuildHud(parts, shared->stats);
                           BuildComboCounter(parts);
                           // Popups over the world.
@@ -234,7 +235,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           auto* models = shared->player->Node().Find("Models");
                           PlaceTownLife(parts, shared->layout, contentDir,
                                         models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : nullptr, popups);
-                          BuildUpgradeShop(parts);
+                          auto& shop = BuildUpgradeShop(parts);
+                          LetBackClose(pause, message, shop);
                           AttachHomeDoor(scene, loader);
                           if (linkFeatures) linkFeatures(scene, hub);
                           ReportUndecidedLinks(hub, scene.Name());

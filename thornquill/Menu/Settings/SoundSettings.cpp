@@ -8,6 +8,7 @@
 #include "engine/locale/Localization.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "thornquill/Sound/SoundVolumes.h"
 
 namespace Thornquill::Menu::Settings {
 
@@ -32,7 +33,7 @@ void SoundSettings::SetCurrentSoundState(SoundState state) {
 }
 
 void SoundSettings::SetAudioSettings(SoundState state) {
-  engine::audio::AudioSystem::Get().SetMasterVolume(state == SoundState::Off ? 0.f : 1.f);
+  Sound::SoundVolumes::Apply(state != SoundState::Off);
 }
 
 void SoundSettings::SetStateText(SoundState currentSoundState) {

@@ -45,7 +45,7 @@ class SoundSettings : public engine::SceneComponent {
   static SoundState CurrentSoundState();
   static void SetCurrentSoundState(SoundState state);
   void SetStateText(SoundState currentSoundState);
-  // Master volume 0 for Off, 1 for On.
+  // Master volume 0 for Off, the player's master volume (Sound::SoundVolumes) for On.
   static void SetAudioSettings(SoundState state);
   void ChangeState();
 

@@ -1,18 +1,27 @@
 // The game scene as the game registers and builds it, headless: the hub's links as the scene
-// decides them, the pause screen beside the end screens, and the win screen's reward.
+// decides them, the pause screen beside the end screens, pausing from the keyboard and
+// controllers, navigating the screens, and the win screen's reward; in a real offscreen
+// window, the pause when the window goes to the background.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <memory>
 #include <string>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/PrefsStore.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/GameWindow.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
@@ -22,6 +31,8 @@
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Flow/Scenes.h"
+#include "thornquill/Game/Interface/GameMessage.h"
+#include "thornquill/Game/Interface/PauseState.h"
 
 namespace {
 
@@ -29,6 +40,8 @@ using Thornquill::Game::GameLink;
 using Thornquill::Game::GameState;
 using Thornquill::Game::IAchievementLink;
 using Thornquill::Game::IMissionLink;
+using engine::input::Key;
+using engine::input::PadButton;
 
 struct World {
   testing_support::TempDir data;
@@ -58,6 +71,32 @@ struct World {
     engine::input::Input::Get().KeyUp(k);
     rt.StepFrames(1);
   }
+  void PressPad(PadButton b) {
+    auto& in = engine::input::Input::Get();
+    in.PadConnected(0);
+    in.PadButtonDown(0, b);
+    rt.StepFrames(1);
+    in.PadButtonUp(0, b);
+    rt.StepFrames(1);
+  }
+  // The mouse goes down and up on the button before the next frame.
+  void QueueClick(const char* path) {
+    engine::ui::Button* b = Button(path);
+    ASSERT_NE(b, nullptr) << path;
+    glm::vec2 c[4];
+    ASSERT_TRUE(engine::ui::UISystem::ScreenCorners(*b, c)) << path;
+    const glm::vec2 at = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+    auto& in = engine::input::Input::Get();
+    in.MouseMoved(at);
+    in.MouseButtonDown(0, at);
+    in.MouseButtonUp(0, at);
+  }
+  bool Shown(const char* path) {
+    auto* o = Find(path);
+    return o && o->ActiveInHierarchy();
+  }
+  bool Paused() { return Shown("GameCanvas/Pause") && engine::Time::TimeScale() == 0.f; }
+  bool Running() { return !Shown("GameCanvas/Pause") && engine::Time::TimeScale() == 1.f; }
   Thornquill::Data::MoneyData& Wallet() { return *Thornquill::Data::GameData::Instance()->moneyData; }
 };
 
@@ -144,7 +183,7 @@ TEST(GameScene, WhileAnEndScreenIsUpThePauseScreenNeverLetsTheWorldRun) {
                  Case{engine::input::Key::F10, "GameCanvas/Win", false}, Case{engine::input::Key::F10, "GameCanvas/Win", true}}) {
     SCOPED_TRACE(testing::Message() << c.screen << (c.pausedFirst ? ", paused first" : ""));
     World w;
-    auto* pauseButton = w.Button("GameCanvas/PauseButton");
+    auto* pauseButton = w.Button("GameCanvas/Hud/PauseButton");
     auto* pausePanel = w.Find("GameCanvas/Pause");
     auto* resume = w.Button("GameCanvas/Pause/Continue");
     ASSERT_TRUE(pauseButton && pausePanel && resume);
@@ -224,6 +263,207 @@ TEST(GameScene, WithoutALoadedVideoTheDoubleRewardIsShownButCannotBePressed) {
   EXPECT_FALSE(button->Interactable());
   EXPECT_FALSE(button->Click());
   EXPECT_EQ(w.Wallet().Money(), before + finish->currentReward);
+}
+
+// P, Escape and the controller's Start (and its B, back) each pause and resume.
+TEST(GameScene, ThePauseKeysAndControllerButtonsPauseAndResume) {
+  struct Case {
+    const char* name;
+    bool pad;
+    Key key;
+    PadButton button;
+  };
+  for (Case c : {Case{"P", false, Key::P, PadButton::Start}, Case{"Escape", false, Key::Escape, PadButton::Start},
+                 Case{"pad Start", true, Key::None, PadButton::Start}, Case{"pad B", true, Key::None, PadButton::East}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    ASSERT_TRUE(w.Running());
+    for (int round = 0; round < 2; ++round) {
+      c.pad ? w.PressPad(c.button) : w.Press(c.key);
+      EXPECT_TRUE(w.Paused());
+      const float t = engine::Time::GameTime();
+      w.rt.StepFrames(10);
+      EXPECT_EQ(engine::Time::GameTime(), t) << "the clock stands still";
+      c.pad ? w.PressPad(c.button) : w.Press(c.key);
+      EXPECT_TRUE(w.Running());
+    }
+  }
+}
+
+// Back closes the window that is open, and only with none open pauses; the pause key waits
+// for the window to be closed.
+TEST(GameScene, BackClosesTheOpenWindowFirstAndPausesOnlyWithNoneOpen) {
+  struct Case {
+    const char* window;
+    bool message;  // the message window (else the upgrade shop)
+  };
+  for (Case c : {Case{"GameCanvas/Message", true}, Case{"GameCanvas/Upgrades", false}}) {
+    SCOPED_TRACE(c.window);
+    World w;
+    if (c.message)
+      GameState::instance->gameMessage->ShowWithPause("Paused", "");
+    else
+      ASSERT_TRUE(w.Button("GameCanvas/Hud/UpgradesButton")->Click());
+    w.rt.StepFrames(2);
+    ASSERT_TRUE(w.Shown(c.window));
+    w.Press(Key::P);
+    EXPECT_FALSE(w.Shown("GameCanvas/Pause")) << "the pause key waits for the window";
+    EXPECT_TRUE(w.Shown(c.window));
+    w.Press(Key::Escape);
+    EXPECT_FALSE(w.Shown(c.window)) << "back closed it";
+    EXPECT_TRUE(w.Running()) << "and did not pause as well";
+    w.Press(Key::Escape);
+    EXPECT_TRUE(w.Paused()) << "with nothing open, back pauses";
+  }
+}
+
+// A press never closes the screen and opens it again (or the other way round) in one frame:
+// a click on a screen button and a key in the same frame do one thing.
+TEST(GameScene, AClickAndAPauseKeyInOneFrameDoOneThing) {
+  struct Case {
+    bool pausedBefore;
+    const char* click;
+    Key key;
+  };
+  for (Case c : {Case{false, "GameCanvas/Hud/PauseButton", Key::Escape}, Case{false, "GameCanvas/Hud/PauseButton", Key::P},
+                 Case{true, "GameCanvas/Pause/Continue", Key::Escape}, Case{true, "GameCanvas/Pause/Continue", Key::P}}) {
+    SCOPED_TRACE(testing::Message() << c.click << " with key " << int(c.key));
+    World w;
+    if (c.pausedBefore) w.Press(Key::P);
+    ASSERT_EQ(w.Paused(), c.pausedBefore);
+    w.QueueClick(c.click);
+    engine::input::Input::Get().KeyDown(c.key);
+    w.rt.StepFrames(1);
+    engine::input::Input::Get().KeyUp(c.key);
+    w.rt.StepFrames(2);
+    EXPECT_EQ(w.Paused(), !c.pausedBefore);
+    EXPECT_EQ(w.Running(), c.pausedBefore);
+  }
+}
+
+TEST(GameScene, ThePauseKeysDoNothingWhileAnEndScreenIsUp) {
+  for (Key end : {Key::F9, Key::F10}) {
+    SCOPED_TRACE(int(end));
+    World w;
+    w.Press(end);
+    ASSERT_TRUE(w.Shown("GameCanvas/GameOver") || w.Shown("GameCanvas/Win"));
+    for (Key k : {Key::P, Key::Escape}) {
+      w.Press(k);
+      EXPECT_FALSE(w.Shown("GameCanvas/Pause"));
+      EXPECT_EQ(engine::Time::TimeScale(), 0.f);
+    }
+    w.PressPad(PadButton::Start);
+    EXPECT_FALSE(w.Shown("GameCanvas/Pause"));
+  }
+}
+
+// Walking keys never reach the HUD's buttons; the screens take the keyboard and controllers.
+TEST(GameScene, NavigationPassesTheHudByAndReachesThePauseAndGameOverScreens) {
+  World w;
+  auto& ui = engine::ui::UISystem::Get();
+  for (Key k : {Key::Tab, Key::Up, Key::Right}) w.Press(k);
+  EXPECT_EQ(ui.Selected(), nullptr) << "no HUD button takes the focus during play";
+  EXPECT_TRUE(ui.Navigable().empty());
+
+  w.Press(Key::P);
+  ASSERT_TRUE(w.Paused());
+  w.Press(Key::Tab);
+  ASSERT_NE(ui.Selected(), nullptr);
+  EXPECT_EQ(&ui.Selected()->Owner(), w.Find("GameCanvas/Pause/Continue"));
+  w.Press(Key::Return);
+  EXPECT_TRUE(w.Running()) << "Enter pressed Continue";
+
+  w.Press(Key::F9);  // faint
+  ASSERT_TRUE(w.Shown("GameCanvas/GameOver"));
+  // The countdown to the interstitial covers it first.
+  ASSERT_TRUE(w.rt.StepUntil([&] { return !w.Shown("GameCanvas/AdBreak"); }, 600));
+  w.PressPad(PadButton::DpadDown);
+  w.PressPad(PadButton::DpadDown);
+  ASSERT_NE(ui.Selected(), nullptr);
+  EXPECT_EQ(&ui.Selected()->Owner(), w.Find("GameCanvas/GameOver/Menu"));
+  w.Press(Key::Return);
+  ASSERT_TRUE(w.rt.StepUntil([&] { return w.rt.Scenes().Active()->Name() == "menu"; }, 60)) << "Enter pressed Main menu";
+}
+
+// The real scene in a real offscreen window: the window going to the background pauses, as
+// the player's setting says.
+class GameSceneInAWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("THORNQUILL_NO_GL")) GTEST_SKIP() << "THORNQUILL_NO_GL is set";
+    engine::PrefsStore::Reload();
+  }
+  void TearDown() override {
+    window.reset();
+    rt.reset();
+    engine::PrefsStore::Reload();
+  }
+  void Start() {
+    engine::GameWindowOptions o;
+    o.offscreen = true;
+    o.vsync = false;
+    o.audio = false;
+    std::string why;
+    window = engine::GameWindow::Open(*rt, o, &why);
+    ASSERT_TRUE(window) << "no offscreen OpenGL context: " << why;
+    Thornquill::Game::RegisterScenes(*rt, {THORNQUILL_CONTENT_DIR, 1});
+    rt->Scenes().Load("boot");
+    rt->Scenes().Load("game");
+    Frames(5);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      window->PumpEvents();
+      rt->StepFrames(1);
+    }
+  }
+  void Push(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window->Native().Native());
+    e.window.event = event;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  bool PauseShown() {
+    auto* o = rt->Scenes().Active()->Find("GameCanvas/Pause");
+    return o && o->ActiveInHierarchy();
+  }
+
+  testing_support::TempDir data;
+  std::unique_ptr<engine::Runtime> rt = std::make_unique<engine::Runtime>();
+  std::unique_ptr<engine::GameWindow> window;
+};
+
+TEST_F(GameSceneInAWindow, LosingTheFocusOrMinimisingPausesUnlessTurnedOff) {
+  struct Case {
+    Uint8 event;
+    bool settingOn;
+  };
+  for (Case c : {Case{SDL_WINDOWEVENT_FOCUS_LOST, true}, Case{SDL_WINDOWEVENT_MINIMIZED, true},
+                 Case{SDL_WINDOWEVENT_FOCUS_LOST, false}, Case{SDL_WINDOWEVENT_MINIMIZED, false}}) {
+    SCOPED_TRACE(testing::Message() << "event " << int(c.event) << ", setting " << c.settingOn);
+    TearDown();
+    rt = std::make_unique<engine::Runtime>();
+    EXPECT_TRUE(Thornquill::Game::PauseState::PauseOnFocusLoss()) << "on unless turned off";
+    if (!c.settingOn) Thornquill::Game::PauseState::SetPauseOnFocusLoss(false);
+    Start();
+    ASSERT_FALSE(PauseShown());
+    ASSERT_EQ(engine::Time::TimeScale(), 1.f);
+    Push(c.event);
+    Frames(2);
+    EXPECT_EQ(PauseShown(), c.settingOn);
+    EXPECT_EQ(engine::Time::TimeScale(), c.settingOn ? 0.f : 1.f);
+    const float t = engine::Time::GameTime();
+    Frames(5);
+    EXPECT_EQ(engine::Time::GameTime() == t, c.settingOn) << "the clock stops only when the setting says so";
+    if (c.settingOn) {
+      // Coming back leaves the game paused until the player continues.
+      Push(SDL_WINDOWEVENT_FOCUS_GAINED);
+      Frames(2);
+      EXPECT_TRUE(PauseShown());
+    }
+    engine::PrefsStore::DeleteAll();
+  }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct World {
 
 TEST(GameScene, ThePauseButtonPausesAndContinueResumes) {
   World w;
-  auto* pause = w.Button("GameCanvas/PauseButton");
+  auto* pause = w.Button("GameCanvas/Hud/PauseButton");
   ASSERT_NE(pause, nullptr);
   ASSERT_TRUE(pause->Click());
   w.rt.StepFrames(2);
@@ -168,7 +168,7 @@ TEST(GameScene, TheUpgradeShopSellsALevelAndMaximumHealthGrows) {
   auto* stats = Thornquill::Game::GameState::instance->player.Get();
   ASSERT_NE(stats, nullptr);
   const float before = stats->MaxHealth();
-  ASSERT_TRUE(w.Button("GameCanvas/UpgradesButton")->Click());
+  ASSERT_TRUE(w.Button("GameCanvas/Hud/UpgradesButton")->Click());
   w.rt.StepFrames(2);
   auto* rows = w.Find("GameCanvas/Upgrades/Rows");
   ASSERT_NE(rows, nullptr);
