@@ -152,3 +152,48 @@ TEST(LanguageSetting, ThePlayersGermanReachesTheHomeShop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game's own screens and HUD labels come from the tables too: booted in German, the
+// town's interface speaks German, and in English, English.
+TEST(LanguageSetting, TheGameScreensAndHudSpeakTheChosenLanguage) {
+  struct Case {
+    const char* language;
+    std::vector<std::pair<const char*, const char*>> texts;
+  };
+  const Case cases[] = {
+      {"de",
+       {{"GameCanvas/Pause/Heading", "Pause"},
+        {"GameCanvas/Pause/Continue/Label", "Weiter"},
+        {"GameCanvas/Pause/Menu/Label", "Hauptmenü"},
+        {"GameCanvas/GameOver/Heading", "Du bist ohnmächtig geworden"},
+        {"GameCanvas/Win/Heading", "Auftrag erfüllt"},
+        {"GameCanvas/Hud/GoldLabel", "Gold"},
+        {"GameCanvas/Hud/FoodLabel", "Futter"},
+        {"GameCanvas/Hud/UpgradesButton/Label", "Verbesserungen"}}},
+      {"en",
+       {{"GameCanvas/Pause/Continue/Label", "Continue"},
+        {"GameCanvas/GameOver/Heading", "You fainted"},
+        {"GameCanvas/Hud/FoodLabel", "food"}}},
+  };
+  for (const Case& c : cases) {
+    Environment env("en_US.UTF-8");
+    Prefs prefs;
+    engine::PrefsStore::SetString(kLanguageKey, c.language);
+    engine::Runtime rt;
+    rt.Service<engine::render::Renderer>();
+    Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
+    rt.Scenes().Load("boot");
+    rt.Scenes().Load("game");
+    rt.StepFrames(2);
+    for (const auto& [path, want] : c.texts) {
+      auto* o = rt.Scenes().Active()->Find(path);
+      auto* t = o ? o->FindComponent<engine::ui::Text>() : nullptr;
+      ASSERT_NE(t, nullptr) << c.language << ": " << path;
+      EXPECT_EQ(t->GetText(), want) << c.language << ": " << path;
+    }
+  }
+}
+
+}  // namespace
