@@ -28,10 +28,10 @@ using engine::ui::Text;
 
 engine::ui::Text* LabelOf(Button* b) { return b ? b->FindComponentInChildren<Text>(true) : nullptr; }
 
-void SetLocalized(Text* t, const std::string& key) {
+void SetLocalized(Text* t, const std::string& textKey) {
   if (!t) return;
   auto& loc = engine::Localization::Get();
-  t->SetText(loc.Text(key));
+  t->SetText(loc.Text(textKey));
   t->SetFont(engine::ui::Font{loc.Font()});
 }
 
@@ -80,6 +80,14 @@ struct Column {
 }  // namespace
 
 // --- building ------------------------------------------------------------------------------
+
+std::vector<std::string> SettingsScreenTextKeys() {
+  std::vector<std::string> keys{"On",           "Off",           "settingsUnlimited", "settingsFullscreen", "settingsVsync",
+                                "settingsFrameCap", "settingsUiScale", "settingsSensitivity", "settingsInvertY", "settingsKeys",
+                                "keysReset",    "keysBack"};
+  for (const auto& a : BindableActions()) keys.emplace_back(a.label);
+  return keys;
+}
 
 SettingsScreenParts BuildSettingsScreen(engine::SceneObject& canvas) {
   auto& panel = ub::MakePanel(canvas, "SettingsPanel", {{0.5f, 0.5f}, {0, 0}, {1240, 720}}).Owner();

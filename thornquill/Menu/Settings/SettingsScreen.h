@@ -35,6 +35,9 @@ struct SettingsScreenParts {
   engine::ui::Button* close = nullptr;
 };
 
+// Every localisation key the screen looks up.
+std::vector<std::string> SettingsScreenTextKeys();
+
 // Builds the screen on a menu canvas (made with Utils::MakeCanvas); the panel starts hidden.
 SettingsScreenParts BuildSettingsScreen(engine::SceneObject& canvas);
 
