@@ -95,9 +95,24 @@ void OrbitCamera::OnEnabled() {
   stick_ = {};
 }
 
+void LookSettings::SetSensitivity(float s) {
+  if (std::isfinite(s)) sensitivity_ = std::clamp(s, kMinSensitivity, kMaxSensitivity);
+}
+
+namespace {
+// Sensitivity, and the sign of vertical look, from the runtime's look settings.
+glm::vec2 LookScale() {
+  auto* rt = Runtime::TryCurrent();
+  const auto* look = rt ? rt->FindService<LookSettings>() : nullptr;
+  if (!look) return {1.f, 1.f};
+  return {look->Sensitivity(), look->InvertY() ? -look->Sensitivity() : look->Sensitivity()};
+}
+}  // namespace
+
 void OrbitCamera::AddDrag(const glm::vec2& pixels) {
   if (!std::isfinite(pixels.x) || !std::isfinite(pixels.y)) return;
-  SetAngles(yaw_ + pixels.x * dragDegreesPerPixel, pitch_ + pixels.y * dragDegreesPerPixel);
+  const glm::vec2 k = LookScale();
+  SetAngles(yaw_ + pixels.x * k.x * dragDegreesPerPixel, pitch_ + pixels.y * k.y * dragDegreesPerPixel);
 }
 
 void OrbitCamera::AddZoom(float steps) {
@@ -112,7 +127,7 @@ void OrbitCamera::SetAngles(float yawDegrees, float pitchDegrees) {
 
 void OrbitCamera::Step(float dt) {
   dt = std::isfinite(dt) ? std::max(dt, 0.f) : 0.f;
-  const glm::vec2 s = glm::clamp(stick_, glm::vec2(-1.f), glm::vec2(1.f));
+  const glm::vec2 s = glm::clamp(stick_, glm::vec2(-1.f), glm::vec2(1.f)) * LookScale();
   SetAngles(yaw_ + s.x * stickDegreesPerSecond * dt, pitch_ - s.y * stickDegreesPerSecond * dt);
   SceneObject* t = target.Get();
   if (!t) return;

@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneComponent.h"
 #include "engine/core/SceneObject.h"
 
@@ -25,6 +26,26 @@ float CollideBoom(const RayCastFn& rayCast, const glm::vec3& pivot, const glm::v
                   float margin);
 // The unit direction a camera with this yaw and pitch (degrees; positive pitch looks down) looks along.
 glm::vec3 LookDirection(float yawDegrees, float pitchDegrees);
+
+// The player's look settings for every free-look camera of the runtime: a sensitivity that
+// scales drags and stick turns, and an inverted vertical look (dragging or pushing up looks
+// down instead of up).
+class LookSettings : public RuntimeService {
+ public:
+  static constexpr float kMinSensitivity = 0.1f;
+  static constexpr float kMaxSensitivity = 5.f;
+  // The current runtime's settings (created on first use).
+  static LookSettings& Get() { return Runtime::Current().Service<LookSettings>(); }
+  float Sensitivity() const { return sensitivity_; }
+  // Clamped to kMinSensitivity…kMaxSensitivity; a value that is not a number is ignored.
+  void SetSensitivity(float s);
+  bool InvertY() const { return invertY_; }
+  void SetInvertY(bool on) { invertY_ = on; }
+
+ private:
+  float sensitivity_ = 1.f;
+  bool invertY_ = false;
+};
 
 class FollowCamera : public SceneComponent {
  public:
@@ -68,7 +89,7 @@ class OrbitCamera : public SceneComponent {
   RayCastFn rayCast;
 
   // Inputs: a drag in pixels (x right, y down), a stick deflection (-1 … 1, y up), zoom steps
-  // (positive: closer).
+  // (positive: closer). Drags and the stick follow the runtime's LookSettings.
   void AddDrag(const glm::vec2& pixels);
   void SetStick(const glm::vec2& deflection) { stick_ = deflection; }
   void AddZoom(float steps);

@@ -77,6 +77,11 @@ Input::Input() {
   DefineButton({"Submit", {Key::Return}, {PadButton::Start}});
   DefineButton({"Cancel", {Key::Escape}, {PadButton::Back}});
   DefineButton({"Pause", {Key::P}, {PadButton::Start}});
+  DefineButton({"Eat", {Key::E}, {}});
+  DefineButton({"CameraMode", {Key::C}, {}});
+  DefineButton({"FrameTimeOverlay", {Key::F3}, {}});
+  DefineButton({"Fullscreen", {Key::F11}, {}});
+  DefineButton({"Screenshot", {Key::F12}, {}});
 }
 
 Input& Input::Get() { return Runtime::Current().Service<Input>(); }

@@ -14,8 +14,11 @@
 // Default bindings: "Horizontal" (a/d, left/right, left stick X), "Vertical" (s/w, down/up,
 // left stick Y), "Jump" (space, pad South), "Fire1" (left ctrl, mouse 0, pad West), "Fire2"
 // (left alt, mouse 1, pad East), "Fire3" (left shift, mouse 2, pad North), "Submit"
-// (return, pad Start), "Cancel" (escape, pad Back), "Pause" (p, pad Start). Keys rebound with RebindButton / RebindAxis are kept in the
-// preferences under "input.<name>" (and "input.<name>.negative" for an axis's other side).
+// (return, pad Start), "Cancel" (escape, pad Back), "Pause" (p, pad Start), "Eat" (e),
+// "CameraMode" (c), "FrameTimeOverlay" (f3), "Fullscreen" (f11), "Screenshot" (f12).
+// Keys rebound with RebindButton / RebindAxis are kept in the preferences under
+// "input.<name>" (and "input.<name>.negative" for an axis's other side) as a list of key
+// names, "space,left shift"; a single name, as older versions wrote, reads as a list of one.
 #include <array>
 #include <cstdint>
 #include <filesystem>

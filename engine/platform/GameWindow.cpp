@@ -6,9 +6,15 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <thread>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -29,6 +35,11 @@ struct GameWindowState : RuntimeService {
   ui::UiFonts fonts;
   std::uint64_t localeRevision = ~std::uint64_t{0};
   float largestText = 0.f;
+  // The window's part of each frame (set while a GameWindow handle lives).
+  std::function<void()> onFrame;
+  void OnFrame() override {
+    if (onFrame) onFrame();
+  }
   ~GameWindowState() override {
     if (imgui) {
       window->MakeCurrent();
@@ -72,7 +83,103 @@ void RefreshFonts(Runtime& rt, GameWindowState& state, bool uploadTexture) {
   }
 }
 
+int RefreshRate(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+// The XDG_PICTURES_DIR of a user-dirs.dirs file: XDG_PICTURES_DIR="$HOME/Pictures" or an
+// absolute path; empty when the file has none.
+std::string PicturesFromUserDirs(const std::filesystem::path& file, const std::string& home) {
+  std::ifstream in(file);
+  std::string line;
+  std::string found;
+  while (std::getline(in, line)) {
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
+    if (line.compare(start, kKey.size(), kKey) != 0) continue;
+    std::string value = line.substr(start + kKey.size());
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\r' || value.back() == '\t')) value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) {
+      if (home.empty()) continue;
+      value = home + value.substr(5);
+    }
+    found = value;  // the last line wins, as for the shell that reads the file
+  }
+  return found;
+}
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return !b.empty() && a.lexically_normal() / "" == b.lexically_normal() / "";
+}
+
 }  // namespace
+
+double MinFrameSeconds(bool vsync, int frameCap, int refreshHz) {
+  if (vsync) return 1.0 / (1.25 * (refreshHz > 0 ? refreshHz : 60));
+  return frameCap > 0 ? 1.0 / frameCap : 0.0;
+}
+
+double FramePacer::SleepSeconds(double now, double minFrameSeconds) {
+  if (!(minFrameSeconds > 0.0)) {
+    anchored_ = false;
+    return 0.0;
+  }
+  if (!anchored_) {
+    anchored_ = true;
+    frameStart_ = now;
+    return 0.0;
+  }
+  const double target = frameStart_ + minFrameSeconds;
+  if (now < target) {
+    frameStart_ = target;
+    return target - now;
+  }
+  frameStart_ = now - target < minFrameSeconds ? target : now;
+  return 0.0;
+}
+
+ScreenshotPlaces ScreenshotPlaces::FromEnvironment() {
+  ScreenshotPlaces p;
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  p.picturesDir = env("XDG_PICTURES_DIR");
+  p.home = env("HOME");
+  p.configHome = env("XDG_CONFIG_HOME");
+  p.dataFolder = Application::DataFolder();
+  return p;
+}
+
+std::filesystem::path ScreenshotFolder(const ScreenshotPlaces& places) {
+  std::filesystem::path pictures = places.picturesDir;
+  if (pictures.empty() || !pictures.is_absolute()) {
+    std::filesystem::path config = places.configHome;
+    if (config.empty() || !config.is_absolute())
+      config = places.home.empty() ? std::filesystem::path() : std::filesystem::path(places.home) / ".config";
+    pictures = config.empty() ? std::filesystem::path() : std::filesystem::path(PicturesFromUserDirs(config / "user-dirs.dirs", places.home));
+  }
+  // A pictures folder set to the home folder means "none" (xdg-user-dirs' way to turn one off).
+  if (!pictures.empty() && pictures.is_absolute() && !SameFolder(pictures, places.home)) return pictures / "Thornquill";
+  return places.dataFolder / "screenshots";
+}
+
+std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string("thornquill-") + stamp;
+  std::filesystem::path path = folder / (base + ".png");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) path = folder / (base + "-" + std::to_string(n) + ".png");
+  return path;
+}
 
 std::unique_ptr<GameWindow> GameWindow::Open(Runtime& rt, const GameWindowOptions& options, std::string* error) {
   render::WindowOptions wo;
@@ -110,6 +217,12 @@ std::unique_ptr<GameWindow> GameWindow::Open(Runtime& rt, const GameWindowOption
   holder.imgui = true;
   GameWindow* self = gw.get();
   gw->overlayToken_ = render::Renderer::Of(rt).AddOverlay([self](glm::ivec2 s) { self->DrawUi(s); });
+  auto& display = rt.Service<DisplaySettings>();
+  display.SetFullscreen(gw->window_->IsFullscreen());
+  display.SetVsync(options.vsync);
+  gw->appliedFullscreen_ = display.Fullscreen();
+  gw->appliedVsync_ = display.Vsync();
+  holder.onFrame = [self] { self->WindowFrame(); };
   gw->lastTime_ = Now();
   return gw;
 }
@@ -118,9 +231,44 @@ bool GameWindow::RuntimeAlive() const { return rt_ && Runtime::TryCurrent() == r
 
 GameWindow::~GameWindow() {
   // The overlay draws through this handle: take it away while the runtime is still there.
-  if (RuntimeAlive())
+  if (RuntimeAlive()) {
     if (auto* r = rt_->FindService<render::Renderer>()) r->RemoveOverlay(overlayToken_);
+    if (auto* s = rt_->FindService<GameWindowState>(); s == state_) s->onFrame = nullptr;
+  }
 }
+
+void GameWindow::WindowFrame() {
+  auto& in = input::Input::Get();
+  auto& display = rt_->Service<DisplaySettings>();
+  if (in.ButtonPressed("FrameTimeOverlay")) overlay_ = !overlay_;
+  if (in.ButtonPressed("Fullscreen")) display.SetFullscreen(!display.Fullscreen());
+  if (in.ButtonPressed("Screenshot")) TakeScreenshot();
+  ApplyDisplaySettings();
+}
+
+void GameWindow::ApplyDisplaySettings() {
+  auto& display = rt_->Service<DisplaySettings>();
+  // Offscreen windows have no screen to fill nor a refresh to wait for.
+  if (display.Fullscreen() != appliedFullscreen_) {
+    appliedFullscreen_ = display.Fullscreen();
+    if (!window_->IsOffscreen()) window_->SetFullscreen(appliedFullscreen_);
+  }
+  if (display.Vsync() != appliedVsync_) {
+    appliedVsync_ = display.Vsync();
+    if (!window_->IsOffscreen()) window_->SetVsync(appliedVsync_);
+  }
+}
+
+std::filesystem::path GameWindow::TakeScreenshot() {
+  const std::filesystem::path path = ScreenshotPath(ScreenshotFolder(ScreenshotPlaces::FromEnvironment()), std::time(nullptr));
+  Log::Info("screenshot: the next frame goes to {}", path.string());
+  render::Renderer::Of(*rt_).RequestScreenshot(path);
+  return path;
+}
+
+void GameWindow::SetFullscreen(bool on) { rt_->Service<DisplaySettings>().SetFullscreen(on); }
+void GameWindow::SetVsync(bool on) { rt_->Service<DisplaySettings>().SetVsync(on); }
+void GameWindow::SetFrameCap(int fps) { rt_->Service<DisplaySettings>().SetFrameCap(fps); }
 
 float GameWindow::FontPixelSize() const { return RuntimeAlive() && state_ ? state_->fonts.PixelSize() : 0.f; }
 
@@ -158,10 +306,6 @@ bool GameWindow::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     if (e.type == SDL_QUIT) closed_ = true;
-    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-      if (e.key.keysym.sym == SDLK_F3) overlay_ = !overlay_;
-      if (e.key.keysym.sym == SDLK_F11) window_->ToggleFullscreen();
-    }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       const glm::ivec2 s = window_->DrawableSize();
       in.SetScreenSize({static_cast<float>(s.x), static_cast<float>(s.y)});
@@ -186,6 +330,12 @@ void GameWindow::Frame() {
   const float dt = static_cast<float>(std::clamp(now - lastTime_, 0.0, 0.1));
   lastTime_ = now;
   rt_->Frame(dt);
+  if (window_->IsOffscreen()) return;  // nobody watches: as fast as it goes
+  const auto* display = rt_->FindService<DisplaySettings>();
+  const double minFrame = MinFrameSeconds(window_->Vsync(), display ? display->FrameCap() : DisplaySettings::kUnlimited,
+                                          RefreshRate(window_->Native()));
+  const double sleep = pacer_.SleepSeconds(Now(), minFrame);
+  if (sleep > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
 }
 
 void GameWindow::Run() {

@@ -24,13 +24,22 @@ glm::vec2 Canvas::ScreenSize() const {
   return {1280.f, 720.f};
 }
 
+namespace {
+float PlayerUiScale() {
+  if (auto* rt = Runtime::TryCurrent())
+    if (auto* ui = rt->FindService<UISystem>()) return ui->UiScale();
+  return 1.f;
+}
+}  // namespace
+
 float Canvas::ScaleFactor() const {
-  if (scaleMode_ == ScaleMode::ConstantPixelSize) return constantScale_;
+  const float player = followsUiScale_ ? PlayerUiScale() : 1.f;
+  if (scaleMode_ == ScaleMode::ConstantPixelSize) return constantScale_ * player;
   const glm::vec2 screen = ScreenSize();
-  if (screen.x <= 0.f || screen.y <= 0.f) return 1.f;
+  if (screen.x <= 0.f || screen.y <= 0.f) return player;
   const float logW = std::log2(screen.x / reference_.x);
   const float logH = std::log2(screen.y / reference_.y);
-  return std::exp2(logW + (logH - logW) * match_);
+  return std::exp2(logW + (logH - logW) * match_) * player;
 }
 
 glm::vec2 Canvas::Size() const { return ScreenSize() / ScaleFactor(); }

@@ -24,8 +24,11 @@ class Canvas : public SceneComponent {
   // width, 1 the height, in between a blend (in log space).
   void SetScaleWithScreen(glm::vec2 reference, float matchHeight = 0.5f);
 
-  // Screen pixels per canvas unit, for the current screen size.
+  // Screen pixels per canvas unit, for the current screen size (times the UI system's UI
+  // scale when the canvas follows it).
   float ScaleFactor() const;
+  bool FollowsUiScale() const { return followsUiScale_; }
+  void SetFollowsUiScale(bool on) { followsUiScale_ = on; }
   // The screen this canvas covers (pixels): the UI system's screen size unless set here.
   glm::vec2 ScreenSize() const;
   void SetScreenSizeOverride(glm::vec2 size) { screenOverride_ = size; }
@@ -54,6 +57,7 @@ class Canvas : public SceneComponent {
   glm::vec2 screenOverride_{0.f};
   std::uint64_t sequence_ = 0;
   bool navigable_ = true;
+  bool followsUiScale_ = true;
 };
 
 }  // namespace engine::ui

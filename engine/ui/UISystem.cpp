@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -48,6 +49,10 @@ UISystem::UISystem() {
 UISystem::~UISystem() = default;
 
 UISystem& UISystem::Get() { return Runtime::Current().Service<UISystem>(); }
+
+void UISystem::SetUiScale(float scale) {
+  if (std::isfinite(scale)) uiScale_ = std::clamp(scale, kMinUiScale, kMaxUiScale);
+}
 
 void UISystem::SetScreenSize(glm::vec2 size) {
   if (!(size.x > 0.f && size.y > 0.f)) return;

@@ -49,6 +49,13 @@ class UISystem : public RuntimeService {
   // Screen pixels the canvases cover (the window size; headless 1280 × 720).
   glm::vec2 ScreenSize() const { return screen_; }
   void SetScreenSize(glm::vec2 size);
+  // The player's UI size: every canvas that follows it (all do unless told otherwise)
+  // multiplies its scale factor by this. Clamped to kMinUiScale…kMaxUiScale; a value that
+  // is not a number is ignored.
+  static constexpr float kMinUiScale = 0.5f;
+  static constexpr float kMaxUiScale = 2.f;
+  float UiScale() const { return uiScale_; }
+  void SetUiScale(float scale);
 
   // Enabled canvases in draw order (sort order, then the order they were enabled).
   std::vector<Canvas*> Canvases() const;
@@ -138,6 +145,7 @@ class UISystem : public RuntimeService {
   void Remember(Selectable* s);
 
   glm::vec2 screen_{1280.f, 720.f};
+  float uiScale_ = 1.f;
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Ref<Text3D>> worldTexts_;
   std::uint64_t nextSequence_ = 1;

@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Menu/Settings/QualityLevels.h"
+#include "thornquill/Menu/Settings/SettingsScreen.h"
 #include "thornquill/Menu/Settings/SoundSettings.h"
 
 namespace fs = std::filesystem;
@@ -228,6 +229,8 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
          for (auto& n : Thornquill::Menu::Settings::NamedQualityLevels().Names()) k.push_back(n);
          return k;
        }},
+      // The settings screen's labels and values.
+      {"textKey", [](const GameAssets&) { return Thornquill::Menu::Settings::SettingsScreenTextKeys(); }},
       // GameMessage shows the keys its callers pass (their literals are checked as call sites).
       {"v", [](const GameAssets&) { return Keys{}; }},
       {"shortDescripton", [](const GameAssets&) { return Keys{}; }},

@@ -236,7 +236,7 @@ FoodController& BuildEatButton(const GameScreenParts& parts, CharacterStats* pla
   food.player = player;
   parts.hub.foodController = &food;
   auto& key = parts.hubObject.AddComponent<KeyClicksButton>();
-  key.key = engine::input::Key::E;
+  key.inputButton = "Eat";
   key.button = &button;
   return food;
 }

@@ -31,8 +31,7 @@
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Menu/Menu.h"
-#include "thornquill/Menu/Settings/GraphicSettingsController.h"
-#include "thornquill/Menu/Settings/SoundSettings.h"
+#include "thornquill/Menu/Settings/SettingsScreen.h"
 #include "thornquill/Utils/UiBuild.h"
 
 namespace Thornquill::Game {
@@ -56,14 +55,6 @@ void SetSky(engine::Runtime& rt) {
     r->settings.fog.start = 70.f;
     r->settings.fog.end = 260.f;
   }
-}
-
-engine::Ref<engine::ui::Button> SettingsRow(engine::SceneObject& panel, const char* name, float y, engine::ui::Button*& left,
-                                            engine::ui::Text*& value) {
-  ub::MakeText(panel, std::string(name) + "Label", {{0.5f, 0.5f}, {-260, y}, {300, 60}}, name, 40.f);
-  left = &ub::MakeButton(panel, std::string(name) + "Left", {{0.5f, 0.5f}, {20, y}, {70, 70}}, "<");
-  value = &ub::MakeText(panel, std::string(name) + "Value", {{0.5f, 0.5f}, {160, y}, {180, 60}}, "", 40.f);
-  return &ub::MakeButton(panel, std::string(name) + "Right", {{0.5f, 0.5f}, {300, y}, {70, 70}}, ">");
 }
 
 }  // namespace
@@ -110,30 +101,15 @@ void BuildMenuScene(engine::Scene& scene) {
   ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, "the life of a wild animal", 44.f);
   auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}}, "Play");
   auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}}, "Settings");
-  auto& panel = ub::MakePanel(canvas, "SettingsPanel", {{0.5f, 0.5f}, {0, 0}, {900, 560}});
-  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -70}, {800, 90}}, "Settings", 64.f);
-  engine::ui::Button* left = nullptr;
-  engine::ui::Text* value = nullptr;
-  auto right = SettingsRow(panel.Owner(), "Sound", 60.f, left, value);
-  auto& sound = panel.Owner().AddComponent<Menu::Settings::SoundSettings>();
-  sound.moveLeftButton = left;
-  sound.moveRightButton = right;
-  sound.textCurrentState = value;
-  right = SettingsRow(panel.Owner(), "Quality", -60.f, left, value);
-  auto& quality = panel.Owner().AddComponent<Menu::Settings::GraphicSettingsController>();
-  quality.moveLeftButton = left;
-  quality.moveRightButton = right;
-  quality.textCurrentQuailty = value;
-  auto& close = ub::MakeButton(panel.Owner(), "CloseButton", {{0.5f, 0.f}, {0, 80}, {360, 90}}, "Close");
-  panel.Owner().SetActive(false);
+  const auto settingsScreen = Menu::Settings::BuildSettingsScreen(canvas);
 
   auto& menuObject = scene.CreateObject("Menu");
   auto& loader = AddSceneLoader(canvas, menuObject);
   auto& menu = menuObject.AddComponent<Menu::Menu>();
   menu.playButton = &play;
   menu.settings = &settings;
-  menu.closeSettings = &close;
-  menu.settingsObject = &panel.Owner();
+  menu.closeSettings = settingsScreen.close;
+  menu.settingsObject = settingsScreen.panel;
   menu.loader = &loader;
 }
 

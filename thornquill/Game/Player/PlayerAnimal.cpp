@@ -43,7 +43,9 @@ void AnimalModelLink::OnFrame() {
 }
 
 void KeyClicksButton::OnFrame() {
-  if (button && engine::input::Input::Get().KeyPressed(key)) button->Click();
+  if (!button) return;
+  auto& in = engine::input::Input::Get();
+  if (inputButton.empty() ? in.KeyPressed(key) : in.ButtonPressed(inputButton)) button->Click();
 }
 
 void CameraControls::OnCreate() {
@@ -62,7 +64,7 @@ void CameraControls::OnFrame() {
   auto* rig = FindComponent<engine::camera::CameraRig>();
   if (!rig) return;
   auto& input = engine::input::Input::Get();
-  if (input.KeyPressed(engine::input::Key::C)) rig->Toggle();
+  if (input.ButtonPressed("CameraMode")) rig->Toggle();
   if (rig->CurrentMode() != engine::camera::CameraRig::Mode::FreeLook) return;
   auto& orbit = rig->FreeLook();
   if (input.KeyHeld(engine::input::Key::Mouse1)) orbit.AddDrag(input.MouseDelta());

@@ -4,6 +4,7 @@
 // locomotion controller, the player's input, the animator, the bite volume and the
 // procedural animal itself.
 #include <filesystem>
+#include <string>
 
 #include <glm/vec3.hpp>
 
@@ -30,17 +31,20 @@ class AnimalModelLink : public engine::SceneComponent {
   void OnFrame() override;
 };
 
-// Clicks a button when a key goes down (the keyboard's way to the on-screen buttons).
+// Clicks a button when a key, or one of the keys of a named input button, goes down (the
+// keyboard's way to the on-screen buttons).
 class KeyClicksButton : public engine::SceneComponent {
  public:
   engine::input::Key key = engine::input::Key::None;
+  std::string inputButton;  // "Eat": rebindable; empty: `key`
   engine::Ref<engine::ui::Button> button;
 
  protected:
   void OnFrame() override;
 };
 
-// The player's hands on the camera rig: C switches between the follow camera and free look;
+// The player's hands on the camera rig: the "CameraMode" button (C) switches between the
+// follow camera and free look;
 // in free look, a right-button mouse drag, the right stick and the wheel orbit and zoom.
 class CameraControls : public engine::SceneComponent {
  protected:

@@ -4,6 +4,7 @@
 #include "engine/core/PrefsStore.h"
 #include "engine/locale/Localization.h"
 #include "thornquill/Menu/Settings/GraphicSettingsController.h"
+#include "thornquill/Menu/Settings/PlayerSettings.h"
 #include "thornquill/Menu/Settings/SoundSettings.h"
 
 namespace Thornquill::Menu::Settings {
@@ -12,6 +13,7 @@ void ApplyStoredSettings() {
   SoundSettings::ApplyStoredSoundState();
   GraphicSettingsController::ApplyStoredQuality();
   ApplyStoredLanguage();
+  ApplyStoredPlayerSettings();
 }
 
 std::string StoredLanguage() { return engine::PrefsStore::GetString(kLanguageKey); }

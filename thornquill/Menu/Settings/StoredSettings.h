@@ -1,7 +1,8 @@
 #pragma once
-// The player's stored sound, graphics and language choices, applied when the game starts
-// (otherwise a player who turned sound off would hear it again after every restart until
-// the settings menu was opened).
+// The player's stored sound, graphics, language, display, interface and camera choices (key
+// bindings the input service reads itself), applied when the game starts (otherwise a player
+// who turned sound off would hear it again after every restart until the settings menu was
+// opened).
 #include <string>
 #include <string_view>
 
