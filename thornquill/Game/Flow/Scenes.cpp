@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/camera/CameraRig.h"
+#include "engine/locale/Localization.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -98,9 +99,9 @@ void BuildMenuScene(engine::Scene& scene) {
   ub::MakePanel(canvas, "TitleBack", {{0.f, 1.f}, {80, -225}, {900, 250}, {0.f, 0.5f}}, {0.05f, 0.08f, 0.1f, 0.55f})
       .SetRaycastTarget(false);
   ub::MakeText(canvas, "Title", {{0.f, 1.f}, {120, -170}, {900, 160}, {0.f, 0.5f}}, "Thornquill", 128.f);
-  ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, "the life of a wild animal", 44.f);
-  auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}}, "Play");
-  auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}}, "Settings");
+  ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, engine::Localization::Get().Text("menuTagline"), 44.f);
+  auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}}, engine::Localization::Get().Text("menuPlay"));
+  auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}}, engine::Localization::Get().Text("menuSettings"));
   const auto settingsScreen = Menu::Settings::BuildSettingsScreen(canvas);
 
   auto& menuObject = scene.CreateObject("Menu");

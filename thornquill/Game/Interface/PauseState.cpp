@@ -1,5 +1,7 @@
 #include "thornquill/Game/Interface/PauseState.h"
 
+#include "thornquill/Menu/Settings/PlayerSettings.h"
+
 #include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -11,9 +13,9 @@
 
 namespace Thornquill::Game {
 
-bool PauseState::PauseOnFocusLoss() { return engine::PrefsStore::GetInt(kPauseOnFocusLossKey, 1) != 0; }
+bool PauseState::PauseOnFocusLoss() { return Menu::Settings::PauseOnFocusLoss(); }
 
-void PauseState::SetPauseOnFocusLoss(bool on) { engine::PrefsStore::SetInt(kPauseOnFocusLossKey, on ? 1 : 0); }
+void PauseState::SetPauseOnFocusLoss(bool on) { Menu::Settings::SetPauseOnFocusLoss(on); }
 
 void PauseState::OnCreate() {
   active = false;

@@ -34,7 +34,6 @@ class PauseState : public engine::SceneComponent {
   // The virtual button that pauses and resumes.
   static constexpr const char* kPauseButton = "Pause";
   // Preferences: 1 (or nothing stored) pauses when the window loses the focus, 0 does not.
-  static constexpr const char* kPauseOnFocusLossKey = "pauseOnFocusLoss";
 
   // A window that "back" closes while it is shown.
   struct BackClosable {

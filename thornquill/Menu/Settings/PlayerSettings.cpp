@@ -78,4 +78,8 @@ void ApplyStoredPlayerSettings() {
   if (PrefsStore::HasKey(PrefsKeys::kInvertY)) Look().SetInvertY(PrefsStore::GetInt(PrefsKeys::kInvertY) != 0);
 }
 
+bool PauseOnFocusLoss() { return engine::PrefsStore::GetInt(PrefsKeys::kPauseOnFocusLoss, 1) != 0; }
+
+void SetPauseOnFocusLoss(bool on) { engine::PrefsStore::SetInt(PrefsKeys::kPauseOnFocusLoss, on ? 1 : 0); }
+
 }  // namespace Thornquill::Menu::Settings

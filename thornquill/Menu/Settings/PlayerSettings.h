@@ -8,6 +8,7 @@
 //   ui.scale            0.75…  UISystem::SetUiScale (every canvas's scale)
 //   camera.sensitivity  0.2…   camera::LookSettings::SetSensitivity (free-look camera)
 //   camera.invertY      0/1    camera::LookSettings::SetInvertY
+//   pauseOnFocusLoss    0/1    read by the game's pause screen (default on)
 #include <array>
 
 namespace Thornquill::Menu::Settings {
@@ -19,6 +20,7 @@ inline constexpr const char* kFrameCap = "display.frameCap";
 inline constexpr const char* kUiScale = "ui.scale";
 inline constexpr const char* kSensitivity = "camera.sensitivity";
 inline constexpr const char* kInvertY = "camera.invertY";
+inline constexpr const char* kPauseOnFocusLoss = "pauseOnFocusLoss";
 }  // namespace PrefsKeys
 
 // The choices the settings screen steps through.
@@ -34,6 +36,8 @@ int FrameCap();
 float UiScale();
 float Sensitivity();
 bool InvertY();
+// The game pauses when its window loses the focus or is minimised.
+bool PauseOnFocusLoss();
 
 // Store and apply.
 void SetFullscreen(bool on);
@@ -42,6 +46,7 @@ void SetFrameCap(int fps);
 void SetUiScale(float scale);
 void SetSensitivity(float s);
 void SetInvertY(bool on);
+void SetPauseOnFocusLoss(bool on);
 
 // Applies what is stored (nothing stored: the engine's value holds). A fullscreen asked for
 // on the command line stays for this run even when windowed is stored.

@@ -17,6 +17,8 @@
 #include "thornquill/Menu/Settings/KeyBindings.h"
 #include "thornquill/Menu/Settings/PlayerSettings.h"
 #include "thornquill/Menu/Settings/SoundSettings.h"
+#include "thornquill/Menu/Settings/StoredSettings.h"
+#include "thornquill/Sound/SoundVolumes.h"
 #include "thornquill/Utils/UiBuild.h"
 
 namespace Thornquill::Menu::Settings {
@@ -84,7 +86,9 @@ struct Column {
 std::vector<std::string> SettingsScreenTextKeys() {
   std::vector<std::string> keys{"On",           "Off",           "settingsUnlimited", "settingsFullscreen", "settingsVsync",
                                 "settingsFrameCap", "settingsUiScale", "settingsSensitivity", "settingsInvertY", "settingsKeys",
-                                "keysReset",    "keysBack"};
+                                "keysReset",    "keysBack",      "settingsHeading",   "settingsSound",      "settingsQuality",
+                                "settingsLanguage", "settingsPauseOnFocusLoss", "settingsMasterVolume",
+                                "settingsEffectsVolume", "uiClose"};
   for (const auto& a : BindableActions()) keys.emplace_back(a.label);
   return keys;
 }
@@ -96,7 +100,8 @@ SettingsScreenParts BuildSettingsScreen(engine::SceneObject& canvas) {
   // The main page.
   auto& main = ub::MakeFill(panel, "Main");
   screen.mainPage = &main;
-  ub::MakeText(main, "Heading", {{0.5f, 1.f}, {0, -60}, {800, 90}}, "Settings", 64.f);
+  auto& mainHeading = ub::MakeText(main, "Heading", {{0.5f, 1.f}, {0, -60}, {800, 90}}, "settingsHeading", 64.f);
+  screen.labels.push_back({&mainHeading, "settingsHeading"});
   Column left{main, screen.labels, -310.f};
   Column right{main, screen.labels, 310.f};
   Button* l = nullptr;
@@ -104,48 +109,71 @@ SettingsScreenParts BuildSettingsScreen(engine::SceneObject& canvas) {
   Text* value = nullptr;
 
   // Sound and quality: the components the menu always had, with their own labels.
-  ub::MakeText(main, "SoundLabel", {{0.5f, 0.5f}, {-460.f, 190.f}, {280, 60}}, "Sound", 34.f);
-  left.Stepper("Sound", 190.f, l, value, r);
+  // Six rows a column, 80 apart.
+  const float row[] = {200.f, 120.f, 40.f, -40.f, -120.f, -200.f};
+  left.Label("Sound", "settingsSound", row[0]);
+  left.Stepper("Sound", row[0], l, value, r);
   auto& sound = main.AddComponent<SoundSettings>();
   sound.moveLeftButton = l;
   sound.moveRightButton = r;
   sound.textCurrentState = value;
-  ub::MakeText(main, "QualityLabel", {{0.5f, 0.5f}, {-460.f, 100.f}, {280, 60}}, "Quality", 34.f);
-  left.Stepper("Quality", 100.f, l, value, r);
+  left.Label("Quality", "settingsQuality", row[1]);
+  left.Stepper("Quality", row[1], l, value, r);
   auto& quality = main.AddComponent<GraphicSettingsController>();
   quality.moveLeftButton = l;
   quality.moveRightButton = r;
   quality.textCurrentQuailty = value;
 
-  left.Label("Fullscreen", "settingsFullscreen", 10.f);
-  screen.fullscreenButton = &left.Toggle("Fullscreen", 10.f);
-  left.Label("Vsync", "settingsVsync", -80.f);
-  screen.vsyncButton = &left.Toggle("Vsync", -80.f);
-  left.Label("FrameCap", "settingsFrameCap", -170.f);
+  left.Label("Fullscreen", "settingsFullscreen", row[2]);
+  screen.fullscreenButton = &left.Toggle("Fullscreen", row[2]);
+  left.Label("Vsync", "settingsVsync", row[3]);
+  screen.vsyncButton = &left.Toggle("Vsync", row[3]);
+  left.Label("FrameCap", "settingsFrameCap", row[4]);
   Text* capValue = nullptr;
-  left.Stepper("FrameCap", -170.f, l, capValue, r);
+  left.Stepper("FrameCap", row[4], l, capValue, r);
   screen.frameCapLeft = l;
   screen.frameCapRight = r;
   screen.frameCapValue = capValue;
+  left.Label("Language", "settingsLanguage", row[5]);
+  Text* languageValue = nullptr;
+  left.Stepper("Language", row[5], l, languageValue, r);
+  screen.languageLeft = l;
+  screen.languageRight = r;
+  screen.languageValue = languageValue;
 
-  right.Label("UiScale", "settingsUiScale", 190.f);
+  right.Label("UiScale", "settingsUiScale", row[0]);
   Text* scaleValue = nullptr;
-  right.Stepper("UiScale", 190.f, l, scaleValue, r);
+  right.Stepper("UiScale", row[0], l, scaleValue, r);
   screen.uiScaleLeft = l;
   screen.uiScaleRight = r;
   screen.uiScaleValue = scaleValue;
-  right.Label("Sensitivity", "settingsSensitivity", 100.f);
-  auto& sliderObj = ub::MakeRect(main, "SensitivitySlider", {{0.5f, 0.5f}, {310.f + 110.f, 100.f}, {220, 44}});
-  auto& slider = sliderObj.AddComponent<engine::ui::Slider>();
-  slider.SetRange(kMinSensitivity, kMaxSensitivity);
-  screen.sensitivity = &slider;
-  screen.sensitivityValue = &ub::MakeText(main, "SensitivityValue", {{0.5f, 0.5f}, {310.f + 265.f, 100.f}, {80, 60}}, "", 30.f);
-  right.Label("InvertY", "settingsInvertY", 10.f);
-  screen.invertYButton = &right.Toggle("InvertY", 10.f);
-  auto& keysButton = ub::MakeButton(main, "KeysButton", {{0.5f, 0.5f}, {310.f, -125.f}, {420, 80}}, "settingsKeys");
+  // A slider with its value beside it, in the right column.
+  auto slider = [&](const char* name, float y, float min, float max, Text*& shown) -> engine::ui::Slider& {
+    auto& obj = ub::MakeRect(main, std::string(name) + "Slider", {{0.5f, 0.5f}, {310.f + 110.f, y}, {220, 44}});
+    auto& s = obj.AddComponent<engine::ui::Slider>();
+    s.SetRange(min, max);
+    shown = &ub::MakeText(main, std::string(name) + "Value", {{0.5f, 0.5f}, {310.f + 265.f, y}, {80, 60}}, "", 30.f);
+    return s;
+  };
+  Text* shown = nullptr;
+  right.Label("Sensitivity", "settingsSensitivity", row[1]);
+  screen.sensitivity = &slider("Sensitivity", row[1], kMinSensitivity, kMaxSensitivity, shown);
+  screen.sensitivityValue = shown;
+  right.Label("InvertY", "settingsInvertY", row[2]);
+  screen.invertYButton = &right.Toggle("InvertY", row[2]);
+  right.Label("PauseOnFocusLoss", "settingsPauseOnFocusLoss", row[3]);
+  screen.pauseOnFocusLossButton = &right.Toggle("PauseOnFocusLoss", row[3]);
+  right.Label("MasterVolume", "settingsMasterVolume", row[4]);
+  screen.masterVolume = &slider("MasterVolume", row[4], 0.f, 1.f, shown);
+  screen.masterVolumeValue = shown;
+  right.Label("EffectsVolume", "settingsEffectsVolume", row[5]);
+  screen.effectsVolume = &slider("EffectsVolume", row[5], 0.f, 1.f, shown);
+  screen.effectsVolumeValue = shown;
+  auto& keysButton = ub::MakeButton(main, "KeysButton", {{0.5f, 0.f}, {220, 70}, {360, 90}}, "settingsKeys");
   screen.keysButton = &keysButton;
   screen.labels.push_back({LabelOf(&keysButton), "settingsKeys"});
-  screen.close = &ub::MakeButton(main, "CloseButton", {{0.5f, 0.f}, {0, 70}, {360, 90}}, "Close");
+  screen.close = &ub::MakeButton(main, "CloseButton", {{0.5f, 0.f}, {-220, 70}, {360, 90}}, "uiClose");
+  screen.labels.push_back({LabelOf(screen.close.Get()), "uiClose"});
 
   // The controls page.
   auto& keysPage = ub::MakeFill(panel, "Keys");
@@ -214,6 +242,32 @@ void SettingsScreen::OnFirstFrame() {
     SetSensitivity(v);
     Refresh();
   });
+  if (pauseOnFocusLossButton) pauseOnFocusLossButton->Clicked().AddListener([this] {
+    SetPauseOnFocusLoss(!PauseOnFocusLoss());
+    Refresh();
+  });
+  if (masterVolume) masterVolume->ValueChanged().AddListener([this](float v) {
+    Sound::SoundVolumes::SetMasterVolume(v);
+    Refresh();
+  });
+  if (effectsVolume) effectsVolume->ValueChanged().AddListener([this](float v) {
+    Sound::SoundVolumes::SetEffectsVolume(v);
+    Refresh();
+  });
+  auto stepLanguage = [this](int d) {
+    auto& loc = engine::Localization::Get();
+    const std::vector<std::string> codes = loc.AvailableLanguages();
+    if (codes.empty()) return;
+    const auto at = std::find(codes.begin(), codes.end(), loc.Language());
+    const int now = at == codes.end() ? 0 : static_cast<int>(at - codes.begin());
+    const int next = Step(now, d, static_cast<int>(codes.size()));
+    if (next == now) return;
+    StoreLanguage(codes[static_cast<std::size_t>(next)]);
+    Relabel();
+    Refresh();
+  };
+  if (languageLeft) languageLeft->Clicked().AddListener([stepLanguage] { stepLanguage(-1); });
+  if (languageRight) languageRight->Clicked().AddListener([stepLanguage] { stepLanguage(1); });
   if (keysButton) keysButton->Clicked().AddListener([this] { ShowKeysPage(); });
   if (backButton) backButton->Clicked().AddListener([this] { ShowMainPage(); });
   Refresh();
@@ -221,8 +275,12 @@ void SettingsScreen::OnFirstFrame() {
 
 void SettingsScreen::OnEnabled() {
   ShowMainPage();
-  for (const auto& l : labels) SetLocalized(l.text.Get(), l.key);
+  Relabel();
   Refresh();
+}
+
+void SettingsScreen::Relabel() {
+  for (const auto& l : labels) SetLocalized(l.text.Get(), l.key);
 }
 
 void SettingsScreen::OnFrame() {
@@ -250,6 +308,13 @@ void SettingsScreen::Refresh() {
   ShowOnOff(fullscreenButton.Get(), Fullscreen());
   ShowOnOff(vsyncButton.Get(), Vsync());
   ShowOnOff(invertYButton.Get(), InvertY());
+  ShowOnOff(pauseOnFocusLossButton.Get(), PauseOnFocusLoss());
+  auto percent = [](float v) { return std::to_string(static_cast<int>(std::lround(v * 100.f))) + " %"; };
+  if (masterVolume) masterVolume->SetValueWithoutNotify(Sound::SoundVolumes::MasterVolume());
+  if (masterVolumeValue) masterVolumeValue->SetText(percent(Sound::SoundVolumes::MasterVolume()));
+  if (effectsVolume) effectsVolume->SetValueWithoutNotify(Sound::SoundVolumes::EffectsVolume());
+  if (effectsVolumeValue) effectsVolumeValue->SetText(percent(Sound::SoundVolumes::EffectsVolume()));
+  if (languageValue) languageValue->SetText(engine::Localization::Get().LanguageName());
   if (frameCapValue) {
     const int cap = FrameCap();
     if (cap > 0)

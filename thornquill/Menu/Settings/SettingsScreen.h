@@ -64,12 +64,19 @@ class SettingsScreen : public engine::SceneComponent {
   engine::Ref<engine::ui::Text> uiScaleValue;
   engine::Ref<engine::ui::Slider> sensitivity;
   engine::Ref<engine::ui::Text> sensitivityValue;
+  engine::Ref<engine::ui::Button> pauseOnFocusLossButton;
+  engine::Ref<engine::ui::Slider> masterVolume, effectsVolume;
+  engine::Ref<engine::ui::Text> masterVolumeValue, effectsVolumeValue;
+  engine::Ref<engine::ui::Button> languageLeft, languageRight;
+  engine::Ref<engine::ui::Text> languageValue;
   std::vector<LocalizedLabel> labels;
 
   void ShowMainPage();
   void ShowKeysPage();
   // Shows the values in force.
   void Refresh();
+  // Looks every label up again (after the language changed).
+  void Relabel();
 
  protected:
   void OnFirstFrame() override;

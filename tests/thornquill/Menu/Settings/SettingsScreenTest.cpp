@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/camera/CameraRig.h"
+#include "engine/locale/Localization.h"
 #include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -22,6 +24,7 @@
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Menu/Settings/KeyBindings.h"
+#include "thornquill/Menu/Settings/PlayerSettings.h"
 #include "thornquill/Menu/Settings/SettingsScreen.h"
 #include "thornquill/Menu/Settings/StoredSettings.h"
 
@@ -118,6 +121,9 @@ std::vector<SettingCase> SettingCases() {
       {"ui size down", "UiScaleLeft", "ui.scale", 0.9f, [] { return engine::ui::UISystem::Get().UiScale(); }, 0.9f},
       {"invert look", "InvertYToggle", "camera.invertY", 1.f, [] { return B(engine::camera::LookSettings::Get().InvertY()); }, 1.f},
       {"sensitivity", "", "camera.sensitivity", 1.6f, [] { return engine::camera::LookSettings::Get().Sensitivity(); }, 1.6f},
+      {"pause when away", "PauseOnFocusLossToggle", "pauseOnFocusLoss", 0.f, [] { return B(Thornquill::Menu::Settings::PauseOnFocusLoss()); }, 0.f},
+      {"volume", "MasterVolumeSlider", "volMaster", 0.4f, [] { return engine::audio::AudioSystem::Get().MasterVolume(); }, 0.4f},
+      {"effects", "EffectsVolumeSlider", "volEffects", 0.25f, [] { return engine::audio::AudioSystem::Get().EffectsVolume(); }, 0.25f},
   };
 }
 
@@ -127,7 +133,12 @@ TEST(SettingsScreen, EachSettingStoresItsPreferenceAndAppliesIt) {
     Game g;
     g.OpenSettings();
     EXPECT_FALSE(engine::PrefsStore::HasKey(c.prefsKey));
-    if (*c.control) {
+    const bool isSlider = std::string(c.control).ends_with("Slider");
+    if (isSlider) {
+      auto* slider = g.Find(Game::Main(c.control))->FindComponent<engine::ui::Slider>();
+      ASSERT_NE(slider, nullptr);
+      slider->SetValue(c.storedAfter);
+    } else if (*c.control) {
       ASSERT_TRUE(g.Button(Game::Main(c.control)).Click());
     } else {
       auto* slider = g.Find(Game::Main("SensitivitySlider"))->FindComponent<engine::ui::Slider>();
@@ -135,7 +146,7 @@ TEST(SettingsScreen, EachSettingStoresItsPreferenceAndAppliesIt) {
       slider->SetValue(1.6f);
     }
     g.rt->StepFrames(1);
-    const float stored = *c.control && std::string(c.prefsKey) != "ui.scale" ? float(engine::PrefsStore::GetInt(c.prefsKey, -1))
+    const float stored = *c.control && !isSlider && std::string(c.prefsKey) != "ui.scale" ? float(engine::PrefsStore::GetInt(c.prefsKey, -1))
                                                                               : engine::PrefsStore::GetFloat(c.prefsKey, -1.f);
     EXPECT_NEAR(stored, c.storedAfter, 1e-4f);
     EXPECT_NEAR(c.applied(), c.appliedAfter, 1e-4f);
@@ -152,7 +163,7 @@ TEST(SettingsScreen, TheRowsShowTheValuesInForce) {
   EXPECT_EQ(value("UiScaleValue"), "100 %");
   for (int i = 0; i < 3; ++i) g.Button(Game::Main("FrameCapRight")).Click();
   EXPECT_EQ(engine::DisplaySettings::Get().FrameCap(), engine::DisplaySettings::kUnlimited);
-  EXPECT_EQ(value("FrameCapValue"), "settingsUnlimited") << "a localised word (its key until the text exists)";
+  EXPECT_EQ(value("FrameCapValue"), "Unlimited") << "a localised word";
   g.Button(Game::Main("FrameCapRight")).Click();
   EXPECT_EQ(engine::DisplaySettings::Get().FrameCap(), engine::DisplaySettings::kUnlimited) << "the last choice stays";
   for (int i = 0; i < 9; ++i) g.Button(Game::Main("UiScaleRight")).Click();
@@ -380,7 +391,7 @@ TEST(KeyBindingsScreen, ReboundCameraAndEatKeysWorkInTheWorld) {
   EXPECT_EQ(rig->CurrentMode(), engine::camera::CameraRig::Mode::FreeLook);
 
   int eats = 0;
-  auto& eat = g.Button("GameCanvas/EatButton");
+  auto& eat = g.Button("GameCanvas/Hud/EatButton");
   eat.Owner().SetActive(true);  // as with food in reach
   eat.Clicked().AddListener([&] { ++eats; });
   g.Press(Key::E);
@@ -390,3 +401,23 @@ TEST(KeyBindingsScreen, ReboundCameraAndEatKeysWorkInTheWorld) {
 }
 
 }  // namespace
+
+// The language row: stepping to another table stores the choice and the screen speaks it at once.
+TEST(SettingsScreen, TheLanguageRowSwitchesAndStoresTheLanguage) {
+  Game g;
+  g.OpenSettings();
+  auto value = [&](const char* name) { return g.Find(Game::Main(name))->FindComponent<engine::ui::Text>()->GetText(); };
+  EXPECT_EQ(value("LanguageValue"), "English");
+  EXPECT_EQ(value("Heading"), "Settings");
+  ASSERT_TRUE(g.Button(Game::Main("LanguageLeft")).Click());
+  EXPECT_EQ(engine::Localization::Get().Language(), "de");
+  EXPECT_EQ(engine::PrefsStore::GetString("language"), "de");
+  EXPECT_EQ(value("LanguageValue"), "Deutsch");
+  EXPECT_EQ(value("Heading"), "Einstellungen");
+  EXPECT_EQ(g.Label(Game::Main("CloseButton")), "Schließen");
+  ASSERT_TRUE(g.Button(Game::Main("LanguageLeft")).Click());
+  EXPECT_EQ(engine::Localization::Get().Language(), "de") << "the first language stays";
+  ASSERT_TRUE(g.Button(Game::Main("LanguageRight")).Click());
+  EXPECT_EQ(engine::PrefsStore::GetString("language"), "en");
+  EXPECT_EQ(value("Heading"), "Settings");
+}
