@@ -11,8 +11,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/locale/Localization.h"
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Utils/ContentReader.h"
+#include "thornquill/Utils/UiBuild.h"
 
 namespace Thornquill::App {
 namespace {
@@ -82,6 +87,25 @@ int ExitOnContentError(std::ostream& err, const std::function<int()>& run) {
   } catch (const Utils::ContentError& e) {
     err << "thornquill: the game's content is damaged: " << e.what() << "\n";
     return 2;
+  }
+}
+
+int ReturnToMenuOnContentError(engine::Runtime& runtime, std::ostream& err, const std::function<int()>& run) {
+  for (;;) {
+    try {
+      return run();
+    } catch (const Utils::ContentError& e) {
+      const std::string what = e.what();
+      err << "thornquill: the game's content is damaged: " << what << "; back to the menu\n";
+      engine::Log::Error("The game's content is damaged: {}; back to the menu", what);
+      engine::Time::SetTimeScale(1.f);  // the failed scene may have paused the clock
+      runtime.Scenes().Load("menu");    // a damaged menu throws on: nothing left to go back to
+      engine::Scene* menu = runtime.Scenes().Active();
+      engine::SceneObject* canvas = menu ? menu->Find("MenuCanvas") : nullptr;
+      if (!canvas) throw;
+      Utils::MakeText(*canvas, "ContentProblem", {{0.5f, 0.f}, {0, 60}, {1700, 90}},
+                      engine::Localization::Get().Format("contentDamaged", {what}), 30.f, {1.f, 0.55f, 0.45f, 1.f});
+    }
   }
 }
 

@@ -29,4 +29,10 @@ std::optional<int> ClaimDataFolder(std::ostream& err);
 // at start-up or later in the frame loop) ends the run with the message and exit code 2.
 int ExitOnContentError(std::ostream& err, const std::function<int()>& run);
 
+// In a window, a player who meets a damaged content file (Play loads a damaged town) is not
+// thrown out of the game: runs `run`, and on a content error says why on `err` and in the
+// log, goes back to the main menu of `runtime`, shows the message there and runs `run` again.
+// An error while the menu itself loads ends the run as ExitOnContentError does.
+int ReturnToMenuOnContentError(engine::Runtime& runtime, std::ostream& err, const std::function<int()>& run);
+
 }  // namespace Thornquill::App

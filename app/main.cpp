@@ -97,11 +97,15 @@ int RunGame(Thornquill::App::CommandLine& cl) {
     return 0;
   }
   if (window) {
-    if (cl.frames >= 0) {
-      for (int i = 0; i < cl.frames && window->PumpEvents() && !rt.QuitRequested(); ++i) window->Frame();
-    } else {
-      window->Run();
-    }
+    int framesLeft = cl.frames;
+    App::ReturnToMenuOnContentError(rt, std::cerr, [&] {
+      if (framesLeft >= 0) {
+        for (; framesLeft > 0 && window->PumpEvents() && !rt.QuitRequested(); --framesLeft) window->Frame();
+      } else {
+        window->Run();
+      }
+      return 0;
+    });
     rt.Quit();
     return 0;
   }

@@ -148,8 +148,15 @@ Scene* SceneManager::Load(std::string_view name, LoadMode mode) {
   Scene& scene = CreateScene(def->name);
   {
     Runtime::DeferScope defer(runtime_);
-    for (auto& stage : def->stages)
-      if (stage.build) stage.build(scene);
+    try {
+      for (auto& stage : def->stages)
+        if (stage.build) stage.build(scene);
+    } catch (...) {
+      // A stage that fails leaves no half-built scene behind: what it made goes unstarted.
+      defer.Take();
+      DestroyScene(scene);
+      throw;
+    }
     scene.loaded_ = true;
     if (mode == LoadMode::Replace || !active_) {
       active_ = &scene;
@@ -229,7 +236,18 @@ void SceneManager::Update() {
     if (op->nextStage_ < op->stageCount_) {
       Runtime::DeferScope defer(runtime_, false);
       auto& stage = def->stages[op->nextStage_++];
-      if (stage.build) stage.build(*op->building_);
+      try {
+        if (stage.build) stage.build(*op->building_);
+      } catch (...) {
+        // The load is abandoned: the half-built scene is never activated by a later update.
+        defer.Take();
+        Scene* half = op->building_;
+        op->building_ = nullptr;
+        op->deferred_.clear();
+        std::erase(pending_, op);
+        DestroyScene(*half);
+        throw;
+      }
       auto items = defer.Take();
       op->deferred_.insert(op->deferred_.end(), items.begin(), items.end());
       op->progress_ = static_cast<float>(op->nextStage_) / static_cast<float>(op->stageCount_ + 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -69,6 +70,39 @@ TEST(Scenes, AsyncLoadReportsProgressAndSwapsWhenComplete) {
   EXPECT_LT(at("part2.enabled"), at("part0.first"));
   EXPECT_EQ(rt.Scenes().Get("menu"), nullptr);
   EXPECT_NE(rt.Scenes().Get("game"), nullptr);
+}
+
+// A stage that throws (a damaged content file) leaves no half-built scene: neither a load
+// nor a background load activates it later, and nothing of it ever runs.
+TEST(Scenes, AStageThatFailsLeavesNoHalfBuiltScene) {
+  for (const bool async : {false, true}) {
+    SCOPED_TRACE(async ? "background load" : "load");
+    Journal j;
+    Runtime rt;
+    RegisterTwo(rt, j);
+    engine::SceneDefinition broken{"broken", {}};
+    broken.stages.push_back({"first", [&j](engine::Scene& s) { s.CreateObject("made").AddComponent<Recorder>(j, "made", false); }});
+    broken.stages.push_back({"second", [](engine::Scene&) { throw std::runtime_error("town.json: size: must be a number"); }});
+    broken.stages.push_back({"third", [&j](engine::Scene& s) { s.CreateObject("late").AddComponent<Recorder>(j, "late", false); }});
+    rt.Scenes().Register(std::move(broken));
+    rt.Scenes().Load("menu");
+    j.Take();
+    if (async) {
+      rt.Scenes().LoadAsync("broken");
+      EXPECT_THROW(rt.StepFrames(5), std::runtime_error);
+    } else {
+      EXPECT_THROW(rt.Scenes().Load("broken"), std::runtime_error);
+    }
+    EXPECT_EQ(rt.Scenes().Get("broken"), nullptr);
+    rt.Scenes().Load("menu");  // where the game goes back to
+    rt.StepFrames(5);
+    EXPECT_EQ(rt.Scenes().Active()->Name(), "menu") << "the failed load does not take over later";
+    EXPECT_EQ(rt.Scenes().Get("broken"), nullptr);
+    for (const auto& line : j.Take()) {
+      EXPECT_EQ(line.rfind("made.first", 0), std::string::npos) << line;
+      EXPECT_EQ(line.rfind("late.", 0), std::string::npos) << line;
+    }
+  }
 }
 
 TEST(Scenes, AdditiveLoadAndUnload) {
