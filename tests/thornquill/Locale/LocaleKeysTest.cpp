@@ -70,9 +70,12 @@ std::string WithoutComments(const std::string& in) {
 std::vector<Source> GameSources() {
   std::vector<Source> out;
   const fs::path root = fs::path(THORNQUILL_SOURCE_DIR);
-  for (auto& e : fs::recursive_directory_iterator(root / "thornquill")) {
-    if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h")) continue;
-    out.push_back({fs::relative(e.path(), root).generic_string(), WithoutComments(testing_support::ReadText(e.path()))});
+  // The game, and the program around it (which shows the menu's content-error message).
+  for (const char* folder : {"thornquill", "app"}) {
+    for (auto& e : fs::recursive_directory_iterator(root / folder)) {
+      if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h")) continue;
+      out.push_back({fs::relative(e.path(), root).generic_string(), WithoutComments(testing_support::ReadText(e.path()))});
+    }
   }
   return out;
 }
