@@ -77,8 +77,8 @@ Input::Input() {
   DefineButton({"Submit", {Key::Return}, {PadButton::Start}});
   DefineButton({"Cancel", {Key::Escape}, {PadButton::Back}});
   DefineButton({"Pause", {Key::P}, {PadButton::Start}});
-  DefineButton({"Eat", {Key::E}, {}});
-  DefineButton({"CameraMode", {Key::C}, {}});
+  DefineButton({"Eat", {Key::E}, {PadButton::RightShoulder}});
+  DefineButton({"CameraMode", {Key::C}, {PadButton::LeftShoulder}});
   DefineButton({"FrameTimeOverlay", {Key::F3}, {}});
   DefineButton({"Fullscreen", {Key::F11}, {}});
   DefineButton({"Screenshot", {Key::F12}, {}});

@@ -66,6 +66,17 @@ TEST(BindingList, TheNamedButtonsHaveTheirKeysAndCanBeRebound) {
     ASSERT_TRUE(in.HasButton(name));
     EXPECT_EQ(in.FindButton(name)->keys, std::vector<Key>{key});
   }
+  // Eating and the camera mode are on the shoulder buttons of a pad.
+  const std::vector<std::pair<std::string, engine::input::PadButton>> pads{
+      {"Eat", engine::input::PadButton::RightShoulder}, {"CameraMode", engine::input::PadButton::LeftShoulder}};
+  for (const auto& [name, button] : pads) {
+    SCOPED_TRACE(name);
+    in.PadButtonDown(0, button);
+    rt.StepFrames(1);
+    EXPECT_TRUE(in.ButtonPressed(name));
+    in.PadButtonUp(0, button);
+    rt.StepFrames(1);
+  }
   ASSERT_TRUE(in.RebindButton("Screenshot", {Key::F12, Key::F5}));
   EXPECT_EQ(engine::PrefsStore::GetString("input.Screenshot"), "f12,f5");
   in.KeyDown(Key::F5);
