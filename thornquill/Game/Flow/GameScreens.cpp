@@ -253,7 +253,7 @@ void PlaceTownLife(const GameScreenParts& parts, const WorldLayout& layout, cons
 
 Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts) {
   RegisterUpgradeRowTemplates(parts.scene.OwnerRuntime());
-  auto& button = ub::MakeButton(parts.hud, "UpgradesButton", {{0.f, 1.f}, {140, -190}, {200, 70}}, engine::Localization::Get().Text("uiUpgrades"));
+  auto& button = ub::MakeButton(parts.hud, "UpgradesButton", {{0.f, 1.f}, {170, -190}, {260, 70}}, engine::Localization::Get().Text("uiUpgrades"));
   auto& panel = ub::MakePanel(parts.canvas, "Upgrades", {{0.5f, 0.5f}, {0, 0}, {1400, 940}});
   ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -60}, {900, 80}}, engine::Localization::Get().Text("uiUpgrades"), 64.f);
   auto& rows = ub::MakeRect(panel.Owner(), "Rows", {{0.5f, 0.5f}, {0, 0}, {1300, 760}});

@@ -6,6 +6,7 @@
 
 #include "engine/camera/CameraRig.h"
 #include "engine/locale/Localization.h"
+#include "engine/ui/Text.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -60,6 +61,16 @@ void SetSky(engine::Runtime& rt) {
 
 }  // namespace
 
+namespace {
+// The menu stays up while the player switches the language in the settings: its own texts
+// follow the switch.
+void FollowLanguage(engine::ui::Text* text, const char* key) {
+  if (!text) return;
+  text->Owner().AddComponent<engine::LocalizedBinding>().Bind(
+      key, [text](const std::string& t, const engine::Localization&) { text->SetText(t); });
+}
+}  // namespace
+
 void BuildMenuScene(engine::Scene& scene) {
   auto& rt = scene.OwnerRuntime();
   SetSky(rt);
@@ -99,10 +110,13 @@ void BuildMenuScene(engine::Scene& scene) {
   ub::MakePanel(canvas, "TitleBack", {{0.f, 1.f}, {80, -225}, {900, 250}, {0.f, 0.5f}}, {0.05f, 0.08f, 0.1f, 0.55f})
       .SetRaycastTarget(false);
   ub::MakeText(canvas, "Title", {{0.f, 1.f}, {120, -170}, {900, 160}, {0.f, 0.5f}}, "Thornquill", 128.f);
-  ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, engine::Localization::Get().Text("menuTagline"), 44.f);
+  auto& subtitle = ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, engine::Localization::Get().Text("menuTagline"), 44.f);
   auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}}, engine::Localization::Get().Text("menuPlay"));
   auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}}, engine::Localization::Get().Text("menuSettings"));
   const auto settingsScreen = Menu::Settings::BuildSettingsScreen(canvas);
+  FollowLanguage(&subtitle, "menuTagline");
+  FollowLanguage(play.FindComponentInChildren<engine::ui::Text>(true), "menuPlay");
+  FollowLanguage(settings.FindComponentInChildren<engine::ui::Text>(true), "menuSettings");
 
   auto& menuObject = scene.CreateObject("Menu");
   auto& loader = AddSceneLoader(canvas, menuObject);

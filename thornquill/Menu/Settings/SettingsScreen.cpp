@@ -149,10 +149,10 @@ SettingsScreenParts BuildSettingsScreen(engine::SceneObject& canvas) {
   screen.uiScaleValue = scaleValue;
   // A slider with its value beside it, in the right column.
   auto slider = [&](const char* name, float y, float min, float max, Text*& shown) -> engine::ui::Slider& {
-    auto& obj = ub::MakeRect(main, std::string(name) + "Slider", {{0.5f, 0.5f}, {310.f + 110.f, y}, {220, 44}});
+    auto& obj = ub::MakeRect(main, std::string(name) + "Slider", {{0.5f, 0.5f}, {310.f + 95.f, y}, {190, 44}});
     auto& s = obj.AddComponent<engine::ui::Slider>();
     s.SetRange(min, max);
-    shown = &ub::MakeText(main, std::string(name) + "Value", {{0.5f, 0.5f}, {310.f + 265.f, y}, {80, 60}}, "", 30.f);
+    shown = &ub::MakeText(main, std::string(name) + "Value", {{0.5f, 0.5f}, {310.f + 250.f, y}, {110, 60}}, "", 30.f);
     return s;
   };
   Text* shown = nullptr;

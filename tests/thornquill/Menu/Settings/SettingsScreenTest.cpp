@@ -415,6 +415,9 @@ TEST(SettingsScreen, TheLanguageRowSwitchesAndStoresTheLanguage) {
   EXPECT_EQ(value("LanguageValue"), "Deutsch");
   EXPECT_EQ(value("Heading"), "Einstellungen");
   EXPECT_EQ(g.Label(Game::Main("CloseButton")), "Schließen");
+  g.rt->StepFrames(1);
+  EXPECT_EQ(g.Label("MenuCanvas/PlayButton"), "Spielen") << "the menu behind follows the switch";
+  EXPECT_EQ(g.Label("MenuCanvas/SettingsButton"), "Einstellungen");
   ASSERT_TRUE(g.Button(Game::Main("LanguageLeft")).Click());
   EXPECT_EQ(engine::Localization::Get().Language(), "de") << "the first language stays";
   ASSERT_TRUE(g.Button(Game::Main("LanguageRight")).Click());
