@@ -1,10 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <sstream>
-
-#include <CLI/CLI.hpp>
 
 namespace Thornquill::App {
 namespace {
@@ -29,17 +28,22 @@ void DefineOptions(CLI::App& app, CommandLine& c, Texts& t) {
   app.add_option("--frames", c.frames, "Frames to run (headless default 600; in a window: until closed)")
       ->check(CLI::Range(0, 100000000));
   app.add_option("--seed", t.seed, "Random seed of the run (0 to 18446744073709551615)");
-  app.add_option("--data-dir", c.dataDir, "Folder for the save file and preferences (default: $XDG_DATA_HOME/thornquill)");
-  app.add_option("--content-dir", c.contentDir, "Folder of the game's authored content (default: content/ beside the program, "
+  app.add_option("--data-dir", c.dataDir,
+                 "Folder for the save file and preferences (default: $XDG_DATA_HOME/thornquill)");
+  app.add_option("--content-dir", c.contentDir,
+                 "Folder of the game's authored content (default: content/ beside the program, "
                  "then ../share/thornquill/content from it, then the source tree's)");
-  app.add_option("--language", c.language, "Language of the texts for this run, e.g. en or de (default: the settings' choice, else $LANG)");
+  app.add_option("--language", c.language,
+                 "Language of the texts for this run, e.g. en or de (default: the settings' choice, else $LANG)");
   app.add_flag("--version", c.version, "Print the version and exit");
   app.add_flag("--verbose", c.verbose, "Log debug lines too (console and log file)");
-  app.add_option("--screenshot", c.screenshot, "Render offscreen (no display needed) and write the last frame to this PNG file");
+  app.add_option("--screenshot", c.screenshot,
+                 "Render offscreen (no display needed) and write the last frame to this PNG file");
   app.add_option("--scene", c.startScene, "Scene to start in: menu or game")->check(CLI::IsMember({"menu", "game"}));
   app.add_option("--size", t.size, "Window or screenshot size, WxH (default 1280x720)");
   app.add_flag("--fullscreen", c.fullscreen, "Start in fullscreen (F11 toggles)");
-  app.add_option("--autoplay", t.autoplay, "Headless: play this many seconds of game time as a simple player would, then print a summary");
+  app.add_option("--autoplay", t.autoplay,
+                 "Headless: play this many seconds of game time as a simple player would, then print a summary");
 }
 
 // Splits the words after `save` into the global options among them (with their values)
@@ -59,7 +63,8 @@ void SplitSaveWords(const CLI::App& app, const std::vector<std::string>& words, 
       continue;
     }
     globals.push_back(w);
-    if (opt->get_expected_min() > 0 && w.find('=') == std::string::npos && i + 1 < words.size()) globals.push_back(words[++i]);
+    if (opt->get_expected_min() > 0 && w.find('=') == std::string::npos && i + 1 < words.size())
+      globals.push_back(words[++i]);
   }
 }
 
@@ -69,7 +74,8 @@ bool ParseSize(const std::string& text, glm::ivec2& out) {
   const auto x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
   int w = 0, h = 0;
-  if (!ParseWhole(std::string_view(text).substr(0, x), w) || !ParseWhole(std::string_view(text).substr(x + 1), h)) return false;
+  if (!ParseWhole(std::string_view(text).substr(0, x), w) || !ParseWhole(std::string_view(text).substr(x + 1), h))
+    return false;
   if (w < 64 || h < 64 || w > 8192 || h > 8192) return false;
   out = {w, h};
   return true;
@@ -91,11 +97,13 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, const 
   Texts t;
   CLI::App app{"Thornquill: live the life of a wild animal in a small open world.", "thornquill"};
   DefineOptions(app, c, t);
-  auto* save = app.add_subcommand("save", "Export a save file as JSON or import one: save export [FILE] | save import JSON_FILE [FILE]");
+  auto* save = app.add_subcommand(
+      "save", "Export a save file as JSON or import one: save export [FILE] | save import JSON_FILE [FILE]");
   save->prefix_command();
 
   auto parse = [&](std::vector<std::string> words) -> std::optional<int> {
-    std::vector<std::string> reversed(words.rbegin(), words.rend() - 1);  // CLI11 takes them last first, without the name
+    std::vector<std::string> reversed(words.rbegin(),
+                                      words.rend() - 1);  // CLI11 takes them last first, without the name
     try {
       app.parse(reversed);
     } catch (const CLI::CallForHelp& e) {
@@ -130,8 +138,10 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, const 
     err << "thornquill: " << message << "\n";
     return kBadInput;
   };
-  if (app.count("--seed") && !ParseSeed(t.seed, c.seed)) return bad("--seed must be a whole number from 0 to 18446744073709551615");
-  if (app.count("--size") && !ParseSize(t.size, c.size)) return bad("--size must look like 1280x720 (64 to 8192 each way)");
+  if (app.count("--seed") && !ParseSeed(t.seed, c.seed))
+    return bad("--seed must be a whole number from 0 to 18446744073709551615");
+  if (app.count("--size") && !ParseSize(t.size, c.size))
+    return bad("--size must look like 1280x720 (64 to 8192 each way)");
   if (app.count("--autoplay") && !ParseSeconds(t.autoplay, kMaxAutoplaySeconds, c.autoplay))
     return bad("--autoplay must be a number of seconds from 0 to 86400");
   if (app.count("--data-dir") && c.dataDir.empty()) return bad("--data-dir must name a folder (it is empty)");

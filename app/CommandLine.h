@@ -3,12 +3,11 @@
 // trailing characters, NaN, an empty folder name are errors), and the global options may
 // also come after the `save` subcommand ("thornquill save export --data-dir D").
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 namespace Thornquill::App {
 
@@ -22,9 +21,9 @@ struct CommandLine {
   std::string startScene = "menu";
   glm::ivec2 size{1280, 720};
   bool fullscreen = false;
-  std::string language;  // empty: the stored choice, else the environment's
-  bool version = false;  // --version: print it and stop
-  bool verbose = false;  // --verbose: debug lines in the console and the log
+  std::string language;    // empty: the stored choice, else the environment's
+  bool version = false;    // --version: print it and stop
+  bool verbose = false;    // --verbose: debug lines in the console and the log
   double autoplay = -1.0;  // seconds; negative: no autoplay
   bool save = false;       // the `save` subcommand, with its words
   std::vector<std::string> saveArgs;

@@ -20,7 +20,7 @@ struct ContentSearch {
 };
 
 struct ContentLocation {
-  std::filesystem::path folder;  // empty when none was found
+  std::filesystem::path folder;              // empty when none was found
   std::vector<std::filesystem::path> tried;  // every folder looked at, in order
   bool Found() const { return !folder.empty(); }
   // "content folder not found: tried A, B, C"

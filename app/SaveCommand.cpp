@@ -53,7 +53,8 @@ int Export(const std::string& file, std::ostream& out, std::ostream& err) {
 }
 
 // The values of `records` that the game would put back in range, one line each.
-void ReportValueFixes(Data::SavableList& records, const fs::path& contentDir, const std::string& jsonFile, std::ostream& err) {
+void ReportValueFixes(Data::SavableList& records, const fs::path& contentDir, const std::string& jsonFile,
+                      std::ostream& err) {
   std::unique_ptr<Data::GameAssets> content;
   try {
     content = Data::GameAssets::Load(contentDir);
@@ -61,11 +62,13 @@ void ReportValueFixes(Data::SavableList& records, const fs::path& contentDir, co
     err << "thornquill save: the values are not checked against the game's content: " << e.what() << "\n";
     return;
   }
-  for (const Data::SaveValueFix& f : Data::FixSaveValues(records, Data::SaveLimits::Of(content->upgradeData, content->customizationData)))
+  for (const Data::SaveValueFix& f :
+       Data::FixSaveValues(records, Data::SaveLimits::Of(content->upgradeData, content->customizationData)))
     err << "thornquill save: " << jsonFile << ": " << f.Text() << " when the game loads it\n";
 }
 
-int Import(const std::string& jsonFile, const std::string& file, const fs::path& contentDir, std::ostream& out, std::ostream& err) {
+int Import(const std::string& jsonFile, const std::string& file, const fs::path& contentDir, std::ostream& out,
+           std::ostream& err) {
   std::ifstream in(jsonFile, std::ios::binary);
   if (!in) {
     err << "thornquill save: cannot open " << jsonFile << "\n";
@@ -93,7 +96,8 @@ int Import(const std::string& jsonFile, const std::string& file, const fs::path&
   try {
     readBack = Data::ReadSaveBytes(bytes);
   } catch (const nrbf::FormatError& e) {
-    err << "thornquill save: " << jsonFile << ": the game could not read this save: " << e.what() << "; nothing written\n";
+    err << "thornquill save: " << jsonFile << ": the game could not read this save: " << e.what()
+        << "; nothing written\n";
     return kBadInput;
   }
   // A file already there that is not a readable save may hold progress: keep it. One that
@@ -115,7 +119,8 @@ int Import(const std::string& jsonFile, const std::string& file, const fs::path&
       std::string error;
       const fs::path aside = Data::SaveData::MoveFileAside(file, &error);
       if (aside.empty()) {
-        err << "thornquill save: " << file << " cannot be read and cannot be moved aside (" << error << "); nothing written\n";
+        err << "thornquill save: " << file << " cannot be read and cannot be moved aside (" << error
+            << "); nothing written\n";
         return kFailed;
       }
       err << "thornquill save: the unreadable " << file << " was kept as " << aside.string() << "\n";
@@ -132,9 +137,11 @@ int Import(const std::string& jsonFile, const std::string& file, const fs::path&
 
 }  // namespace
 
-int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const fs::path& contentDir) {
+int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const fs::path& contentDir) {
   const fs::path content = contentDir.empty() ? fs::path(THORNQUILL_CONTENT_DIR) : contentDir;
-  if (!args.empty() && args[0] == "export" && args.size() <= 2) return Export(args.size() == 2 ? args[1] : DefaultSaveFile(), out, err);
+  if (!args.empty() && args[0] == "export" && args.size() <= 2)
+    return Export(args.size() == 2 ? args[1] : DefaultSaveFile(), out, err);
   if (!args.empty() && args[0] == "import" && (args.size() == 2 || args.size() == 3))
     return Import(args[1], args.size() == 3 ? args[2] : DefaultSaveFile(), content, out, err);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

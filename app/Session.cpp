@@ -1,8 +1,7 @@
 #include "app/Session.h"
 
-#include <csignal>
-
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -65,7 +64,8 @@ std::optional<int> ClaimDataFolder(std::ostream& err) {
     case engine::Application::FolderLock::kFailed: {
       // A folder that cannot be made was reported already; nothing can be saved there anyway.
       std::error_code ec;
-      if (fs::is_directory(engine::Application::DataFolder(), ec)) engine::Log::Warning("The data folder cannot be locked: {}", why);
+      if (fs::is_directory(engine::Application::DataFolder(), ec))
+        engine::Log::Warning("The data folder cannot be locked: {}", why);
       return std::nullopt;
     }
     case engine::Application::FolderLock::kLocked:
@@ -77,7 +77,8 @@ std::optional<int> ClaimDataFolder(std::ostream& err) {
   int removed = 0;
   for (const std::string& name : {saveName, std::string(engine::PrefsStore::kFileName)})
     removed += engine::RemoveLeftoverTemporaryFiles(folder, name);
-  if (removed > 0) engine::Log::Info("Removed {} temporary file(s) left by an interrupted save in {}", removed, folder.string());
+  if (removed > 0)
+    engine::Log::Info("Removed {} temporary file(s) left by an interrupted save in {}", removed, folder.string());
   return std::nullopt;
 }
 

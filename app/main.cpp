@@ -1,6 +1,6 @@
 // The thornquill executable: plays in a window, or headless for tests and autoplay.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -14,8 +14,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
-#include "engine/locale/Localization.h"
 #include "engine/core/Time.h"
+#include "engine/locale/Localization.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Renderer.h"
 #include "thornquill/Data/GameData.h"
@@ -24,14 +24,13 @@
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Utils/ContentReader.h"
 
-
 namespace {
 
 int Summarize(std::uint64_t frames) {
   auto* hub = Thornquill::Data::GameData::Instance();
-  std::printf("thornquill: ran %llu frames (%.2f s of game time); gold %d, food %d\n", static_cast<unsigned long long>(frames),
-              static_cast<double>(engine::Time::GameTime()), hub && hub->moneyData ? hub->moneyData->Money() : 0,
-              hub && hub->moneyData ? hub->moneyData->Food() : 0);
+  std::printf("thornquill: ran %llu frames (%.2f s of game time); gold %d, food %d\n",
+              static_cast<unsigned long long>(frames), static_cast<double>(engine::Time::GameTime()),
+              hub && hub->moneyData ? hub->moneyData->Money() : 0, hub && hub->moneyData ? hub->moneyData->Food() : 0);
   return 0;
 }
 
@@ -156,6 +155,7 @@ int main(int argc, char** argv) {
   App::InstallQuitSignalHandlers();
   if (auto code = App::ClaimDataFolder(std::cerr)) return *code;
   const int code = App::ExitOnContentError(std::cerr, [&] { return RunGame(cl); });
-  if (const int sig = App::QuitSignal(); sig != 0 && code == 0) std::printf("thornquill: quit on signal %d; the game was saved\n", sig);
+  if (const int sig = App::QuitSignal(); sig != 0 && code == 0)
+    std::printf("thornquill: quit on signal %d; the game was saved\n", sig);
   return code;
 }

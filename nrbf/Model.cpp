@@ -18,36 +18,64 @@ FormatError::FormatError(const std::string& message, std::int64_t offset)
 
 const char* PrimitiveName(PrimitiveType t) {
   switch (t) {
-    case PrimitiveType::Boolean: return "Boolean";
-    case PrimitiveType::Byte: return "Byte";
-    case PrimitiveType::Char: return "Char";
-    case PrimitiveType::Decimal: return "Decimal";
-    case PrimitiveType::Double: return "Double";
-    case PrimitiveType::Int16: return "Int16";
-    case PrimitiveType::Int32: return "Int32";
-    case PrimitiveType::Int64: return "Int64";
-    case PrimitiveType::SByte: return "SByte";
-    case PrimitiveType::Single: return "Single";
-    case PrimitiveType::TimeSpan: return "TimeSpan";
-    case PrimitiveType::DateTime: return "DateTime";
-    case PrimitiveType::UInt16: return "UInt16";
-    case PrimitiveType::UInt32: return "UInt32";
-    case PrimitiveType::UInt64: return "UInt64";
-    case PrimitiveType::Null: return "Null";
-    case PrimitiveType::String: return "String";
+    case PrimitiveType::Boolean:
+      return "Boolean";
+    case PrimitiveType::Byte:
+      return "Byte";
+    case PrimitiveType::Char:
+      return "Char";
+    case PrimitiveType::Decimal:
+      return "Decimal";
+    case PrimitiveType::Double:
+      return "Double";
+    case PrimitiveType::Int16:
+      return "Int16";
+    case PrimitiveType::Int32:
+      return "Int32";
+    case PrimitiveType::Int64:
+      return "Int64";
+    case PrimitiveType::SByte:
+      return "SByte";
+    case PrimitiveType::Single:
+      return "Single";
+    case PrimitiveType::TimeSpan:
+      return "TimeSpan";
+    case PrimitiveType::DateTime:
+      return "DateTime";
+    case PrimitiveType::UInt16:
+      return "UInt16";
+    case PrimitiveType::UInt32:
+      return "UInt32";
+    case PrimitiveType::UInt64:
+      return "UInt64";
+    case PrimitiveType::Null:
+      return "Null";
+    case PrimitiveType::String:
+      return "String";
   }
   return "unknown";
 }
 
 bool IsValueBearingPrimitive(PrimitiveType t) {
   switch (t) {
-    case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::Char:
-    case PrimitiveType::Decimal: case PrimitiveType::Double: case PrimitiveType::Int16:
-    case PrimitiveType::Int32: case PrimitiveType::Int64: case PrimitiveType::SByte:
-    case PrimitiveType::Single: case PrimitiveType::TimeSpan: case PrimitiveType::DateTime:
-    case PrimitiveType::UInt16: case PrimitiveType::UInt32: case PrimitiveType::UInt64:
+    case PrimitiveType::Boolean:
+    case PrimitiveType::Byte:
+    case PrimitiveType::Char:
+    case PrimitiveType::Decimal:
+    case PrimitiveType::Double:
+    case PrimitiveType::Int16:
+    case PrimitiveType::Int32:
+    case PrimitiveType::Int64:
+    case PrimitiveType::SByte:
+    case PrimitiveType::Single:
+    case PrimitiveType::TimeSpan:
+    case PrimitiveType::DateTime:
+    case PrimitiveType::UInt16:
+    case PrimitiveType::UInt32:
+    case PrimitiveType::UInt64:
       return true;
-    case PrimitiveType::Null: case PrimitiveType::String:
+    case PrimitiveType::Null:
+    case PrimitiveType::String:
       return false;
   }
   return false;
@@ -75,9 +103,15 @@ std::optional<std::int32_t> Value::AsInt32() const {
 std::optional<std::int64_t> Value::AsInteger() const {
   if (kind_ != Kind::Primitive) return std::nullopt;
   switch (type_) {
-    case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::Char:
-    case PrimitiveType::Int16: case PrimitiveType::Int32: case PrimitiveType::Int64:
-    case PrimitiveType::SByte: case PrimitiveType::UInt16: case PrimitiveType::UInt32:
+    case PrimitiveType::Boolean:
+    case PrimitiveType::Byte:
+    case PrimitiveType::Char:
+    case PrimitiveType::Int16:
+    case PrimitiveType::Int32:
+    case PrimitiveType::Int64:
+    case PrimitiveType::SByte:
+    case PrimitiveType::UInt16:
+    case PrimitiveType::UInt32:
       return static_cast<std::int64_t>(bits_);
     case PrimitiveType::UInt64:
       if (bits_ > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
@@ -90,7 +124,8 @@ std::optional<std::int64_t> Value::AsInteger() const {
 std::optional<double> Value::AsDouble() const {
   if (kind_ != Kind::Primitive) return std::nullopt;
   if (type_ == PrimitiveType::Double) return std::bit_cast<double>(bits_);
-  if (type_ == PrimitiveType::Single) return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits_)));
+  if (type_ == PrimitiveType::Single)
+    return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits_)));
   return std::nullopt;
 }
 
@@ -119,9 +154,7 @@ const Value* Node::Member(std::string_view name) const {
   return &values[static_cast<std::size_t>(i)];
 }
 
-Value* Node::Member(std::string_view name) {
-  return const_cast<Value*>(static_cast<const Node*>(this)->Member(name));
-}
+Value* Node::Member(std::string_view name) { return const_cast<Value*>(static_cast<const Node*>(this)->Member(name)); }
 
 const std::string& Node::ClassName() const {
   static const std::string empty;
@@ -146,7 +179,10 @@ void Graph::Release() {
 }
 
 Graph::Graph(Graph&& other) noexcept
-    : root(other.root), arena_(std::move(other.arena_)), chunks_(std::move(other.chunks_)), count_(other.count_),
+    : root(other.root),
+      arena_(std::move(other.arena_)),
+      chunks_(std::move(other.chunks_)),
+      count_(other.count_),
       classes_(std::move(other.classes_)) {
   other.root = nullptr;
   other.count_ = 0;

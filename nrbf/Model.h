@@ -77,7 +77,9 @@ struct TypeSpec {
   static TypeSpec Object() { return {BinaryType::Object, PrimitiveType::Null, {}, {}}; }
   static TypeSpec ObjectArray() { return {BinaryType::ObjectArray, PrimitiveType::Null, {}, {}}; }
   static TypeSpec StringArray() { return {BinaryType::StringArray, PrimitiveType::Null, {}, {}}; }
-  static TypeSpec SystemClass(std::string name) { return {BinaryType::SystemClass, PrimitiveType::Null, std::move(name), {}}; }
+  static TypeSpec SystemClass(std::string name) {
+    return {BinaryType::SystemClass, PrimitiveType::Null, std::move(name), {}};
+  }
   static TypeSpec Class(std::string name, std::string library) {
     return {BinaryType::Class, PrimitiveType::Null, std::move(name), std::move(library)};
   }
@@ -123,7 +125,9 @@ class Value {
     return v;
   }
   static Value Bool(bool b) { return Bits(PrimitiveType::Boolean, b ? 1 : 0); }
-  static Value Int32(std::int32_t i) { return Bits(PrimitiveType::Int32, static_cast<std::uint64_t>(static_cast<std::int64_t>(i))); }
+  static Value Int32(std::int32_t i) {
+    return Bits(PrimitiveType::Int32, static_cast<std::uint64_t>(static_cast<std::int64_t>(i)));
+  }
   static Value Int64(std::int64_t i) { return Bits(PrimitiveType::Int64, static_cast<std::uint64_t>(i)); }
   static Value Double(double d);
   static Value Single(float f);
@@ -234,7 +238,9 @@ class Graph {
 
   std::size_t NodeCount() const { return count_; }
   Node& NodeAt(std::size_t i) { return reinterpret_cast<Node*>(chunks_[i / kChunk]->bytes)[i % kChunk]; }
-  const Node& NodeAt(std::size_t i) const { return reinterpret_cast<const Node*>(chunks_[i / kChunk]->bytes)[i % kChunk]; }
+  const Node& NodeAt(std::size_t i) const {
+    return reinterpret_cast<const Node*>(chunks_[i / kChunk]->bytes)[i % kChunk];
+  }
   // An empty node (reader and builders).
   Node& AddNode(NodeKind kind);
 

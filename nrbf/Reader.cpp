@@ -35,27 +35,48 @@ enum RecordType : std::uint8_t {
 
 const char* RecordName(std::uint8_t t) {
   switch (t) {
-    case kHeader: return "SerializedStreamHeader";
-    case kClassWithId: return "ClassWithId";
-    case kSystemClassWithMembers: return "SystemClassWithMembers";
-    case kClassWithMembers: return "ClassWithMembers";
-    case kSystemClassWithMembersAndTypes: return "SystemClassWithMembersAndTypes";
-    case kClassWithMembersAndTypes: return "ClassWithMembersAndTypes";
-    case kBinaryObjectString: return "BinaryObjectString";
-    case kBinaryArray: return "BinaryArray";
-    case kMemberPrimitiveTyped: return "MemberPrimitiveTyped";
-    case kMemberReference: return "MemberReference";
-    case kObjectNull: return "ObjectNull";
-    case kMessageEnd: return "MessageEnd";
-    case kBinaryLibrary: return "BinaryLibrary";
-    case kObjectNullMultiple256: return "ObjectNullMultiple256";
-    case kObjectNullMultiple: return "ObjectNullMultiple";
-    case kArraySinglePrimitive: return "ArraySinglePrimitive";
-    case kArraySingleObject: return "ArraySingleObject";
-    case kArraySingleString: return "ArraySingleString";
-    case kMethodCall: return "BinaryMethodCall";
-    case kMethodReturn: return "BinaryMethodReturn";
-    default: return nullptr;
+    case kHeader:
+      return "SerializedStreamHeader";
+    case kClassWithId:
+      return "ClassWithId";
+    case kSystemClassWithMembers:
+      return "SystemClassWithMembers";
+    case kClassWithMembers:
+      return "ClassWithMembers";
+    case kSystemClassWithMembersAndTypes:
+      return "SystemClassWithMembersAndTypes";
+    case kClassWithMembersAndTypes:
+      return "ClassWithMembersAndTypes";
+    case kBinaryObjectString:
+      return "BinaryObjectString";
+    case kBinaryArray:
+      return "BinaryArray";
+    case kMemberPrimitiveTyped:
+      return "MemberPrimitiveTyped";
+    case kMemberReference:
+      return "MemberReference";
+    case kObjectNull:
+      return "ObjectNull";
+    case kMessageEnd:
+      return "MessageEnd";
+    case kBinaryLibrary:
+      return "BinaryLibrary";
+    case kObjectNullMultiple256:
+      return "ObjectNullMultiple256";
+    case kObjectNullMultiple:
+      return "ObjectNullMultiple";
+    case kArraySinglePrimitive:
+      return "ArraySinglePrimitive";
+    case kArraySingleObject:
+      return "ArraySingleObject";
+    case kArraySingleString:
+      return "ArraySingleString";
+    case kMethodCall:
+      return "BinaryMethodCall";
+    case kMethodReturn:
+      return "BinaryMethodReturn";
+    default:
+      return nullptr;
   }
 }
 
@@ -68,23 +89,34 @@ std::string RecordLabel(std::uint8_t t) {
 // for Null/String, which are not values.
 std::size_t FixedSize(PrimitiveType t) {
   switch (t) {
-    case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::SByte: return 1;
-    case PrimitiveType::Int16: case PrimitiveType::UInt16: return 2;
-    case PrimitiveType::Int32: case PrimitiveType::UInt32: case PrimitiveType::Single: return 4;
-    case PrimitiveType::Int64: case PrimitiveType::UInt64: case PrimitiveType::Double:
-    case PrimitiveType::TimeSpan: case PrimitiveType::DateTime: return 8;
-    default: return 0;
+    case PrimitiveType::Boolean:
+    case PrimitiveType::Byte:
+    case PrimitiveType::SByte:
+      return 1;
+    case PrimitiveType::Int16:
+    case PrimitiveType::UInt16:
+      return 2;
+    case PrimitiveType::Int32:
+    case PrimitiveType::UInt32:
+    case PrimitiveType::Single:
+      return 4;
+    case PrimitiveType::Int64:
+    case PrimitiveType::UInt64:
+    case PrimitiveType::Double:
+    case PrimitiveType::TimeSpan:
+    case PrimitiveType::DateTime:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 std::uint32_t LittleEndian32(const std::uint8_t* b) {
-  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 | static_cast<std::uint32_t>(b[2]) << 16 |
-         static_cast<std::uint32_t>(b[3]) << 24;
+  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
-bool IsKnownPrimitive(std::uint8_t b) {
-  return b >= 1 && b <= 18 && b != 4;
-}
+bool IsKnownPrimitive(std::uint8_t b) { return b >= 1 && b <= 18 && b != 4; }
 
 // Appends a code point as UTF-8.
 void PutUtf8(std::string& out, std::uint32_t cp) {
@@ -111,11 +143,21 @@ std::size_t DecodeUtf8(const std::uint8_t* s, std::size_t n, std::uint32_t* cp) 
   const std::uint8_t b = s[0];
   std::size_t len;
   std::uint32_t v;
-  if (b < 0x80) { *cp = b; return 1; }
-  if ((b & 0xE0) == 0xC0) { len = 2; v = b & 0x1F; }
-  else if ((b & 0xF0) == 0xE0) { len = 3; v = b & 0x0F; }
-  else if ((b & 0xF8) == 0xF0) { len = 4; v = b & 0x07; }
-  else return 0;
+  if (b < 0x80) {
+    *cp = b;
+    return 1;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    len = 2;
+    v = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+    v = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4;
+    v = b & 0x07;
+  } else
+    return 0;
   if (len > n) return 0;
   for (std::size_t k = 1; k < len; ++k) {
     if ((s[k] & 0xC0) != 0x80) return 0;
@@ -254,7 +296,8 @@ class StreamReader {
 
   Node& NewObject(NodeKind kind, std::int32_t id, std::int64_t at) {
     if (id == 0) Fail("object id 0 is not valid", at);
-    if (objects_.size() >= o_.maxObjects) Fail("the stream defines more than " + std::to_string(o_.maxObjects) + " objects", at);
+    if (objects_.size() >= o_.maxObjects)
+      Fail("the stream defines more than " + std::to_string(o_.maxObjects) + " objects", at);
     Node& n = g_.AddNode(kind);
     n.id = id;
     objects_.push_back({id, &n, at});
@@ -269,9 +312,16 @@ class StreamReader {
 
   static bool IsObjectRecord(std::uint8_t t) {
     switch (t) {
-      case kClassWithId: case kSystemClassWithMembers: case kClassWithMembers:
-      case kSystemClassWithMembersAndTypes: case kClassWithMembersAndTypes: case kBinaryObjectString:
-      case kBinaryArray: case kArraySinglePrimitive: case kArraySingleObject: case kArraySingleString:
+      case kClassWithId:
+      case kSystemClassWithMembers:
+      case kClassWithMembers:
+      case kSystemClassWithMembersAndTypes:
+      case kClassWithMembersAndTypes:
+      case kBinaryObjectString:
+      case kBinaryArray:
+      case kArraySinglePrimitive:
+      case kArraySingleObject:
+      case kArraySingleString:
         return true;
       default:
         return false;
@@ -283,7 +333,8 @@ class StreamReader {
     const std::int64_t at = Offset();
     if (Remaining() == 0) Fail("the stream is empty", 0);
     const std::uint8_t t = U8("the header");
-    if (t != kHeader) Fail("the stream does not start with a SerializedStreamHeader (first byte " + std::to_string(t) + ")", at);
+    if (t != kHeader)
+      Fail("the stream does not start with a SerializedStreamHeader (first byte " + std::to_string(t) + ")", at);
     rootId_ = I32("the header");
     (void)I32("the header");
     const std::int32_t major = I32("the header");
@@ -298,7 +349,8 @@ class StreamReader {
     const std::int32_t id = I32("a BinaryLibrary record");
     if (id == 0) Fail("library id 0 is not valid", at);
     std::string name = Lps("a library name");
-    if (!libraries_.emplace(id, std::move(name)).second) Fail("library id " + std::to_string(id) + " is defined twice", at);
+    if (!libraries_.emplace(id, std::move(name)).second)
+      Fail("library id " + std::to_string(id) + " is defined twice", at);
   }
 
   // ClassInfo: object id, name, member count and names.
@@ -364,11 +416,20 @@ class StreamReader {
     if (const std::size_t n = FixedSize(t)) {
       std::uint64_t v = Fixed(n, PrimitiveName(t));
       switch (t) {  // sign-extend the signed kinds
-        case PrimitiveType::SByte: v = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v))); break;
-        case PrimitiveType::Int16: v = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(v))); break;
-        case PrimitiveType::Int32: v = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v))); break;
-        case PrimitiveType::Boolean: v = v != 0; break;
-        default: break;
+        case PrimitiveType::SByte:
+          v = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v)));
+          break;
+        case PrimitiveType::Int16:
+          v = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int16_t>(v)));
+          break;
+        case PrimitiveType::Int32:
+          v = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(v)));
+          break;
+        case PrimitiveType::Boolean:
+          v = v != 0;
+          break;
+        default:
+          break;
       }
       return Value::Bits(t, v);
     }
@@ -407,7 +468,8 @@ class StreamReader {
           if (slotsLeft == 0) Fail(RecordLabel(t) + " outside an array", at);
           const std::size_t n = t == kObjectNullMultiple256 ? U8("a null count") : Count("a null count", SIZE_MAX);
           if (n == 0 || n > slotsLeft)
-            Fail("a run of " + std::to_string(n) + " nulls where " + std::to_string(slotsLeft) + " elements remain", at);
+            Fail("a run of " + std::to_string(n) + " nulls where " + std::to_string(slotsLeft) + " elements remain",
+                 at);
           for (std::size_t k = 0; k < n; ++k) owner->values[slot + k] = Value::Null();
           return n;
         }
@@ -470,7 +532,9 @@ class StreamReader {
         auto found = metadata_.find(meta);
         const ClassInfo* layout = found == metadata_.end() ? nullptr : found->second;
         if (!layout)
-          Fail("ClassWithId refers to the layout of object " + std::to_string(meta) + ", which is not a class read before", mat);
+          Fail("ClassWithId refers to the layout of object " + std::to_string(meta) +
+                   ", which is not a class read before",
+               mat);
         Node& n = NewObject(NodeKind::Class, id, at);
         n.cls = layout;
         n.valueType = id < 0;
@@ -524,7 +588,8 @@ class StreamReader {
           for (std::size_t i = 0; i < len; ++i) n.values[i] = Value::Bool(p_[i] != 0);
           p_ += len;
         } else if (pt == PrimitiveType::Int32) {
-          for (std::size_t i = 0; i < len; ++i) n.values[i] = Value::Int32(static_cast<std::int32_t>(LittleEndian32(p_ + 4 * i)));
+          for (std::size_t i = 0; i < len; ++i)
+            n.values[i] = Value::Int32(static_cast<std::int32_t>(LittleEndian32(p_ + 4 * i)));
           p_ += 4 * len;
         } else {
           for (std::size_t i = 0; i < len; ++i) n.values[i] = ReadPrimitive(pt);
@@ -552,7 +617,8 @@ class StreamReader {
         const std::int32_t rank = I32("the array rank");
         if (rank < 1 || rank > o_.maxRank) Fail("array rank " + std::to_string(rank) + " is not valid", rat);
         if ((ak == ArrayKind::Single || ak == ArrayKind::Jagged || ak == ArrayKind::SingleOffset ||
-             ak == ArrayKind::JaggedOffset) && rank != 1)
+             ak == ArrayKind::JaggedOffset) &&
+            rank != 1)
           Fail("a single or jagged array of rank " + std::to_string(rank), rat);
         std::vector<std::int32_t> lengths(static_cast<std::size_t>(rank));
         std::size_t total = 1;
@@ -605,7 +671,8 @@ class StreamReader {
   void Resolve() {
     std::sort(objects_.begin(), objects_.end(), [](const Defined& a, const Defined& b) { return a.id < b.id; });
     for (std::size_t i = 1; i < objects_.size(); ++i)
-      if (objects_[i].id == objects_[i - 1].id) Fail("object id " + std::to_string(objects_[i].id) + " is defined twice", objects_[i].offset);
+      if (objects_[i].id == objects_[i - 1].id)
+        Fail("object id " + std::to_string(objects_[i].id) + " is defined twice", objects_[i].offset);
     for (const Pending& r : pending_) {
       Node* n = Find(r.id);
       if (!n) Fail("a reference to object id " + std::to_string(r.id) + ", which the stream never defines", r.offset);
@@ -613,7 +680,8 @@ class StreamReader {
     }
   }
   Node* Find(std::int32_t id) const {
-    auto it = std::lower_bound(objects_.begin(), objects_.end(), id, [](const Defined& d, std::int32_t v) { return d.id < v; });
+    auto it = std::lower_bound(objects_.begin(), objects_.end(), id,
+                               [](const Defined& d, std::int32_t v) { return d.id < v; });
     return it != objects_.end() && it->id == id ? it->node : nullptr;
   }
 
@@ -646,7 +714,8 @@ class StreamReader {
       const Node* child = f.node->values[f.next++].GetNode();
       if (!child) continue;
       if (colour[child->index] == kGrey)
-        Fail("object " + std::to_string(child->id) + " refers back to itself through its members (a reference cycle)", -1);
+        Fail("object " + std::to_string(child->id) + " refers back to itself through its members (a reference cycle)",
+             -1);
       if (colour[child->index] == kWhite) visit(child);
     }
   }

@@ -13,12 +13,12 @@
 namespace nrbf {
 
 struct ReadOptions {
-  std::size_t maxArrayLength = 1u << 20;     // elements of one array
-  std::size_t maxTotalValues = 1u << 22;     // members and elements of all objects together
-  std::size_t maxObjects = 1u << 20;         // records that define an object
-  std::size_t maxMembers = 4096;             // members of one class
-  int maxDepth = 64;                         // objects nested inline in one another
-  int maxRank = 32;                          // dimensions of a multi-dimensional array
+  std::size_t maxArrayLength = 1u << 20;  // elements of one array
+  std::size_t maxTotalValues = 1u << 22;  // members and elements of all objects together
+  std::size_t maxObjects = 1u << 20;      // records that define an object
+  std::size_t maxMembers = 4096;          // members of one class
+  int maxDepth = 64;                      // objects nested inline in one another
+  int maxRank = 32;                       // dimensions of a multi-dimensional array
   // Reference cycles are refused unless allowed (plain data such as a save has none).
   bool allowCycles = false;
 };

@@ -50,15 +50,33 @@ class StreamWriter {
 
   void Primitive(const Value& v, PrimitiveType declared, const char* where) {
     if (!v.IsPrimitive() || v.Type() != declared)
-      throw FormatError(std::string(where) + " is declared " + PrimitiveName(declared) + " but holds another kind of value");
+      throw FormatError(std::string(where) + " is declared " + PrimitiveName(declared) +
+                        " but holds another kind of value");
     const std::uint64_t bits = v.RawBits();
     switch (declared) {
-      case PrimitiveType::Boolean: U8(bits ? 1 : 0); break;
-      case PrimitiveType::Byte: case PrimitiveType::SByte: Fixed(bits, 1); break;
-      case PrimitiveType::Int16: case PrimitiveType::UInt16: Fixed(bits, 2); break;
-      case PrimitiveType::Int32: case PrimitiveType::UInt32: case PrimitiveType::Single: Fixed(bits, 4); break;
-      case PrimitiveType::Int64: case PrimitiveType::UInt64: case PrimitiveType::Double:
-      case PrimitiveType::TimeSpan: case PrimitiveType::DateTime: Fixed(bits, 8); break;
+      case PrimitiveType::Boolean:
+        U8(bits ? 1 : 0);
+        break;
+      case PrimitiveType::Byte:
+      case PrimitiveType::SByte:
+        Fixed(bits, 1);
+        break;
+      case PrimitiveType::Int16:
+      case PrimitiveType::UInt16:
+        Fixed(bits, 2);
+        break;
+      case PrimitiveType::Int32:
+      case PrimitiveType::UInt32:
+      case PrimitiveType::Single:
+        Fixed(bits, 4);
+        break;
+      case PrimitiveType::Int64:
+      case PrimitiveType::UInt64:
+      case PrimitiveType::Double:
+      case PrimitiveType::TimeSpan:
+      case PrimitiveType::DateTime:
+        Fixed(bits, 8);
+        break;
       case PrimitiveType::Char: {
         const auto cp = static_cast<std::uint32_t>(bits);
         if (cp < 0x80) {
@@ -86,7 +104,8 @@ class StreamWriter {
         break;
       }
       default:
-        throw FormatError(std::string(where) + " has primitive type " + PrimitiveName(declared) + ", which holds no value");
+        throw FormatError(std::string(where) + " has primitive type " + PrimitiveName(declared) +
+                          ", which holds no value");
     }
   }
 

@@ -66,9 +66,8 @@ void BM_AnimatorsPerFrame(benchmark::State& state) {
     ++frame;
   }
   state.counters["animators"] = kAnimators;
-  state.counters["ns_per_animator"] =
-      benchmark::Counter(static_cast<double>(kAnimators), benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  state.counters["ns_per_animator"] = benchmark::Counter(
+      static_cast<double>(kAnimators), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AnimatorsPerFrame)->Unit(benchmark::kMicrosecond);
 

@@ -7,11 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Application.h"
 #include "engine/core/Layers.h"
@@ -24,13 +23,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Character/Character.h"
 #include "thornquill/Game/Character/CharacterComponentInfo.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Flow/GameState.h"
-#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Character/Mark.h"
+#include "thornquill/Game/Flow/Boot.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
 
 namespace {
@@ -85,9 +84,9 @@ struct World {
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     const auto steps = static_cast<std::int64_t>(rt.PhysicsStepCount() - before);
     if (steps != frames) {
-      state.SkipWithError(("frames held " + std::to_string(steps) + " physics steps for " + std::to_string(frames) +
-                           " frames")
-                              .c_str());
+      state.SkipWithError(
+          ("frames held " + std::to_string(steps) + " physics steps for " + std::to_string(frames) + " frames")
+              .c_str());
       return;
     }
     // Wall-clock microseconds, plain numbers (the frame loop above is all that was timed).
@@ -99,8 +98,8 @@ struct World {
 // The player's animal as the game spawns it, pushed forward by the stick.
 void BM_PlayerAnimalStep(benchmark::State& state) {
   World w;
-  const auto spawned = Thornquill::Game::SpawnPlayerAnimal(*w.rt.Scenes().Active(), THORNQUILL_CONTENT_DIR,
-                                                           {0.f, 0.f, 0.f}, 0.f);
+  const auto spawned =
+      Thornquill::Game::SpawnPlayerAnimal(*w.rt.Scenes().Active(), THORNQUILL_CONTENT_DIR, {0.f, 0.f, 0.f}, 0.f);
   w.hub->player = spawned.stats;
   w.hub->playerInfo = spawned.info;
   w.rt.StepFrames(25);  // settle on the ground
@@ -131,7 +130,8 @@ void BM_CharacterControllersStep(benchmark::State& state) {
     for (int i = 0; i < kControllers; ++i) {
       auto& dog = w.rt.CreateObject("Dog" + std::to_string(i));
       dog.SetLayer("Player");
-      dog.Node().SetPosition({3.f * static_cast<float>(i % 10) - 13.5f, 0.01f, 3.f * static_cast<float>(i / 10) - 13.5f});
+      dog.Node().SetPosition(
+          {3.f * static_cast<float>(i % 10) - 13.5f, 0.01f, 3.f * static_cast<float>(i / 10) - 13.5f});
       auto& body = dog.AddComponent<engine::RigidBody>();
       body.SetConstraints(engine::BodyConstraints::FreezeRotation);
       body.SetCanSleep(false);

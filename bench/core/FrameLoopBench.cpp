@@ -31,8 +31,8 @@ void BM_FrameLoop(benchmark::State& state) {
   for (auto _ : state) rt.Frame(1.f / 60.f);
   long resumes = 0;
   for (auto* t : tickers) resumes += t->resumes;
-  state.counters["ns_per_component"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["resumes"] = static_cast<double>(resumes);
 }
 BENCHMARK(BM_FrameLoop)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -79,8 +79,10 @@ void BM_PlayerAnimalStep(benchmark::State& state) {
   std::uint64_t step = 0;
   const std::uint64_t steps0 = rt.PhysicsStepCount();
   for (auto _ : state) {
-    if (in) DrivePlayer(*in, step);
-    else body->SetVelocity({4.f, body->Velocity().y, 0.f});  // the bare body, pushed along
+    if (in)
+      DrivePlayer(*in, step);
+    else
+      body->SetVelocity({4.f, body->Velocity().y, 0.f});  // the bare body, pushed along
     rt.Frame(0.02f);
     ++step;
   }

@@ -5,19 +5,16 @@
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
-
 #include <benchmark/benchmark.h>
-
-#include "bench/support/ReferenceWorkload.h"
 
 #include <cmath>
 #include <cstring>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include <glm/vec3.hpp>
-
+#include "bench/support/ReferenceWorkload.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -175,7 +172,8 @@ void RawNavmeshBuild(benchmark::State& st) {
   for (int i = 0; i < t->header->polyCount; ++i) {
     const dtPoly& poly = t->polys[i];
     glm::vec3 c(0.f);
-    for (int k = 0; k < poly.vertCount; ++k) c += glm::vec3(t->verts[poly.verts[k] * 3], t->verts[poly.verts[k] * 3 + 1], t->verts[poly.verts[k] * 3 + 2]);
+    for (int k = 0; k < poly.vertCount; ++k)
+      c += glm::vec3(t->verts[poly.verts[k] * 3], t->verts[poly.verts[k] * 3 + 1], t->verts[poly.verts[k] * 3 + 2]);
     c /= float(poly.vertCount);
     inObstacle += Workload::Get().InObstacle(c.x, c.z, 0.f);
     above += c.y > 1.f;
@@ -319,7 +317,8 @@ void RawCrowd(benchmark::State& st) {
   ap.maxSpeed = 3.5f;
   ap.collisionQueryRange = 6;
   ap.pathOptimizationRange = 15;
-  ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
+  ap.updateFlags =
+      DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
   ap.obstacleAvoidanceType = 3;
   ap.separationWeight = 2;
   const dtNavMeshQuery* q = crowd->getNavMeshQuery();
@@ -414,7 +413,8 @@ void LayerCrowd(benchmark::State& st) {
       if (s == engine::NavAgentPath::Complete || s == engine::NavAgentPath::Partial) {
         const glm::vec3 at = a.NextPosition();
         const int nc = a.CornerCount();
-        again = DistXZ(at, a.Destination()) < 1.f || nc == 0 || (a.LastCornerIsEnd() && DistXZ(at, a.Corner(nc - 1)) < 1.f);
+        again =
+            DistXZ(at, a.Destination()) < 1.f || nc == 0 || (a.LastCornerIsEnd() && DistXZ(at, a.Corner(nc - 1)) < 1.f);
       }
       if (!again) continue;
       target(a, rngs[i]);

@@ -1,21 +1,18 @@
 // Physics workloads, each run on raw Bullet and through engine/physics in the same program,
 // so that "layer/<name>" against "<name>" is what the layer costs.
-#include <btBulletDynamicsCommon.h>
-
 #include <benchmark/benchmark.h>
-
-#include "bench/support/ReferenceWorkload.h"
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include <glm/geometric.hpp>
-#include <glm/vec3.hpp>
-
+#include "bench/support/ReferenceWorkload.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -136,11 +133,13 @@ struct RawWorld {
     }
     for (int i = 0; i < n; ++i) {
       const BodyDesc& d = w.bodies[static_cast<std::size_t>(i)];
-      btCollisionShape* s = d.shape == kBox      ? static_cast<btCollisionShape*>(new btBoxShape(btVector3(d.dims.x, d.dims.y, d.dims.z)))
-                            : d.shape == kSphere ? static_cast<btCollisionShape*>(new btSphereShape(d.dims.x))
-                                                 : static_cast<btCollisionShape*>(new btCapsuleShape(d.dims.x, d.dims.y));
+      btCollisionShape* s =
+          d.shape == kBox      ? static_cast<btCollisionShape*>(new btBoxShape(btVector3(d.dims.x, d.dims.y, d.dims.z)))
+          : d.shape == kSphere ? static_cast<btCollisionShape*>(new btSphereShape(d.dims.x))
+                               : static_cast<btCollisionShape*>(new btCapsuleShape(d.dims.x, d.dims.y));
       shapes.emplace_back(s);
-      motions.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(d.pos.x, d.pos.y, d.pos.z))));
+      motions.emplace_back(
+          new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(d.pos.x, d.pos.y, d.pos.z))));
       btVector3 inertia(0, 0, 0);
       s->calculateLocalInertia(d.mass, inertia);
       btRigidBody::btRigidBodyConstructionInfo ci(d.mass, motions.back().get(), s, inertia);
@@ -227,8 +226,10 @@ struct LayerWorld {
       auto& o = rt.CreateObject("body");
       o.SetLayer(i % 2 == 0 ? 0 : debrisLayer);
       o.Node().SetPosition(d.pos);
-      if (d.shape == kBox) o.AddComponent<BoxCollider>().SetSize(2.f * d.dims);
-      else if (d.shape == kSphere) o.AddComponent<SphereCollider>().SetRadius(d.dims.x);
+      if (d.shape == kBox)
+        o.AddComponent<BoxCollider>().SetSize(2.f * d.dims);
+      else if (d.shape == kSphere)
+        o.AddComponent<SphereCollider>().SetRadius(d.dims.x);
       else {
         auto& c = o.AddComponent<CapsuleCollider>();
         c.SetRadius(d.dims.x);
@@ -277,8 +278,10 @@ void PhysicsStep(benchmark::State& st) {
   for (auto _ : st) {
     w.Step();
     st.PauseTiming();
-    if constexpr (std::is_same_v<World, RawWorld>) manifolds += w.Manifolds();
-    else manifolds += w.physics.GetStats().manifolds;
+    if constexpr (std::is_same_v<World, RawWorld>)
+      manifolds += w.Manifolds();
+    else
+      manifolds += w.physics.GetStats().manifolds;
     st.ResumeTiming();
   }
   st.counters["manifolds_avg"] = manifolds / static_cast<double>(st.iterations());
@@ -331,7 +334,8 @@ void RawRaycasts(benchmark::State& st) {
       w.world.rayTest(from, to, cb);
       if (cb.hasHit()) {
         ++hits;
-        if (std::find(w.buildingObjs.begin(), w.buildingObjs.end(), cb.m_collisionObject) != w.buildingObjs.end()) ++building;
+        if (std::find(w.buildingObjs.begin(), w.buildingObjs.end(), cb.m_collisionObject) != w.buildingObjs.end())
+          ++building;
         if (!cb.m_collisionObject->isStaticObject()) ++dynamic;
       }
     }
@@ -345,7 +349,8 @@ void RawRaycasts(benchmark::State& st) {
 void LayerRaycasts(benchmark::State& st) {
   LayerWorld& w = LayerQueryWorld();
   const auto rays = Points(4000, 500);
-  const std::uint32_t mask = engine::Layers::Bit(w.groundLayer) | engine::Layers::Bit(w.buildingLayer) | engine::Layers::Bit(0);
+  const std::uint32_t mask =
+      engine::Layers::Bit(w.groundLayer) | engine::Layers::Bit(w.buildingLayer) | engine::Layers::Bit(0);
   int hits = 0, building = 0, dynamic = 0;
   for (auto _ : st) {
     hits = building = dynamic = 0;
@@ -368,8 +373,8 @@ struct CountContacts : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* query;
   std::vector<const btCollisionObject*> seen;
   int points = 0;
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b, int,
-                           int) override {
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
     if (cp.getDistance() > 0) return 0;
     ++points;
     const btCollisionObject* o = a->getCollisionObject() == query ? b->getCollisionObject() : a->getCollisionObject();
@@ -417,10 +422,26 @@ void LayerOverlaps(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(PhysicsStep, RawWorld)->Name("physics_step")->Arg(250)->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(PhysicsStep, LayerWorld)->Name("layer/physics_step")->Arg(250)->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(PhysicsStep, RawWorld)->Name("physics_step")->Arg(1000)->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(PhysicsStep, LayerWorld)->Name("layer/physics_step")->Arg(1000)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(PhysicsStep, RawWorld)
+    ->Name("physics_step")
+    ->Arg(250)
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(PhysicsStep, LayerWorld)
+    ->Name("layer/physics_step")
+    ->Arg(250)
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(PhysicsStep, RawWorld)
+    ->Name("physics_step")
+    ->Arg(1000)
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(PhysicsStep, LayerWorld)
+    ->Name("layer/physics_step")
+    ->Arg(1000)
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawRaycasts)->Name("raycasts/500")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LayerRaycasts)->Name("layer/raycasts/500")->Unit(benchmark::kMicrosecond);
 BENCHMARK(RawOverlaps)->Name("sphere_overlap/200")->Unit(benchmark::kMicrosecond);

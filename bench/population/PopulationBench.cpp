@@ -1,8 +1,8 @@
 // The whole town's CPU cost per frame with a crowd around the player: game logic, physics
 // and navigation of 60 animals, 40 people and 20 cars (and 2× and 4× those, in the same
 // ring or spread wider), on the null renderer. People and cars take the path nodes nearest
-// the player, so a larger crowd of them always spreads along the paths. The spawners are stopped so the crowd stays the size asked for; the player's
-// animal cannot faint, so the animals keep fighting it.
+// the player, so a larger crowd of them always spreads along the paths. The spawners are stopped so the crowd stays the
+// size asked for; the player's animal cannot faint, so the animals keep fighting it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,11 +21,11 @@
 #include "engine/render/Renderer.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
 #include "thornquill/Game/Flow/Boot.h"
-#include "thornquill/Game/Paths/Car.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Paths/Human.h"
 #include "thornquill/Game/Paths/Point.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
 
 namespace {
@@ -90,7 +90,8 @@ void BM_TownFrame(benchmark::State& state) {
       ++placedAnimals;
     }
   }
-  auto placeWalkers = [&](const char* network, const std::vector<std::string>& names, std::size_t count, float spacing) {
+  auto placeWalkers = [&](const char* network, const std::vector<std::string>& names, std::size_t count,
+                          float spacing) {
     std::size_t placed = 0;
     engine::SceneObject* net = scene.Find(network);
     if (!net) return placed;

@@ -50,15 +50,15 @@ Town BuildTown(Runtime& rt, bool merge) {
     ++t.staticCount;
   };
   SceneObject& ground = world.CreateChild("Ground");
-  ground.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(320, 320)),
-                                    Material::Make({0.35f, 0.6f, 0.3f, 1}))
+  ground
+      .AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(320, 320)),
+                                  Material::Make({0.35f, 0.6f, 0.3f, 1}))
       .isStatic = true;
   const std::vector<glm::vec2> outline = {{-4, -3}, {4, -3}, {4, 1}, {0, 1}, {0, 3}, {-4, 3}};
-  const MeshPtr meshes[] = {std::make_shared<Mesh>(shapes::Extrusion(outline, 4.f)),
-                            std::make_shared<Mesh>(shapes::Box({1.f, 1.f, 1.f})),
-                            std::make_shared<Mesh>(shapes::Cylinder(0.2f, 2.f, 6)),
-                            std::make_shared<Mesh>(shapes::Sphere(1.3f, 7, 5)),
-                            std::make_shared<Mesh>(shapes::Box({2.f, 0.8f, 0.1f}))};
+  const MeshPtr meshes[] = {
+      std::make_shared<Mesh>(shapes::Extrusion(outline, 4.f)), std::make_shared<Mesh>(shapes::Box({1.f, 1.f, 1.f})),
+      std::make_shared<Mesh>(shapes::Cylinder(0.2f, 2.f, 6)), std::make_shared<Mesh>(shapes::Sphere(1.3f, 7, 5)),
+      std::make_shared<Mesh>(shapes::Box({2.f, 0.8f, 0.1f}))};
   std::vector<MaterialPtr> mats;
   for (int i = 0; i < 8; ++i)
     mats.push_back(Material::Make({0.3f + 0.08f * static_cast<float>(i), 0.5f, 0.6f - 0.05f * static_cast<float>(i), 1},
@@ -69,7 +69,8 @@ Town BuildTown(Runtime& rt, bool merge) {
     const float x = -150.f + spacing * (static_cast<float>(i % side) + 0.5f);
     const float z = -150.f + spacing * (static_cast<float>(i / side) + 0.5f);
     const int kind = i % 5;
-    add(meshes[kind], mats[static_cast<std::size_t>(i % 8)], {x, kind == 3 ? 2.5f : 0.f, z}, static_cast<float>(i % 4) * 90.f);
+    add(meshes[kind], mats[static_cast<std::size_t>(i % 8)], {x, kind == 3 ? 2.5f : 0.f, z},
+        static_cast<float>(i % 4) * 90.f);
   }
   if (merge) CombineStatic(world);
   for (int a = 0; a < kAnimals; ++a) {
@@ -127,8 +128,8 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
     time += 1.f / 60.f;
     for (std::size_t i = 0; i < town.animals.size(); ++i) {
       const float a = time + static_cast<float>(i);
-      town.animals[i]->Node().SetPosition({-20.f + static_cast<float>(i % 10) * 4.f + std::cos(a),
-                                           0.f, 10.f + static_cast<float>(i / 10) * 4.f + std::sin(a)});
+      town.animals[i]->Node().SetPosition({-20.f + static_cast<float>(i % 10) * 4.f + std::cos(a), 0.f,
+                                           10.f + static_cast<float>(i / 10) * 4.f + std::sin(a)});
     }
     rt.Frame(1.f / 60.f);
     rendererMs += r.Stats().cpuRenderMs;

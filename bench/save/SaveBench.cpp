@@ -86,7 +86,8 @@ struct GameWithLargeAssets {
     }
     for (int i = 0; i < 100; ++i) assets.levelData.levels.push_back(std::make_unique<Data::Levels::Level>());
     assets.homeData.improvements.resize(10);
-    for (int i = 0; i < 50; ++i) assets.achievementData.achievements.push_back(std::make_unique<Data::Achievement::Achievement>());
+    for (int i = 0; i < 50; ++i)
+      assets.achievementData.achievements.push_back(std::make_unique<Data::Achievement::Achievement>());
     auto& obj = rt.CreateObject("GameData");
     auto& hub = obj.AddComponent<Data::GameData>();
     assets.AttachTo(hub);
@@ -142,10 +143,9 @@ int main(int argc, char** argv) {
 #ifdef THORNQUILL_SAVE_PEER
   const fs::path dir = BenchFolder();
   const fs::path values = dir / "large.txt";
-  {
-    std::ofstream(values) << save_peer::PeerText(LargeRecords());
-  }
-  const auto r = save_peer::RunPeer(THORNQUILL_MONO, THORNQUILL_SAVE_PEER, {"bench", values.string(), "20000"}, "", dir);
+  { std::ofstream(values) << save_peer::PeerText(LargeRecords()); }
+  const auto r =
+      save_peer::RunPeer(THORNQUILL_MONO, THORNQUILL_SAVE_PEER, {"bench", values.string(), "20000"}, "", dir);
   double bfSave = 0, bfLoad = 0, bfBytes = 0;
   std::istringstream in(r.out);
   for (std::string key; in >> key;) {
@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
   } else {
     const double save = reporter.microseconds["BM_SaveInMemory"];
     const double load = reporter.microseconds["BM_LoadInMemory"];
-    std::printf("\nBinaryFormatter (Mono), same values, %.0f bytes: save %.2f us, load %.2f us\n", bfBytes, bfSave, bfLoad);
+    std::printf("\nBinaryFormatter (Mono), same values, %.0f bytes: save %.2f us, load %.2f us\n", bfBytes, bfSave,
+                bfLoad);
     if (save > 0) std::printf("in memory, ours: save %.2f us (%.1fx faster)", save, bfSave / save);
     if (load > 0) std::printf(", load %.2f us (%.1fx faster)\n", load, bfLoad / load);
   }

@@ -3,10 +3,9 @@
 // random number draw (a float in [lo, hi) from mt19937's top 24 bits, so every platform
 // draws the same numbers) and the ground mesh (41 × 41 vertices on a 5 m grid from -100 to
 // 100, two triangles a quad, wound so the normal points up).
+#include <glm/vec3.hpp>
 #include <random>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 namespace bench_support {
 

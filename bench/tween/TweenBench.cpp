@@ -24,9 +24,8 @@ void BM_NodeScaleTweens(benchmark::State& state) {
   rt.StepFrames(2);
   for (auto _ : state) rt.Frame(1.f / 60.f);
   state.counters["tweens"] = static_cast<double>(tw.ActiveCount());
-  state.counters["ns_per_tween"] =
-      benchmark::Counter(static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  state.counters["ns_per_tween"] = benchmark::Counter(
+      static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NodeScaleTweens)->Unit(benchmark::kMicrosecond);
 
@@ -46,9 +45,8 @@ void BM_ColorTweens(benchmark::State& state) {
   for (auto _ : state) rt.Frame(1.f / 60.f);
   benchmark::DoNotOptimize(colours.data());
   state.counters["tweens"] = static_cast<double>(tw.ActiveCount());
-  state.counters["ns_per_tween"] =
-      benchmark::Counter(static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  state.counters["ns_per_tween"] = benchmark::Counter(
+      static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ColorTweens)->Unit(benchmark::kMicrosecond);
 
@@ -58,8 +56,9 @@ void BM_ShortTweenChurn(benchmark::State& state) {
   auto& tw = engine::Tweens::Get();
   std::vector<float> values(kTweens, 0.f);
   std::function<void(int)> start = [&](int i) {
-    tw.Value(0.f, 1.f, 0.1f, [&values, i](float v) { values[static_cast<std::size_t>(i)] = v; })
-        .OnComplete([&start, i] { start(i); });
+    tw.Value(0.f, 1.f, 0.1f, [&values, i](float v) {
+        values[static_cast<std::size_t>(i)] = v;
+      }).OnComplete([&start, i] { start(i); });
   };
   for (int i = 0; i < kTweens; ++i) start(i);
   rt.StepFrames(2);

@@ -3,11 +3,11 @@
 // time) and at 1280 × 720 through OpenGL on this machine's software rasterizer.
 #include <benchmark/benchmark.h>
 
+#include "engine/core/Application.h"
+#include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Renderer.h"
-#include "engine/core/Application.h"
-#include "engine/core/PrefsStore.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 

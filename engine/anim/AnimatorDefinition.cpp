@@ -1,12 +1,12 @@
 #include "engine/anim/AnimatorDefinition.h"
 
+#include <spdlog/fmt/fmt.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
-#include <spdlog/fmt/fmt.h>
+#include <stdexcept>
 
 namespace engine {
 
@@ -21,10 +21,14 @@ int AnimNameId(std::string_view name) {
 
 const char* AnimParamKindName(AnimParamKind k) {
   switch (k) {
-    case AnimParamKind::Float: return "float";
-    case AnimParamKind::Int: return "int";
-    case AnimParamKind::Bool: return "bool";
-    case AnimParamKind::Trigger: return "trigger";
+    case AnimParamKind::Float:
+      return "float";
+    case AnimParamKind::Int:
+      return "int";
+    case AnimParamKind::Bool:
+      return "bool";
+    case AnimParamKind::Trigger:
+      return "trigger";
   }
   return "?";
 }
@@ -33,12 +37,16 @@ namespace {
 
 bool Fits(AnimCompare c, AnimParamKind k) {
   switch (c) {
-    case AnimCompare::True: return k == AnimParamKind::Bool || k == AnimParamKind::Trigger;
-    case AnimCompare::False: return k == AnimParamKind::Bool;
+    case AnimCompare::True:
+      return k == AnimParamKind::Bool || k == AnimParamKind::Trigger;
+    case AnimCompare::False:
+      return k == AnimParamKind::Bool;
     case AnimCompare::Greater:
-    case AnimCompare::Less: return k == AnimParamKind::Float || k == AnimParamKind::Int;
+    case AnimCompare::Less:
+      return k == AnimParamKind::Float || k == AnimParamKind::Int;
     case AnimCompare::Equal:
-    case AnimCompare::NotEqual: return k == AnimParamKind::Int;
+    case AnimCompare::NotEqual:
+      return k == AnimParamKind::Int;
   }
   return false;
 }
@@ -116,7 +124,8 @@ std::vector<AnimatorDefinition::Problem> AnimatorDefinition::Resolve(AnimatorDef
     if (std::any_of(d.paramById_.begin(), d.paramById_.end(), [&](auto& e) { return e.first == p.id; }))
       add(at + ".name", fmt::format("parameter \"{}\" is defined twice (or its id collides with another)", p.name));
     d.paramById_.emplace_back(p.id, static_cast<int>(i));
-    if (!std::isfinite(p.defaultValue)) add(at + ".default", fmt::format("parameter \"{}\" has a non-finite default", p.name));
+    if (!std::isfinite(p.defaultValue))
+      add(at + ".default", fmt::format("parameter \"{}\" has a non-finite default", p.name));
   }
   std::sort(d.paramById_.begin(), d.paramById_.end());
 
@@ -153,7 +162,8 @@ std::vector<AnimatorDefinition::Problem> AnimatorDefinition::Resolve(AnimatorDef
     const std::string at = fmt::format("transitions[{}]", i);
     const std::string arrow = fmt::format("\"{}\" -> \"{}\"", t.fromName, t.toName);
     t.from = t.fromName == kAnyState ? -1 : d.StateIndex(AnimNameId(t.fromName));
-    if (t.fromName != kAnyState && t.from < 0) add(at + ".from", fmt::format("unknown source state \"{}\"", t.fromName));
+    if (t.fromName != kAnyState && t.from < 0)
+      add(at + ".from", fmt::format("unknown source state \"{}\"", t.fromName));
     t.to = d.StateIndex(AnimNameId(t.toName));
     if (t.to < 0) add(at + ".to", fmt::format("unknown target state \"{}\"", t.toName));
     if (t.authored.empty() && t.exitTime < 0.f)
@@ -199,7 +209,8 @@ std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::Compile(AnimatorDe
 }
 
 AnimatorFileError::AnimatorFileError(std::string file, std::string field, const std::string& problem)
-    : std::invalid_argument(field.empty() ? fmt::format("{}: {}", file, problem) : fmt::format("{}: {}: {}", file, field, problem)),
+    : std::invalid_argument(field.empty() ? fmt::format("{}: {}", file, problem)
+                                          : fmt::format("{}: {}: {}", file, field, problem)),
       file_(std::move(file)),
       field_(std::move(field)) {}
 
@@ -213,9 +224,13 @@ struct At {
   std::string_view source;
   std::string path;
 
-  At operator/(std::string_view key) const { return {source, path.empty() ? std::string(key) : path + "." + std::string(key)}; }
+  At operator/(std::string_view key) const {
+    return {source, path.empty() ? std::string(key) : path + "." + std::string(key)};
+  }
   At Item(std::size_t i) const { return {source, fmt::format("{}[{}]", path, i)}; }
-  [[noreturn]] void Fail(const std::string& problem) const { throw AnimatorFileError(std::string(source), path, problem); }
+  [[noreturn]] void Fail(const std::string& problem) const {
+    throw AnimatorFileError(std::string(source), path, problem);
+  }
 };
 
 const json& Need(const json& j, const char* key, const At& at) {
@@ -261,7 +276,7 @@ const json& Object(const json& j, const At& at) {
 }  // namespace
 
 std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::FromJson(const nlohmann::json& j,
-                                                                        std::string_view source) {
+                                                                       std::string_view source) {
   const At top{source, ""};
   if (!j.is_object()) top.Fail("an animator definition must be a JSON object");
   AnimatorDefinition d(j.contains("name") ? NeedString(j, "name", top) : std::string(source));
@@ -308,23 +323,31 @@ std::shared_ptr<const AnimatorDefinition> AnimatorDefinition::FromJson(const nlo
       AnimCondition ac;
       ac.parameter = NeedString(c, "param", cat);
       const std::string op = NeedString(c, "op", cat);
-      if (op == "true") ac.compare = AnimCompare::True;
-      else if (op == "false") ac.compare = AnimCompare::False;
-      else if (op == ">") ac.compare = AnimCompare::Greater;
-      else if (op == "<") ac.compare = AnimCompare::Less;
-      else if (op == "==") ac.compare = AnimCompare::Equal;
-      else if (op == "!=") ac.compare = AnimCompare::NotEqual;
-      else (cat / "op").Fail(fmt::format("operator \"{}\" is not one of true, false, >, <, ==, !=", op));
+      if (op == "true")
+        ac.compare = AnimCompare::True;
+      else if (op == "false")
+        ac.compare = AnimCompare::False;
+      else if (op == ">")
+        ac.compare = AnimCompare::Greater;
+      else if (op == "<")
+        ac.compare = AnimCompare::Less;
+      else if (op == "==")
+        ac.compare = AnimCompare::Equal;
+      else if (op == "!=")
+        ac.compare = AnimCompare::NotEqual;
+      else
+        (cat / "op").Fail(fmt::format("operator \"{}\" is not one of true, false, >, <, ==, !=", op));
       ac.threshold = OptNumber(c, "value", 0.f, cat);
       conds.push_back(std::move(ac));
     }
-    d.Transition(NeedString(t, "from", at), NeedString(t, "to", at), std::move(conds), OptNumber(t, "exitTime", -1.f, at),
-                 OptNumber(t, "blend", 0.f, at), OptBool(t, "toSelf", false, at));
+    d.Transition(NeedString(t, "from", at), NeedString(t, "to", at), std::move(conds),
+                 OptNumber(t, "exitTime", -1.f, at), OptNumber(t, "blend", 0.f, at), OptBool(t, "toSelf", false, at));
   }
   const std::vector<Problem> problems = Resolve(d);
   if (!problems.empty()) {
     std::string text = problems.front().text;
-    if (problems.size() > 1) text += fmt::format(" (and {} more problem{})", problems.size() - 1, problems.size() > 2 ? "s" : "");
+    if (problems.size() > 1)
+      text += fmt::format(" (and {} more problem{})", problems.size() - 1, problems.size() > 2 ? "s" : "");
     throw AnimatorFileError(std::string(source), problems.front().field, text);
   }
   return std::make_shared<const AnimatorDefinition>(std::move(d));

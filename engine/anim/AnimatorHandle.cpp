@@ -46,14 +46,15 @@ int AnimatorHandle::Resolve(int id, AnimParamKind kind, bool forWrite) const {
   const int i = def_->ParameterIndex(id);
   if (i < 0) {
     if (forWrite && FirstWarning(def_.get(), id, kind))
-      Log::Warning("Animator \"{}\" has no parameter with id {} (a {} was set)", def_->Name(), id, AnimParamKindName(kind));
+      Log::Warning("Animator \"{}\" has no parameter with id {} (a {} was set)", def_->Name(), id,
+                   AnimParamKindName(kind));
     return -1;
   }
   const auto& p = def_->Parameters()[static_cast<std::size_t>(i)];
   if (p.kind != kind) {
     if (FirstWarning(def_.get(), id, kind))
-      Log::Warning("Animator \"{}\": parameter \"{}\" is a {}, not a {}", def_->Name(), p.name, AnimParamKindName(p.kind),
-                   AnimParamKindName(kind));
+      Log::Warning("Animator \"{}\": parameter \"{}\" is a {}, not a {}", def_->Name(), p.name,
+                   AnimParamKindName(p.kind), AnimParamKindName(kind));
     return -1;
   }
   return i;
@@ -159,12 +160,18 @@ bool AnimatorHandle::Holds(const AnimatorDefinition::ConditionInfo& c) const {
   const AnimParamKind kind = def_->Parameters()[static_cast<std::size_t>(c.parameter)].kind;
   const float num = kind == AnimParamKind::Int ? static_cast<float>(v.i) : v.f;
   switch (c.compare) {
-    case AnimCompare::True: return v.b;
-    case AnimCompare::False: return !v.b;
-    case AnimCompare::Greater: return num > c.threshold;
-    case AnimCompare::Less: return num < c.threshold;
-    case AnimCompare::Equal: return v.i == static_cast<int>(c.threshold);
-    case AnimCompare::NotEqual: return v.i != static_cast<int>(c.threshold);
+    case AnimCompare::True:
+      return v.b;
+    case AnimCompare::False:
+      return !v.b;
+    case AnimCompare::Greater:
+      return num > c.threshold;
+    case AnimCompare::Less:
+      return num < c.threshold;
+    case AnimCompare::Equal:
+      return v.i == static_cast<int>(c.threshold);
+    case AnimCompare::NotEqual:
+      return v.i != static_cast<int>(c.threshold);
   }
   return false;
 }

@@ -12,8 +12,10 @@
 namespace engine::audio {
 
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples)
-    : name_(std::move(name)), sampleRate_(sampleRate > 0 ? sampleRate : synth::kSampleRate),
-      channels_(channels == 2 ? 2 : 1), samples_(std::move(samples)) {
+    : name_(std::move(name)),
+      sampleRate_(sampleRate > 0 ? sampleRate : synth::kSampleRate),
+      channels_(channels == 2 ? 2 : 1),
+      samples_(std::move(samples)) {
   samples_.resize(samples_.size() - samples_.size() % static_cast<std::size_t>(channels_));
 }
 
@@ -69,7 +71,8 @@ ClipRef NoiseBurst(std::string name, float seconds, float amplitude, std::uint32
 }
 
 ClipRef Silence(std::string name, float seconds, int sampleRate) {
-  return std::make_shared<AudioClip>(std::move(name), sampleRate, 1, std::vector<float>(FramesFor(seconds, sampleRate)));
+  return std::make_shared<AudioClip>(std::move(name), sampleRate, 1,
+                                     std::vector<float>(FramesFor(seconds, sampleRate)));
 }
 
 }  // namespace synth

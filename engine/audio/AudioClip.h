@@ -43,7 +43,8 @@ constexpr int kSampleRate = 44100;
 // A sine tone with short fades at both ends (no clicks).
 ClipRef Tone(std::string name, float frequencyHz, float seconds, float amplitude = 0.5f, int sampleRate = kSampleRate);
 // A sine whose frequency glides from f0 to f1.
-ClipRef Sweep(std::string name, float f0, float f1, float seconds, float amplitude = 0.5f, int sampleRate = kSampleRate);
+ClipRef Sweep(std::string name, float f0, float f1, float seconds, float amplitude = 0.5f,
+              int sampleRate = kSampleRate);
 // White noise that decays to silence (a hit, a splash).
 ClipRef NoiseBurst(std::string name, float seconds, float amplitude = 0.5f, std::uint32_t seed = 1,
                    int sampleRate = kSampleRate);

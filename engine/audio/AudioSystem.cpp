@@ -72,7 +72,8 @@ std::uint64_t AudioSystem::StartVoice(const ClipRef& clip, float volume, float p
 }
 
 int AudioSystem::CountPlays(std::string_view clip) const {
-  return static_cast<int>(std::count_if(plays_.begin(), plays_.end(), [&](const PlayRecord& r) { return r.clip == clip; }));
+  return static_cast<int>(
+      std::count_if(plays_.begin(), plays_.end(), [&](const PlayRecord& r) { return r.clip == clip; }));
 }
 
 float AudioSystem::LastMixPeak() const {

@@ -36,7 +36,7 @@ struct PlayRecord {
   float groupVolume;
   bool loop;
   bool oneShot;
-  std::string source;  // the source's object name ("" for a voice without a source)
+  std::string source;   // the source's object name ("" for a voice without a source)
   std::uint64_t frame;  // engine frame number
 };
 

@@ -140,7 +140,8 @@ void Mixer::Mix(float* out, int frames) {
       v.position += step;
     }
   }
-  std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->FrameCount()); });
+  std::erase_if(voices_,
+                [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->FrameCount()); });
   for (std::size_t i = 0; i < total; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
 }
 

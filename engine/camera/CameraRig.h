@@ -4,7 +4,6 @@
 // ray-cast callback (the physics world's ray cast, usually), so this module does not depend
 // on physics. Both move their own object's node in OnAfterFrame, after everything else moved.
 #include <functional>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -50,12 +49,12 @@ class LookSettings : public RuntimeService {
 class FollowCamera : public SceneComponent {
  public:
   Ref<SceneObject> target;
-  float distance = 4.5f;      // behind the pivot
-  float height = 1.2f;        // of the pivot above the target's origin
-  float pitch = 14.f;         // degrees, looking down
+  float distance = 4.5f;        // behind the pivot
+  float height = 1.2f;          // of the pivot above the target's origin
+  float pitch = 14.f;           // degrees, looking down
   float followSharpness = 8.f;  // how quickly the yaw swings behind the target (1/s)
-  float wallMargin = 0.25f;   // kept between the camera and a wall
-  float returnSpeed = 4.f;    // metres per second the boom grows back after a wall
+  float wallMargin = 0.25f;     // kept between the camera and a wall
+  float returnSpeed = 4.f;      // metres per second the boom grows back after a wall
   RayCastFn rayCast;
 
   float Yaw() const { return yaw_; }
@@ -82,9 +81,9 @@ class OrbitCamera : public SceneComponent {
   float height = 1.2f;
   float minPitch = -25.f;
   float maxPitch = 80.f;
-  float dragDegreesPerPixel = 0.25f;  // mouse and touch drags
-  float stickDegreesPerSecond = 150.f; // right stick at full deflection
-  float zoomStep = 0.8f;              // metres per zoom step
+  float dragDegreesPerPixel = 0.25f;    // mouse and touch drags
+  float stickDegreesPerSecond = 150.f;  // right stick at full deflection
+  float zoomStep = 0.8f;                // metres per zoom step
   float wallMargin = 0.25f;
   RayCastFn rayCast;
 

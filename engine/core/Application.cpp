@@ -59,7 +59,10 @@ bool SpawnXdgOpen(const std::string& url) {
   // Never wait for the browser; earlier launchers that have finished are reaped here.
   static std::vector<pid_t> children;
   children.push_back(pid);
-  std::erase_if(children, [](pid_t p) { int st = 0; return waitpid(p, &st, WNOHANG) != 0; });
+  std::erase_if(children, [](pid_t p) {
+    int st = 0;
+    return waitpid(p, &st, WNOHANG) != 0;
+  });
   return true;
 }
 

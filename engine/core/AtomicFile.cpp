@@ -23,7 +23,8 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<cons
   const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::create_directories(dir, ec);
   std::random_device rd;
-  const fs::path tmp = dir / (path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+  const fs::path tmp =
+      dir / (path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return {false, Errno("cannot create a temporary file for", path)};
   std::size_t off = 0;
@@ -64,7 +65,8 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<cons
 }
 
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view text) {
-  return WriteFileAtomically(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return WriteFileAtomically(
+      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string* error) {
@@ -83,7 +85,8 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
   if (::fstat(fd, &st) != 0) return fail(Errno("cannot read", path));
   if (S_ISDIR(st.st_mode)) return fail("cannot read " + path.string() + ": it is a folder, not a file");
   if (!S_ISREG(st.st_mode)) return fail("cannot read " + path.string() + ": it is not a regular file");
-  const std::string tooBig = "cannot read " + path.string() + ": it is larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB";
+  const std::string tooBig =
+      "cannot read " + path.string() + ": it is larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB";
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadBytes) return fail(tooBig);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -146,7 +149,8 @@ std::filesystem::path MoveFileAside(const std::filesystem::path& file, std::stri
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
   std::error_code ec;
   fs::path target = file.string() + ".unreadable-" + stamp;
-  for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) target = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n)
+    target = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
   fs::rename(file, target, ec);
   if (ec) {
     if (error) *error = ec.message();

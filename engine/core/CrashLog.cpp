@@ -26,12 +26,18 @@ alignas(16) char g_altStack[64 * 1024];
 
 const char* SignalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGABRT: return "SIGABRT (aborted)";
-    case SIGFPE: return "SIGFPE (arithmetic error)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    default: return "unknown";
+    case SIGSEGV:
+      return "SIGSEGV (invalid memory access)";
+    case SIGABRT:
+      return "SIGABRT (aborted)";
+    case SIGFPE:
+      return "SIGFPE (arithmetic error)";
+    case SIGILL:
+      return "SIGILL (illegal instruction)";
+    case SIGBUS:
+      return "SIGBUS (bus error)";
+    default:
+      return "unknown";
   }
 }
 
@@ -84,7 +90,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
     Put(STDERR_FILENO, "\n");
   }
   // Die of the same signal as without the handler, so the parent sees what happened.
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
@@ -120,7 +126,7 @@ void CrashLog::Install(const std::filesystem::path& logFile) {
     sigaltstack(&alt, nullptr);
   }
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_sigaction = OnFatalSignal;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);

@@ -108,9 +108,7 @@ class EventList {
     dirty_ = false;
   }
 
-  static std::uint64_t NextTokenId() {
-    return detail::nextEventTokenId.fetch_add(1, std::memory_order_relaxed);
-  }
+  static std::uint64_t NextTokenId() { return detail::nextEventTokenId.fetch_add(1, std::memory_order_relaxed); }
 
   std::vector<Entry> entries_;
   int depth_ = 0;

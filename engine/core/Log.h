@@ -2,14 +2,14 @@
 // The engine's log: every diagnostic of the engine and the game goes through here.
 // Backed by spdlog; tests can listen to what is logged through a LogCapture. Lines go to the
 // console (stderr) and, once OpenFile was called, to a rotating log file too.
+#include <spdlog/fmt/fmt.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <spdlog/fmt/fmt.h>
 
 namespace engine {
 
@@ -20,13 +20,21 @@ class Log {
   static void Write(LogLevel level, std::string_view message);
 
   template <class... A>
-  static void Debug(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...)); }
+  static void Debug(fmt::format_string<A...> f, A&&... a) {
+    Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
-  static void Info(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+  static void Info(fmt::format_string<A...> f, A&&... a) {
+    Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
-  static void Warning(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...)); }
+  static void Warning(fmt::format_string<A...> f, A&&... a) {
+    Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
-  static void Error(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
+  static void Error(fmt::format_string<A...> f, A&&... a) {
+    Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
+  }
 
   // Lowest level that reaches the console (the listeners get everything).
   static void SetConsoleLevel(LogLevel level);

@@ -2,10 +2,9 @@
 // Small numeric helpers that the engine and the game share: finiteness checks for values
 // that come from input, content or physics, angle wrapping, and 2π.
 #include <cmath>
-#include <numbers>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <numbers>
 
 namespace engine::math {
 

@@ -66,9 +66,12 @@ void PrefsStore::EnsureLoaded() {
 void PrefsStore::Persist() {
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [key, v] : S().values) {
-    if (auto* i = std::get_if<int>(&v)) doc[key] = {{"i", *i}};
-    else if (auto* f = std::get_if<float>(&v)) doc[key] = {{"f", *f}};
-    else doc[key] = {{"s", std::get<std::string>(v)}};
+    if (auto* i = std::get_if<int>(&v))
+      doc[key] = {{"i", *i}};
+    else if (auto* f = std::get_if<float>(&v))
+      doc[key] = {{"f", *f}};
+    else
+      doc[key] = {{"s", std::get<std::string>(v)}};
   }
   auto& s = S();
   const auto path = FilePath();

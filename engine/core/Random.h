@@ -3,7 +3,6 @@
 // platform. The process-wide generator is what game code uses; make your own Rng where a
 // separate stream is needed.
 #include <cstdint>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 

@@ -50,8 +50,8 @@ class Ref {
   Ref(T* p, std::shared_ptr<Lifetime> life) : ptr_(p), life_(std::move(life)) {}
 
   template <class U>
-    requires(std::convertible_to<U*, T*> && !std::same_as<U, T>)
-  Ref(const Ref<U>& o) : ptr_(o.Raw()), life_(o.LifetimeHandle()) {}
+  requires(std::convertible_to<U*, T*> && !std::same_as<U, T>) Ref(const Ref<U>& o)
+      : ptr_(o.Raw()), life_(o.LifetimeHandle()) {}
 
   T* Get() const { return (ptr_ && (!life_ || life_->alive)) ? ptr_ : nullptr; }
   explicit operator bool() const { return Get() != nullptr; }

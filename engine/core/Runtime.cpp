@@ -59,7 +59,9 @@ SceneObject& Runtime::CreateObject(std::string name) {
   return s->CreateObject(std::move(name));
 }
 
-void Runtime::RegisterPrefab(std::string name, PrefabFactory factory) { prefabs_[std::move(name)] = std::move(factory); }
+void Runtime::RegisterPrefab(std::string name, PrefabFactory factory) {
+  prefabs_[std::move(name)] = std::move(factory);
+}
 
 bool Runtime::HasPrefab(std::string_view name) const { return prefabs_.count(std::string(name)) != 0; }
 
@@ -183,9 +185,15 @@ void Runtime::RunList(List list) {
     SceneComponent* c = v[i];
     if (!c) continue;
     switch (list) {
-      case kPhysics: c->OnPhysicsStep(); break;
-      case kFrame: c->OnFrame(); break;
-      case kAfterFrame: c->OnAfterFrame(); break;
+      case kPhysics:
+        c->OnPhysicsStep();
+        break;
+      case kFrame:
+        c->OnFrame();
+        break;
+      case kAfterFrame:
+        c->OnAfterFrame();
+        break;
     }
     // The call may have destroyed or disabled it (then its slot is already empty).
     if (v[i] == c && !(c->wants_ & bit)) {

@@ -14,15 +14,14 @@
 //   render        services' OnRender
 //   end           objects and components destroyed during the frame are destroyed now
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"

@@ -224,8 +224,10 @@ void SceneManager::Update() {
   auto ops = pending_;
   for (auto& op : ops) {
     if (op->unload_) {
-      if (Get(op->sceneName_)) DestroyScene(*Get(op->sceneName_));
-      else Log::Warning("Scene '{}' cannot be unloaded: it is not loaded", op->sceneName_);
+      if (Get(op->sceneName_))
+        DestroyScene(*Get(op->sceneName_));
+      else
+        Log::Warning("Scene '{}' cannot be unloaded: it is not loaded", op->sceneName_);
       op->done_ = true;
       std::erase(pending_, op);
       op->Completed.Invoke();

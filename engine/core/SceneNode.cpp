@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
@@ -200,7 +199,8 @@ void SceneNode::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
   if (len < 1e-6f) return;
   f /= len;
   glm::vec3 up = worldUp;
-  if (std::abs(glm::dot(f, glm::normalize(up))) > 0.9999f) up = std::abs(f.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+  if (std::abs(glm::dot(f, glm::normalize(up))) > 0.9999f)
+    up = std::abs(f.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
   const glm::vec3 r = glm::normalize(glm::cross(up, f));
   const glm::vec3 u = glm::cross(f, r);
   glm::mat3 m(r, u, f);  // columns: right, up, forward
@@ -220,7 +220,9 @@ void SceneNode::Rotate(const glm::vec3& eulerDegrees, bool inWorld) {
 }
 
 glm::vec3 SceneNode::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.f)); }
-glm::vec3 SceneNode::InverseTransformPoint(const glm::vec3& p) const { return glm::vec3(WorldToLocal() * glm::vec4(p, 1.f)); }
+glm::vec3 SceneNode::InverseTransformPoint(const glm::vec3& p) const {
+  return glm::vec3(WorldToLocal() * glm::vec4(p, 1.f));
+}
 glm::vec3 SceneNode::TransformDirection(const glm::vec3& d) const { return Rotation() * d; }
 glm::vec3 SceneNode::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(Rotation()) * d; }
 

@@ -3,12 +3,11 @@
 // Conventions: Y is up, metres; local forward is +Z, right is +X, up is +Y (a right-handed
 // frame in which a positive turn about Y swings forward toward right, like a compass).
 // Angles given as Euler angles are in degrees, applied roll (Z), then pitch (X), then yaw (Y).
-#include <string_view>
-#include <vector>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 

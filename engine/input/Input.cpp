@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
-
 #include <glm/geometric.hpp>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/PrefsStore.h"
@@ -260,7 +259,9 @@ bool Input::ButtonReleased(std::string_view name) const {
   return it->second.frame.released;
 }
 
-bool Input::KeyHeld(Key key) const { return key != Key::None && key < Key::Count && keys_[static_cast<std::size_t>(key)].held; }
+bool Input::KeyHeld(Key key) const {
+  return key != Key::None && key < Key::Count && keys_[static_cast<std::size_t>(key)].held;
+}
 bool Input::KeyPressed(Key key) const {
   return key != Key::None && key < Key::Count && keyFrame_[static_cast<std::size_t>(key)].pressed;
 }
@@ -533,7 +534,8 @@ void Input::SettleGestures(const std::vector<PointerChange>& changes) {
   const float unit = screen_.y > 0.f ? gestures_.referenceHeight / screen_.y : 1.f;
   for (const PointerChange& c : changes) {
     if (c.pointer == kMousePointer && !gestures_.mouseGestures) continue;
-    auto it = std::find_if(tracks_.begin(), tracks_.end(), [&](const PointerTrack& t) { return t.pointer == c.pointer; });
+    auto it =
+        std::find_if(tracks_.begin(), tracks_.end(), [&](const PointerTrack& t) { return t.pointer == c.pointer; });
     switch (c.kind) {
       case PointerChange::Kind::Down:
         if (it != tracks_.end()) tracks_.erase(it);

@@ -7,10 +7,9 @@
 namespace engine::input {
 namespace {
 
-constexpr std::array<std::string_view, kKeyCount> kNames = {
-    "",
+constexpr std::array<std::string_view, kKeyCount> kNames = {"",
 #define THORNQUILL_KEY_NAME(id, name) name,
-    THORNQUILL_KEY_LIST(THORNQUILL_KEY_NAME)
+                                                            THORNQUILL_KEY_LIST(THORNQUILL_KEY_NAME)
 #undef THORNQUILL_KEY_NAME
 };
 

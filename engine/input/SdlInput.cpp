@@ -50,53 +50,103 @@ Key FromSdl(SDL_Keycode k) {
   if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Digit0) + (k - SDLK_0));
   if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_SPACE: return Key::Space;
+    case SDLK_SPACE:
+      return Key::Space;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftCtrl;
-    case SDLK_RCTRL: return Key::RightCtrl;
-    case SDLK_LALT: return Key::LeftAlt;
-    case SDLK_RALT: return Key::RightAlt;
-    default: return Key::None;
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RSHIFT:
+      return Key::RightShift;
+    case SDLK_LCTRL:
+      return Key::LeftCtrl;
+    case SDLK_RCTRL:
+      return Key::RightCtrl;
+    case SDLK_LALT:
+      return Key::LeftAlt;
+    case SDLK_RALT:
+      return Key::RightAlt;
+    default:
+      return Key::None;
   }
 }
 
 int MouseButtonIndex(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
 bool FromSdl(Uint8 b, PadButton& out) {
   switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: out = PadButton::South; return true;
-    case SDL_CONTROLLER_BUTTON_B: out = PadButton::East; return true;
-    case SDL_CONTROLLER_BUTTON_X: out = PadButton::West; return true;
-    case SDL_CONTROLLER_BUTTON_Y: out = PadButton::North; return true;
-    case SDL_CONTROLLER_BUTTON_BACK: out = PadButton::Back; return true;
-    case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = PadButton::LeftShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = PadButton::RightShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = PadButton::LeftStick; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = PadButton::RightStick; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = PadButton::DpadUp; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = PadButton::DpadDown; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DpadLeft; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DpadRight; return true;
-    default: return false;
+    case SDL_CONTROLLER_BUTTON_A:
+      out = PadButton::South;
+      return true;
+    case SDL_CONTROLLER_BUTTON_B:
+      out = PadButton::East;
+      return true;
+    case SDL_CONTROLLER_BUTTON_X:
+      out = PadButton::West;
+      return true;
+    case SDL_CONTROLLER_BUTTON_Y:
+      out = PadButton::North;
+      return true;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      out = PadButton::Back;
+      return true;
+    case SDL_CONTROLLER_BUTTON_START:
+      out = PadButton::Start;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      out = PadButton::LeftShoulder;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      out = PadButton::RightShoulder;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      out = PadButton::LeftStick;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      out = PadButton::RightStick;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      out = PadButton::DpadUp;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      out = PadButton::DpadDown;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      out = PadButton::DpadLeft;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      out = PadButton::DpadRight;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -178,13 +228,26 @@ bool Input::HandleSdlEvent(const SDL_Event& e) {
       if (slot < 0) return true;
       const float v = std::max(-1.f, static_cast<float>(e.caxis.value) / 32767.f);
       switch (e.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: PadAxisMoved(slot, PadAxis::LeftX, v); break;
-        case SDL_CONTROLLER_AXIS_LEFTY: PadAxisMoved(slot, PadAxis::LeftY, -v); break;  // SDL's y points down
-        case SDL_CONTROLLER_AXIS_RIGHTX: PadAxisMoved(slot, PadAxis::RightX, v); break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: PadAxisMoved(slot, PadAxis::RightY, -v); break;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: PadAxisMoved(slot, PadAxis::LeftTrigger, v); break;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: PadAxisMoved(slot, PadAxis::RightTrigger, v); break;
-        default: break;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+          PadAxisMoved(slot, PadAxis::LeftX, v);
+          break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+          PadAxisMoved(slot, PadAxis::LeftY, -v);
+          break;  // SDL's y points down
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+          PadAxisMoved(slot, PadAxis::RightX, v);
+          break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+          PadAxisMoved(slot, PadAxis::RightY, -v);
+          break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+          PadAxisMoved(slot, PadAxis::LeftTrigger, v);
+          break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+          PadAxisMoved(slot, PadAxis::RightTrigger, v);
+          break;
+        default:
+          break;
       }
       return true;
     }

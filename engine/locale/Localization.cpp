@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -40,9 +39,8 @@ std::vector<std::string> LocaleCandidates(std::string_view name) {
   std::vector<std::string> out;
   const std::size_t sep = name.find_first_of("_-");
   std::string lang(name.substr(0, sep));
-  std::transform(lang.begin(), lang.end(), lang.begin(), [](char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  });
+  std::transform(lang.begin(), lang.end(), lang.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   if (sep != std::string_view::npos) {
     const std::string_view region = name.substr(sep + 1);
     out.push_back(lang + '_' + std::string(region));
@@ -148,9 +146,7 @@ bool Localization::SetLanguage(std::string_view language) {
   return true;
 }
 
-const std::string& Localization::LanguageName() const {
-  return current_.name.empty() ? language_ : current_.name;
-}
+const std::string& Localization::LanguageName() const { return current_.name.empty() ? language_ : current_.name; }
 
 std::vector<std::string> Localization::AvailableLanguages() const {
   std::vector<std::string> out;

@@ -1,7 +1,6 @@
 #include "engine/locomotion/AnimalAIControl.h"
 
 #include <cmath>
-
 #include <glm/geometric.hpp>
 
 #include "engine/core/SceneObject.h"

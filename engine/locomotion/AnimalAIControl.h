@@ -7,9 +7,8 @@
 // next (the next corner of a navigation path); without one the animal heads straight at
 // the target.
 #include <functional>
-#include <optional>
-
 #include <glm/vec3.hpp>
+#include <optional>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Ref.h"

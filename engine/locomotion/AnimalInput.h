@@ -26,7 +26,7 @@ class AnimalInput : public SceneComponent {
   bool jump = false;
   bool shift = false;  // sprint
   bool attack = false;
-  bool swim = false;   // set by water triggers: swim at the water surface
+  bool swim = false;  // set by water triggers: swim at the water surface
   float horizontal = 0.f;
   float vertical = 0.f;
   InputSpace space = InputSpace::Character;

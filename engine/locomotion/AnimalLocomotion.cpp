@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/trigonometric.hpp>
@@ -53,16 +52,26 @@ struct AnimParam {
   AnimParamKind kind;
 };
 enum AnimParamIndex {
-  kSpeed, kGait, kTurn, kGrounded, kInAir, kSwim, kJumpTrigger, kAttackTrigger, kAttackIndex, kAction, kActionId,
-  kState, kGaitSpeed, kParamCount
+  kSpeed,
+  kGait,
+  kTurn,
+  kGrounded,
+  kInAir,
+  kSwim,
+  kJumpTrigger,
+  kAttackTrigger,
+  kAttackIndex,
+  kAction,
+  kActionId,
+  kState,
+  kGaitSpeed,
+  kParamCount
 };
 constexpr AnimParam kParams[kParamCount] = {
-    {"Speed", AnimParamKind::Float},     {"Gait", AnimParamKind::Int},
-    {"Turn", AnimParamKind::Float},      {"Grounded", AnimParamKind::Bool},
-    {"InAir", AnimParamKind::Bool},      {"Swim", AnimParamKind::Bool},
-    {"Jump", AnimParamKind::Trigger},    {"Attack", AnimParamKind::Trigger},
-    {"AttackIndex", AnimParamKind::Int}, {"Action", AnimParamKind::Bool},
-    {"ActionId", AnimParamKind::Int},    {"State", AnimParamKind::Int},
+    {"Speed", AnimParamKind::Float},     {"Gait", AnimParamKind::Int},       {"Turn", AnimParamKind::Float},
+    {"Grounded", AnimParamKind::Bool},   {"InAir", AnimParamKind::Bool},     {"Swim", AnimParamKind::Bool},
+    {"Jump", AnimParamKind::Trigger},    {"Attack", AnimParamKind::Trigger}, {"AttackIndex", AnimParamKind::Int},
+    {"Action", AnimParamKind::Bool},     {"ActionId", AnimParamKind::Int},   {"State", AnimParamKind::Int},
     {"GaitSpeed", AnimParamKind::Float},
 };
 const int* ParamIds() {
@@ -78,24 +87,36 @@ const int* ParamIds() {
 
 const char* LocomotionStateName(LocomotionState s) {
   switch (s) {
-    case LocomotionState::Idle: return "Idle";
-    case LocomotionState::Move: return "Move";
-    case LocomotionState::Jump: return "Jump";
-    case LocomotionState::Fall: return "Fall";
-    case LocomotionState::Swim: return "Swim";
-    case LocomotionState::Attack: return "Attack";
-    case LocomotionState::Action: return "Action";
+    case LocomotionState::Idle:
+      return "Idle";
+    case LocomotionState::Move:
+      return "Move";
+    case LocomotionState::Jump:
+      return "Jump";
+    case LocomotionState::Fall:
+      return "Fall";
+    case LocomotionState::Swim:
+      return "Swim";
+    case LocomotionState::Attack:
+      return "Attack";
+    case LocomotionState::Action:
+      return "Action";
   }
   return "?";
 }
 
 const char* GaitName(Gait g) {
   switch (g) {
-    case Gait::Stand: return "Stand";
-    case Gait::Walk: return "Walk";
-    case Gait::Trot: return "Trot";
-    case Gait::Run: return "Run";
-    case Gait::Sprint: return "Sprint";
+    case Gait::Stand:
+      return "Stand";
+    case Gait::Walk:
+      return "Walk";
+    case Gait::Trot:
+      return "Trot";
+    case Gait::Run:
+      return "Run";
+    case Gait::Sprint:
+      return "Sprint";
   }
   return "?";
 }
@@ -175,8 +196,10 @@ glm::quat AnimalLocomotion::YawRotation() const { return glm::angleAxis(glm::rad
 void AnimalLocomotion::SetYaw(float degrees) {
   if (!math::Finite(degrees)) return;
   yaw_ = math::WrapDegrees(degrees);
-  if (body_ && body_->InWorld()) body_->MoveRotation(YawRotation());
-  else Node().SetRotation(YawRotation());
+  if (body_ && body_->InWorld())
+    body_->MoveRotation(YawRotation());
+  else
+    Node().SetRotation(YawRotation());
 }
 
 glm::vec3 AnimalLocomotion::FeetPosition() const {
@@ -192,11 +215,16 @@ float AnimalLocomotion::PlanarSpeed() const {
 
 float AnimalLocomotion::GaitSpeed(Gait g) const {
   switch (g) {
-    case Gait::Stand: return 0.f;
-    case Gait::Walk: return settings.walkSpeed * gaitAnimSpeed_;
-    case Gait::Trot: return settings.trotSpeed * gaitAnimSpeed_;
-    case Gait::Run: return settings.runSpeed * gaitAnimSpeed_;
-    case Gait::Sprint: return settings.runSpeed * gaitAnimSpeed_ * settings.sprintMultiplier;
+    case Gait::Stand:
+      return 0.f;
+    case Gait::Walk:
+      return settings.walkSpeed * gaitAnimSpeed_;
+    case Gait::Trot:
+      return settings.trotSpeed * gaitAnimSpeed_;
+    case Gait::Run:
+      return settings.runSpeed * gaitAnimSpeed_;
+    case Gait::Sprint:
+      return settings.runSpeed * gaitAnimSpeed_ * settings.sprintMultiplier;
   }
   return 0.f;
 }
@@ -364,7 +392,8 @@ bool AnimalLocomotion::TryStepUp(const glm::vec3& pos, const glm::vec3& dir, flo
   // Room for the body on top of the step.
   const glm::vec3 bottomUp = feet + kUp * (radius_ + rise + 0.04f) + dir * 0.05f;
   if (SphereTouchesOther(bottomUp, radius_ * 0.9f)) return false;
-  if (halfHeight_ > radius_ + 0.01f && SphereTouchesOther(bottomUp + kUp * (2.f * (halfHeight_ - radius_)), radius_ * 0.9f))
+  if (halfHeight_ > radius_ + 0.01f &&
+      SphereTouchesOther(bottomUp + kUp * (2.f * (halfHeight_ - radius_)), radius_ * 0.9f))
     return false;
   body_->MovePosition(pos + kUp * (rise + 0.01f));
   return true;
@@ -390,7 +419,8 @@ AnimalLocomotion::Commands AnimalLocomotion::ReadCommands() {
     c.magnitude = Clamp01(len);
     if (len > 1e-4f) {
       c.hasDirection = true;
-      c.targetYaw = math::WrapDegrees((math::Finite(in->cameraYaw) ? in->cameraYaw : 0.f) + glm::degrees(std::atan2(h, v)));
+      c.targetYaw =
+          math::WrapDegrees((math::Finite(in->cameraYaw) ? in->cameraYaw : 0.f) + glm::degrees(std::atan2(h, v)));
     }
     c.sprint = in->shift && len > 0.7f;
   }
@@ -532,11 +562,16 @@ void AnimalLocomotion::ChooseGait(StepContext& c) const {
   const Commands& cmd = c.cmd;
   Gait gait = Gait::Stand;
   if (cmd.magnitude > s.deadZone) {
-    if (cmd.backward) gait = Gait::Walk;
-    else if (cmd.sprint) gait = Gait::Sprint;
-    else if (cmd.magnitude < s.walkBelow) gait = Gait::Walk;
-    else if (cmd.magnitude < s.trotBelow) gait = Gait::Trot;
-    else gait = Gait::Run;
+    if (cmd.backward)
+      gait = Gait::Walk;
+    else if (cmd.sprint)
+      gait = Gait::Sprint;
+    else if (cmd.magnitude < s.walkBelow)
+      gait = Gait::Walk;
+    else if (cmd.magnitude < s.trotBelow)
+      gait = Gait::Trot;
+    else
+      gait = Gait::Run;
   }
   c.gait = gait;
   c.speed = GaitSpeed(gait) * (cmd.backward ? s.backwardMultiplier : 1.f);
@@ -565,7 +600,8 @@ void AnimalLocomotion::ContinueAction(const StepContext& c) {
     EndAction();
     SetState(LocomotionState::Fall);
   } else if (stateTime_ >= ActionDurationOf(currentAction_)) {
-    if (held) stateTime_ = 0.f;  // the flag keeps it going
+    if (held)
+      stateTime_ = 0.f;  // the flag keeps it going
     else {
       EndAction();
       SetState(LocomotionState::Idle);
@@ -583,7 +619,8 @@ void AnimalLocomotion::StartNewActivity(StepContext& c) {
   const bool busy = state_ == LocomotionState::Attack || state_ == LocomotionState::Action;
   if (!busy) {
     const int wantAction = pendingAction_ >= 0 ? pendingAction_ : (actionFlag_ && actionId_ >= 0 ? actionId_ : -1);
-    const bool canJump = !c.swimming && (c.onGround || (timeSinceGrounded_ < s.coyoteTime && state_ != LocomotionState::Jump)) &&
+    const bool canJump = !c.swimming &&
+                         (c.onGround || (timeSinceGrounded_ < s.coyoteTime && state_ != LocomotionState::Jump)) &&
                          !jumpedSinceGround_ && timeSinceLanding_ >= s.jumpCooldown && jumpMultiplier_ > 0.f;
     if (wantAction >= 0 && (c.onGround || c.swimming)) {
       pendingAction_ = -1;
@@ -653,13 +690,16 @@ void AnimalLocomotion::Turn(StepContext& c) {
 void AnimalLocomotion::Move(RigidBody& body, StepContext& c) {
   c.planarVel = glm::vec2(c.vel.x, c.vel.z);
   c.planarWanted = glm::vec2(c.wanted.x, c.wanted.z);
-  c.speedingUp = glm::dot(c.planarWanted, c.planarVel) > 0.f &&
-                 glm::length(c.planarWanted) >= glm::length(c.planarVel) - 1e-3f;
+  c.speedingUp =
+      glm::dot(c.planarWanted, c.planarVel) > 0.f && glm::length(c.planarWanted) >= glm::length(c.planarVel) - 1e-3f;
   glm::vec3 out = c.vel;
   bool write = true;
-  if (c.swimming) write = MoveInWater(c, out);
-  else if (c.onGround) write = MoveOnGround(c, out);
-  else write = MoveInAir(c, out);
+  if (c.swimming)
+    write = MoveInWater(c, out);
+  else if (c.onGround)
+    write = MoveOnGround(c, out);
+  else
+    write = MoveInAir(c, out);
   if (c.jumped) {
     UseGravity(true);
     out.y = c.vel.y;

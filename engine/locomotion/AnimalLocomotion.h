@@ -24,12 +24,11 @@
 // means; an AnimatorHandle on the animal (or under it) is fed parameters when it has them
 // (see docs/locomotion.md for the names), but never decides anything.
 #include <cstdint>
-#include <map>
-#include <vector>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <map>
+#include <vector>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Layers.h"
@@ -75,9 +74,9 @@ struct LocomotionSettings {
   float walkSpeed = 1.4f;
   float trotSpeed = 2.8f;
   float runSpeed = 4.5f;
-  float sprintMultiplier = 1.5f;   // sprint = run × this
-  float backwardMultiplier = 0.5f; // walking backwards = walk × this
-  float swimMultiplier = 0.45f;    // in water every gait is slower by this
+  float sprintMultiplier = 1.5f;    // sprint = run × this
+  float backwardMultiplier = 0.5f;  // walking backwards = walk × this
+  float swimMultiplier = 0.45f;     // in water every gait is slower by this
   float attackMoveMultiplier = 0.35f;
   // Stick magnitude (0…1) below which each gait is chosen: < walkBelow walks, < trotBelow
   // trots, otherwise runs. Below `deadZone` the animal stands.
@@ -99,31 +98,31 @@ struct LocomotionSettings {
   float turnInPlaceAngle = 100.f;
 
   // Jumping.
-  float jumpHeight = 0.9f;         // metres at a multiplier of 1
-  float jumpCooldown = 0.2f;       // seconds on the ground before the next jump
-  float coyoteTime = 0.12f;        // a jump still counts this long after leaving the ground
+  float jumpHeight = 0.9f;    // metres at a multiplier of 1
+  float jumpCooldown = 0.2f;  // seconds on the ground before the next jump
+  float coyoteTime = 0.12f;   // a jump still counts this long after leaving the ground
 
   // Ground handling.
-  float stepHeight = 0.35f;        // kerbs up to this are stepped over
-  float maxSlope = 50.f;           // degrees; steeper ground does not carry the animal
-  float groundTolerance = 0.05f;   // gap below the feet that still counts as standing
-  float snapDistance = 0.4f;       // walking down steps and slopes keeps to the ground
+  float stepHeight = 0.35f;       // kerbs up to this are stepped over
+  float maxSlope = 50.f;          // degrees; steeper ground does not carry the animal
+  float groundTolerance = 0.05f;  // gap below the feet that still counts as standing
+  float snapDistance = 0.4f;      // walking down steps and slopes keeps to the ground
   std::uint32_t groundMask = Layers::kAll;
 
   // Water.
-  float swimDepth = 0.45f;         // how deep the feet hang below the surface
-  float buoyancy = 30.f;           // spring toward the swimming height (1/s²)
-  float waterDamping = 9.f;        // damping of vertical motion in water (1/s)
+  float swimDepth = 0.45f;   // how deep the feet hang below the surface
+  float buoyancy = 30.f;     // spring toward the swimming height (1/s²)
+  float waterDamping = 9.f;  // damping of vertical motion in water (1/s)
 
   // Attacks.
   float attackDuration = 0.6f;
-  float attackWindowStart = 0.15f; // attack volumes are on from here…
-  float attackWindowEnd = 0.45f;   // …to here (seconds into the attack)
+  float attackWindowStart = 0.15f;  // attack volumes are on from here…
+  float attackWindowEnd = 0.45f;    // …to here (seconds into the attack)
 
   // Actions.
-  float actionDuration = 1.5f;     // for ids not in `actionDurations`
+  float actionDuration = 1.5f;  // for ids not in `actionDurations`
   std::map<int, float> actionDurations{{2, 2.f}};
-  float actionMinTime = 0.5f;      // movement input may end an action after this long
+  float actionMinTime = 0.5f;  // movement input may end an action after this long
 };
 
 class AnimalLocomotion : public SceneComponent {
@@ -200,11 +199,11 @@ class AnimalLocomotion : public SceneComponent {
   float Radius() const { return radius_; }
 
   // --- events ----------------------------------------------------------------------------
-  EventList<> OnAttack;                 // an attack starts
-  EventList<> OnJump;                   // the animal leaves the ground in a jump
-  EventList<> OnLand;                   // back on the ground after being airborne
-  EventList<int> OnActionStarted;       // action id
-  EventList<int> OnActionEnded;         // action id
+  EventList<> OnAttack;                       // an attack starts
+  EventList<> OnJump;                         // the animal leaves the ground in a jump
+  EventList<> OnLand;                         // back on the ground after being airborne
+  EventList<int> OnActionStarted;             // action id
+  EventList<int> OnActionEnded;               // action id
   EventList<LocomotionState> OnStateChanged;  // the new state
 
  protected:
@@ -215,10 +214,10 @@ class AnimalLocomotion : public SceneComponent {
 
  private:
   struct Commands {
-    float magnitude = 0.f;   // 0…1
-    float turn = 0.f;        // character space turn, -1…1
+    float magnitude = 0.f;  // 0…1
+    float turn = 0.f;       // character space turn, -1…1
     bool hasDirection = false;
-    float targetYaw = 0.f;   // camera space
+    float targetYaw = 0.f;  // camera space
     bool backward = false;
     bool sprint = false;
     bool jump = false;

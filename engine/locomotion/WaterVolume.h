@@ -2,9 +2,8 @@
 // WaterVolume: a box of water. Animals whose body reaches deep enough into it swim at its
 // surface (see AnimalLocomotion). The box is centred on the object's node, axis-aligned,
 // `size` wide (scaled by the node's scale); its top face is the water surface.
-#include <vector>
-
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneComponent.h"

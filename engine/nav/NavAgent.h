@@ -3,9 +3,8 @@
 // other agents. The agent moves the object's node (unless UpdatePosition is off) and turns it
 // towards where it walks. An agent that is not on the surface ignores every request (each
 // call is a harmless no-op that reports failure where it returns something); Warp puts it on.
-#include <limits>
-
 #include <glm/vec3.hpp>
+#include <limits>
 
 #include "engine/core/SceneComponent.h"
 

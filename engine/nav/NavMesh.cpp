@@ -10,10 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <string>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/MathUtil.h"
@@ -49,7 +48,8 @@ struct Owned {
 
 // 2D convex hull (x, z) of a few points, as 3D points at y = 0.
 std::vector<glm::vec3> HullXZ(std::vector<glm::vec3> pts) {
-  std::sort(pts.begin(), pts.end(), [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+  std::sort(pts.begin(), pts.end(),
+            [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
   auto cross = [](const glm::vec3& o, const glm::vec3& a, const glm::vec3& b) {
     return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
   };
@@ -94,8 +94,8 @@ struct NavImpl {
   }
 
   // ---- building -------------------------------------------------------------------------
-  bool BuildData(const NavSource& src, const NavBuildSettings& s, unsigned char*& data, int& size, NavMesh::BuildInfo& out,
-                 std::string& error) {
+  bool BuildData(const NavSource& src, const NavBuildSettings& s, unsigned char*& data, int& size,
+                 NavMesh::BuildInfo& out, std::string& error) {
     const int nv = static_cast<int>(src.vertices.size());
     const int nt = static_cast<int>(src.indices.size() / 3);
     if (nt == 0 || src.indices.size() % 3 != 0) {
@@ -138,7 +138,8 @@ struct NavImpl {
     rcCalcBounds(verts, nv, cfg.bmin, cfg.bmax);
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > s.maxGridSide || cfg.height > s.maxGridSide) {
-      error = fmt::format("the grid would be {} x {} cells (at most {} per side)", cfg.width, cfg.height, s.maxGridSide);
+      error =
+          fmt::format("the grid would be {} x {} cells (at most {} per side)", cfg.width, cfg.height, s.maxGridSide);
       return false;
     }
     out.gridWidth = cfg.width;
@@ -178,8 +179,8 @@ struct NavImpl {
         if (top <= v.bmin.y - 1.f) continue;
         float lo[3] = {v.bmin.x, v.bmin.y - 1.f, v.bmin.z}, hi[3] = {v.bmax.x, top, v.bmax.z};
         if (v.footprint.size() >= 3)
-          rcMarkConvexPolyArea(&ctx, reinterpret_cast<const float*>(v.footprint.data()), static_cast<int>(v.footprint.size()),
-                               lo[1], hi[1], RC_NULL_AREA, *chf);
+          rcMarkConvexPolyArea(&ctx, reinterpret_cast<const float*>(v.footprint.data()),
+                               static_cast<int>(v.footprint.size()), lo[1], hi[1], RC_NULL_AREA, *chf);
         else
           rcMarkBoxArea(&ctx, lo, hi, RC_NULL_AREA, *chf);
       }
@@ -317,7 +318,8 @@ struct NavImpl {
   }
 
   // Snaps a point within the half extents; false when no polygon is there.
-  bool Snap(const glm::vec3& p, const float* ext, dtPolyRef& ref, glm::vec3& out, const dtQueryFilter* f = nullptr) const {
+  bool Snap(const glm::vec3& p, const float* ext, dtPolyRef& ref, glm::vec3& out,
+            const dtQueryFilter* f = nullptr) const {
     if (!query || !math::Finite(p)) return false;
     float pt[3] = {p.x, p.y, p.z}, n[3];
     ref = 0;
@@ -341,7 +343,8 @@ struct NavImpl {
     const float ext[3] = {e.x, e.y, e.z};
     dtPolyRef ref;
     glm::vec3 at;
-    if (!Snap(pos, crowd->getQueryHalfExtents(), ref, at, crowd->getFilter(0)) && !Snap(pos, ext, ref, at)) return false;
+    if (!Snap(pos, crowd->getQueryHalfExtents(), ref, at, crowd->getFilter(0)) && !Snap(pos, ext, ref, at))
+      return false;
     Unplace(a);
     const dtCrowdAgentParams params = Params(a);
     const float p[3] = {at.x, at.y, at.z};
@@ -361,7 +364,8 @@ struct NavImpl {
     a.crowdIndex_ = idx;
     if (a.updatePosition_) a.Node().SetPosition(at);
     a.nodeVersion_ = a.Node().Version();
-    if (keepTarget && a.hasDestination_ && !a.stopped_ && !a.arrived_) RequestTarget(a);
+    if (keepTarget && a.hasDestination_ && !a.stopped_ && !a.arrived_)
+      RequestTarget(a);
     else if (!keepTarget) {
       a.hasDestination_ = false;
       a.arrived_ = false;
@@ -458,7 +462,9 @@ NavMesh::~NavMesh() {
 
 NavMesh& NavMesh::Get() { return Runtime::Current().Service<NavMesh>(); }
 
-bool NavMesh::Build(const NavSource& source, const NavBuildSettings& settings) { return impl_->Build(source, settings); }
+bool NavMesh::Build(const NavSource& source, const NavBuildSettings& settings) {
+  return impl_->Build(source, settings);
+}
 
 bool NavMesh::BuildFromColliders(std::uint32_t layerMask, const NavBuildSettings& settings, const SceneObject* under) {
   NavSource src;
@@ -468,7 +474,8 @@ bool NavMesh::BuildFromColliders(std::uint32_t layerMask, const NavBuildSettings
   for (Collider* c : rt->FindAll<Collider>()) {
     if (!c->IsActiveAndEnabled() || c->IsTrigger() || !((layerMask >> c->Owner().Layer()) & 1u)) continue;
     if (under && &c->Owner() != under && !c->Node().IsChildOf(under->Node())) continue;
-    if (RigidBody* b = c->FindComponentInParents<RigidBody>(); b && b->IsActiveAndEnabled() && !b->IsKinematic()) continue;
+    if (RigidBody* b = c->FindComponentInParents<RigidBody>(); b && b->IsActiveAndEnabled() && !b->IsKinematic())
+      continue;
     const std::size_t first = src.vertices.size();
     c->AppendWorldTriangles(src.vertices, src.indices);
     ++used;
@@ -504,8 +511,10 @@ void NavMesh::Clear() {
 bool NavMesh::IsBuilt() const { return impl_->nav != nullptr; }
 const NavMesh::BuildInfo& NavMesh::LastBuild() const { return impl_->info; }
 
-std::optional<glm::vec3> NavMesh::SamplePosition(const glm::vec3& point, float maxDistance, std::uint32_t areaMask) const {
-  if (!impl_->query || !math::Finite(point) || !(maxDistance >= 0.f) || !std::isfinite(maxDistance)) return std::nullopt;
+std::optional<glm::vec3> NavMesh::SamplePosition(const glm::vec3& point, float maxDistance,
+                                                 std::uint32_t areaMask) const {
+  if (!impl_->query || !math::Finite(point) || !(maxDistance >= 0.f) || !std::isfinite(maxDistance))
+    return std::nullopt;
   dtQueryFilter f;
   f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffffu));
   if (f.getIncludeFlags() == 0) return std::nullopt;
@@ -538,7 +547,8 @@ NavPathStatus NavMesh::CalculatePath(const glm::vec3& from, const glm::vec3& to,
   if (partial) q->closestPointOnPoly(path[n - 1], ep, ep, nullptr);
   float straight[nav_detail::kMaxPathPolys * 3];
   int ns = 0;
-  if (dtStatusFailed(q->findStraightPath(sp, ep, path, n, straight, nullptr, nullptr, &ns, nav_detail::kMaxPathPolys, 0)))
+  if (dtStatusFailed(
+          q->findStraightPath(sp, ep, path, n, straight, nullptr, nullptr, &ns, nav_detail::kMaxPathPolys, 0)))
     return NavPathStatus::Invalid;
   corners.reserve(static_cast<std::size_t>(ns));
   for (int i = 0; i < ns; ++i) corners.push_back(V(&straight[i * 3]));
@@ -574,7 +584,9 @@ int NavMesh::AgentsOnMesh() const {
 }
 
 // ---- NavSurface ---------------------------------------------------------------------------
-bool NavSurface::Build() { return NavMesh::Get().BuildFromColliders(layerMask, settings, childrenOnly ? &Owner() : nullptr); }
+bool NavSurface::Build() {
+  return NavMesh::Get().BuildFromColliders(layerMask, settings, childrenOnly ? &Owner() : nullptr);
+}
 
 void NavSurface::OnEnabled() {
   if (buildOnEnable) Build();
@@ -675,7 +687,9 @@ void NavAgent::SetAvoidanceQuality(int q) {
   ParamsChanged();
 }
 
-float NavAgent::RemainingDistance() const { return nav_ ? nav_->Remaining(*this) : std::numeric_limits<float>::infinity(); }
+float NavAgent::RemainingDistance() const {
+  return nav_ ? nav_->Remaining(*this) : std::numeric_limits<float>::infinity();
+}
 
 NavAgentPath NavAgent::PathState() const {
   const dtCrowdAgent* ag = nav_ ? nav_->AgentOf(*this) : nullptr;
@@ -683,12 +697,16 @@ NavAgentPath NavAgent::PathState() const {
   if (arrived_) return NavAgentPath::Complete;
   if (stopped_) return NavAgentPath::Pending;
   switch (ag->targetState) {
-    case DT_CROWDAGENT_TARGET_FAILED: return NavAgentPath::Failed;
-    case DT_CROWDAGENT_TARGET_VALID: return ag->partial ? NavAgentPath::Partial : NavAgentPath::Complete;
+    case DT_CROWDAGENT_TARGET_FAILED:
+      return NavAgentPath::Failed;
+    case DT_CROWDAGENT_TARGET_VALID:
+      return ag->partial ? NavAgentPath::Partial : NavAgentPath::Complete;
     case DT_CROWDAGENT_TARGET_REQUESTING:
     case DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE:
-    case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH: return NavAgentPath::Pending;
-    default: return NavAgentPath::None;
+    case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH:
+      return NavAgentPath::Pending;
+    default:
+      return NavAgentPath::None;
   }
 }
 
@@ -739,15 +757,18 @@ void NavAgent::SetStopped(bool stopped) {
   if (stopped_ == stopped) return;
   stopped_ = stopped;
   if (!nav_ || crowdIndex_ < 0) return;
-  if (stopped) nav_->Brake(*this);
-  else if (hasDestination_ && !arrived_) nav_->RequestTarget(*this);
+  if (stopped)
+    nav_->Brake(*this);
+  else if (hasDestination_ && !arrived_)
+    nav_->RequestTarget(*this);
 }
 
 bool NavAgent::Warp(const glm::vec3& position) {
   if (!nav_ || !nav_->crowd || !math::Finite(position)) return false;
   const bool ok = nav_->PlaceAt(*this, position, false);
-  if (!ok) Log::Debug("Agent on '{}' not warped: no navigation surface near ({}, {}, {})", Owner().Name(), position.x,
-                      position.y, position.z);
+  if (!ok)
+    Log::Debug("Agent on '{}' not warped: no navigation surface near ({}, {}, {})", Owner().Name(), position.x,
+               position.y, position.z);
   return ok;
 }
 

@@ -8,12 +8,11 @@
 // Closed boxes (box colliders, or the solid volumes of a source) are solid: neither their
 // inside nor their roof becomes walkable.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Runtime.h"
 
@@ -97,7 +96,8 @@ class NavMesh : public RuntimeService {
 
   // The nearest point of the surface within maxDistance of `point` on the areas of the
   // mask, or nothing (no surface, nothing that near, bad input).
-  std::optional<glm::vec3> SamplePosition(const glm::vec3& point, float maxDistance, std::uint32_t areaMask = kAllAreas) const;
+  std::optional<glm::vec3> SamplePosition(const glm::vec3& point, float maxDistance,
+                                          std::uint32_t areaMask = kAllAreas) const;
 
   // A path of corner points from `from` to `to` (both snapped within searchExtents).
   // Partial: the nearest reachable point was used as the end.

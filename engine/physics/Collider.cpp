@@ -1,9 +1,9 @@
 #include "engine/physics/Collider.h"
 
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
@@ -17,11 +17,10 @@ namespace engine {
 namespace {
 
 // Appends a box given by its centre and three half axes (already in world space).
-void AppendBox(const glm::vec3& c, const glm::vec3& ax, const glm::vec3& ay, const glm::vec3& az, std::vector<glm::vec3>& v,
-               std::vector<int>& idx) {
+void AppendBox(const glm::vec3& c, const glm::vec3& ax, const glm::vec3& ay, const glm::vec3& az,
+               std::vector<glm::vec3>& v, std::vector<int>& idx) {
   const int base = static_cast<int>(v.size());
-  for (int i = 0; i < 8; ++i)
-    v.push_back(c + ((i & 1) ? ax : -ax) + ((i & 2) ? ay : -ay) + ((i & 4) ? az : -az));
+  for (int i = 0; i < 8; ++i) v.push_back(c + ((i & 1) ? ax : -ax) + ((i & 2) ? ay : -ay) + ((i & 4) ? az : -az));
   // Outward winding for a right-handed frame (x = bit 0, y = bit 1, z = bit 2).
   static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                    {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
@@ -117,7 +116,8 @@ void CapsuleCollider::AppendWorldTriangles(std::vector<glm::vec3>& v, std::vecto
 void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<int> indices) {
   const auto n = static_cast<long long>(vertices.size());
   std::string problem;
-  if (indices.empty() || indices.size() % 3 != 0) problem = "the index count is not a positive multiple of 3";
+  if (indices.empty() || indices.size() % 3 != 0)
+    problem = "the index count is not a positive multiple of 3";
   else if (std::any_of(indices.begin(), indices.end(), [&](int i) { return i < 0 || i >= n; }))
     problem = "an index is outside the vertex list";
   else if (!std::all_of(vertices.begin(), vertices.end(), [](const glm::vec3& p) { return math::Finite(p); }))
@@ -161,8 +161,8 @@ void WorldImpl::BuildShape(ColliderState& s) {
   } else if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) {
     const float r = std::max(cap->Radius() * std::max(a.x, a.z), 1e-3f);
     // Scaled: the full height scales along Y, the caps stay round.
-    const float seg = a.y == 1.f && a.x == a.z ? cap->SegmentLength() * a.x
-                                                : std::max(cap->Height() * a.y - 2.f * r, 0.f);
+    const float seg =
+        a.y == 1.f && a.x == a.z ? cap->SegmentLength() * a.x : std::max(cap->Height() * a.y - 2.f * r, 0.f);
     s.shape = std::make_unique<btCapsuleShape>(r, seg);
   } else if (auto* mesh = dynamic_cast<MeshCollider*>(&c)) {
     if (mesh->Indices().empty()) return;
@@ -292,7 +292,8 @@ void WorldImpl::RemoveCollider(Collider& c, bool deliverLeaves) {
   std::vector<Ref<Collider>> others;
   for (auto it = pairs.begin(); it != pairs.end();) {
     if (it->first.a == &c || it->first.b == &c) {
-      if (it->second.trigger && it->second.entered) others.emplace_back(const_cast<Collider*>(it->first.a == &c ? it->first.b : it->first.a));
+      if (it->second.trigger && it->second.entered)
+        others.emplace_back(const_cast<Collider*>(it->first.a == &c ? it->first.b : it->first.a));
       it = pairs.erase(it);
     } else {
       ++it;

@@ -11,10 +11,9 @@
 // Each arrives exactly once per pair per change. Disabling or destroying a collider that is
 // inside a trigger delivers the leave at once.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
@@ -26,10 +25,11 @@ class PhysicsWorld;
 namespace physics_detail {
 struct WorldImpl;
 struct ColliderState;
-}
+}  // namespace physics_detail
 
 class Collider : public SceneComponent {
   friend struct physics_detail::WorldImpl;
+
  public:
   Collider();
   ~Collider() override;
@@ -130,9 +130,9 @@ struct ContactPoint {
 
 // What one side of a new solid contact learns about the other side.
 struct Collision {
-  Ref<Collider> collider;        // the other collider
-  Ref<RigidBody> rigidBody;      // the other collider's body, empty when it is static
-  Ref<Collider> thisCollider;    // this side's collider
+  Ref<Collider> collider;           // the other collider
+  Ref<RigidBody> rigidBody;         // the other collider's body, empty when it is static
+  Ref<Collider> thisCollider;       // this side's collider
   glm::vec3 relativeVelocity{0.f};  // other side's velocity minus this side's, at first touch
   int contactCount = 0;
   std::vector<ContactPoint> contacts;

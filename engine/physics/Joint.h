@@ -4,10 +4,9 @@
 // connected body the connected anchor is a world point. With the automatic anchor on (the
 // default), the connected anchor is worked out when the joint is made so that the bodies
 // stay where they are. Changes take effect at the next physics step.
+#include <glm/vec3.hpp>
 #include <limits>
 #include <memory>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
@@ -19,10 +18,11 @@ class PhysicsWorld;
 namespace physics_detail {
 struct WorldImpl;
 struct JointState;
-}
+}  // namespace physics_detail
 
 class Joint : public SceneComponent {
   friend struct physics_detail::WorldImpl;
+
  public:
   Joint();
   ~Joint() override;
@@ -68,6 +68,7 @@ class PointJoint : public Joint {};
 // Turns about an axis (own local frame) through the anchor, optionally between limits.
 class HingeJoint : public Joint {
   friend struct physics_detail::WorldImpl;
+
  public:
   const glm::vec3& Axis() const { return axis_; }
   void SetAxis(const glm::vec3& localAxis);

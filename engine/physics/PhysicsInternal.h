@@ -1,17 +1,17 @@
 #pragma once
 // Private to engine/physics: the Bullet side of bodies, colliders and joints. Never included
 // by a public header.
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include <btBulletDynamicsCommon.h>
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
@@ -84,7 +84,7 @@ struct BodyState {
   int layer = 0;
   unsigned nodeVersion = ~0u;
   bool inWorld = false;
-  bool direct = false;  // the single part's shape is used as the body's shape
+  bool direct = false;       // the single part's shape is used as the body's shape
   bool nodeTouched = false;  // game code changed the node since the last step
   bool stepped = false;      // the world has stepped it since it came in
   glm::vec3 preStepVelocity{0.f};
@@ -195,8 +195,8 @@ struct WorldImpl {
   void GatherContacts();
   static const btCollisionObject* ObjectOf(const Collider& c);
   static glm::vec3 PreStepVelocity(const PhysObj& p);
-  void FillCollisions(PendingEvent& e, const btPersistentManifold& m, const PhysObj& pa, const PhysObj& pb, Collider& ca,
-                      Collider& cb);
+  void FillCollisions(PendingEvent& e, const btPersistentManifold& m, const PhysObj& pa, const PhysObj& pb,
+                      Collider& ca, Collider& cb);
   static void Receivers(Collider& c, RigidBody* body, std::vector<Ref<SceneComponent>>& out);
   void DeliverTrigger(Collider& a, RigidBody* bodyA, Collider& b, RigidBody* bodyB, bool enter);
   void DeliverCollision(PendingEvent& e);

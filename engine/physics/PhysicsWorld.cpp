@@ -153,7 +153,8 @@ void WorldImpl::GatherContacts() {
     info.stamp = stamp;
     info.trigger = trigger;
     pairs.emplace(key, info);
-    PendingEvent e{info.trigger ? PendingEvent::Enter : PendingEvent::Collide, Ref<Collider>(ca), Ref<Collider>(cb), {}, {}};
+    PendingEvent e{
+        info.trigger ? PendingEvent::Enter : PendingEvent::Collide, Ref<Collider>(ca), Ref<Collider>(cb), {}, {}};
     if (!info.trigger) FillCollisions(e, *m, *pa, *pb, *ca, *cb);
     events.push_back(std::move(e));
   }
@@ -172,8 +173,11 @@ void WorldImpl::GatherContacts() {
       continue;
     }
     if (info.trigger && info.entered)
-      events.push_back({PendingEvent::Leave, Ref<Collider>(const_cast<Collider*>(it->first.a)),
-                        Ref<Collider>(const_cast<Collider*>(it->first.b)), {}, {}});
+      events.push_back({PendingEvent::Leave,
+                        Ref<Collider>(const_cast<Collider*>(it->first.a)),
+                        Ref<Collider>(const_cast<Collider*>(it->first.b)),
+                        {},
+                        {}});
     it = pairs.erase(it);
   }
 }
@@ -191,8 +195,8 @@ glm::vec3 WorldImpl::PreStepVelocity(const PhysObj& p) {
   return b && !b->self->kinematic_ ? b->preStepVelocity : (b ? ToGlm(b->rb->getLinearVelocity()) : glm::vec3(0.f));
 }
 
-void WorldImpl::FillCollisions(PendingEvent& e, const btPersistentManifold& m, const PhysObj& pa, const PhysObj& pb, Collider& ca,
-                               Collider& cb) {
+void WorldImpl::FillCollisions(PendingEvent& e, const btPersistentManifold& m, const PhysObj& pa, const PhysObj& pb,
+                               Collider& ca, Collider& cb) {
   const glm::vec3 va = PreStepVelocity(pa), vb = PreStepVelocity(pb);
   Collision& A = e.forA;
   Collision& B = e.forB;
@@ -275,8 +279,10 @@ void WorldImpl::Dispatch() {
       if (it == pairs.end()) continue;
       it->second.entered = true;
     }
-    if (e.kind == PendingEvent::Collide) DeliverCollision(e);
-    else DeliverTrigger(*e.a, e.a->AttachedRigidBody(), *e.b, e.b->AttachedRigidBody(), e.kind == PendingEvent::Enter);
+    if (e.kind == PendingEvent::Collide)
+      DeliverCollision(e);
+    else
+      DeliverTrigger(*e.a, e.a->AttachedRigidBody(), *e.b, e.b->AttachedRigidBody(), e.kind == PendingEvent::Enter);
   }
 }
 
@@ -310,7 +316,8 @@ bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p
   const auto* b = static_cast<const PhysObj*>(o1->getUserPointer());
   if (!a || !b) {
     // Objects that are not ours (none today): Bullet's own group rule.
-    return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) && (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
+    return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
+           (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
   }
   const BodyState* ba = a->body ? a->body : a->collider->body;
   const BodyState* bb = b->body ? b->body : b->collider->body;
@@ -350,8 +357,10 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     return;
   }
   auto set = [&](int x, int y) {
-    if (collide) impl_->matrix[x] |= 1u << y;
-    else impl_->matrix[x] &= ~(1u << y);
+    if (collide)
+      impl_->matrix[x] |= 1u << y;
+    else
+      impl_->matrix[x] &= ~(1u << y);
   };
   set(a, b);
   set(b, a);
@@ -474,7 +483,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, floa
   return out;
 }
 
-bool PhysicsWorld::CheckSphere(const glm::vec3& center, float radius, std::uint32_t mask, QueryTriggers triggers) const {
+bool PhysicsWorld::CheckSphere(const glm::vec3& center, float radius, std::uint32_t mask,
+                               QueryTriggers triggers) const {
   if (!math::Finite(center) || !(radius > 0.f) || !std::isfinite(radius)) return false;
   btSphereShape shape(radius);
   btCollisionObject obj;

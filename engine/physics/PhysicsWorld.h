@@ -8,11 +8,10 @@
 // layer for the collision matrix; queries test each collider's own layer). Two layers whose
 // pair is switched off in the collision matrix neither collide nor trigger each other.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
@@ -77,7 +76,7 @@ class PhysicsWorld : public RuntimeService {
     int manifolds = 0;          // contact manifolds after the last step (Bullet's count)
     int touchingManifolds = 0;  // those of them with at least one point
     int contactPoints = 0;      // their points
-    int pairs = 0;          // collider pairs in contact
+    int pairs = 0;              // collider pairs in contact
   };
   Stats GetStats() const;
 

@@ -131,17 +131,21 @@ void WorldImpl::ApplyMassAndFlags(BodyState& s) {
   rb.setFriction(b.friction_);
   rb.setRestitution(b.restitution_);
   const std::uint32_t k = b.constraints_;
-  rb.setLinearFactor(btVector3(k & BodyConstraints::FreezePositionX ? 0.f : 1.f, k & BodyConstraints::FreezePositionY ? 0.f : 1.f,
+  rb.setLinearFactor(btVector3(k & BodyConstraints::FreezePositionX ? 0.f : 1.f,
+                               k & BodyConstraints::FreezePositionY ? 0.f : 1.f,
                                k & BodyConstraints::FreezePositionZ ? 0.f : 1.f));
-  rb.setAngularFactor(btVector3(k & BodyConstraints::FreezeRotationX ? 0.f : 1.f, k & BodyConstraints::FreezeRotationY ? 0.f : 1.f,
+  rb.setAngularFactor(btVector3(k & BodyConstraints::FreezeRotationX ? 0.f : 1.f,
+                                k & BodyConstraints::FreezeRotationY ? 0.f : 1.f,
                                 k & BodyConstraints::FreezeRotationZ ? 0.f : 1.f));
   // The weight follows the new mass the way Bullet computes it when a body is added.
   ApplyGravity(s);
 }
 
 void WorldImpl::ApplyActivation(BodyState& s) {
-  if (s.self->kinematic_ || !s.self->canSleep_) s.rb->forceActivationState(DISABLE_DEACTIVATION);
-  else s.rb->forceActivationState(ACTIVE_TAG);
+  if (s.self->kinematic_ || !s.self->canSleep_)
+    s.rb->forceActivationState(DISABLE_DEACTIVATION);
+  else
+    s.rb->forceActivationState(ACTIVE_TAG);
   s.rb->setDeactivationTime(0);
 }
 
@@ -299,19 +303,35 @@ void RigidBody::Push(const glm::vec3& v, ForceMode mode, bool torque) {
   const btVector3 b = ToBt(v);
   if (!torque) {
     switch (mode) {
-      case ForceMode::Force: rb.applyCentralForce(b); break;
-      case ForceMode::Acceleration: rb.applyCentralForce(b * mass_); break;
-      case ForceMode::Impulse: rb.applyCentralImpulse(b); break;
-      case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + b * rb.getLinearFactor()); break;
+      case ForceMode::Force:
+        rb.applyCentralForce(b);
+        break;
+      case ForceMode::Acceleration:
+        rb.applyCentralForce(b * mass_);
+        break;
+      case ForceMode::Impulse:
+        rb.applyCentralImpulse(b);
+        break;
+      case ForceMode::VelocityChange:
+        rb.setLinearVelocity(rb.getLinearVelocity() + b * rb.getLinearFactor());
+        break;
     }
   } else {
     // Torques in "mass ignored" modes act through the inertia, as a change of spin.
     const btMatrix3x3& invI = rb.getInvInertiaTensorWorld();
     switch (mode) {
-      case ForceMode::Force: rb.applyTorque(b); break;
-      case ForceMode::Acceleration: rb.applyTorque(invI.inverse() * b); break;
-      case ForceMode::Impulse: rb.applyTorqueImpulse(b); break;
-      case ForceMode::VelocityChange: rb.setAngularVelocity(rb.getAngularVelocity() + b * rb.getAngularFactor()); break;
+      case ForceMode::Force:
+        rb.applyTorque(b);
+        break;
+      case ForceMode::Acceleration:
+        rb.applyTorque(invI.inverse() * b);
+        break;
+      case ForceMode::Impulse:
+        rb.applyTorqueImpulse(b);
+        break;
+      case ForceMode::VelocityChange:
+        rb.setAngularVelocity(rb.getAngularVelocity() + b * rb.getAngularFactor());
+        break;
     }
   }
   rb.activate(true);

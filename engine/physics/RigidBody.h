@@ -6,10 +6,9 @@
 // the body's first step is where it starts, at rest). Bodies can be added and removed at any
 // time: removing one leaves its colliders where they are, as static colliders.
 #include <cstdint>
-#include <memory>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
 
 #include "engine/core/SceneComponent.h"
 
@@ -19,7 +18,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct WorldImpl;
 struct BodyState;
-}
+}  // namespace physics_detail
 
 enum class ForceMode {
   Force,           // newtons, over the coming step (mass matters)
@@ -44,6 +43,7 @@ constexpr std::uint32_t FreezeAll = FreezePosition | FreezeRotation;
 
 class RigidBody : public SceneComponent {
   friend struct physics_detail::WorldImpl;
+
  public:
   RigidBody();
   ~RigidBody() override;

@@ -52,7 +52,9 @@ struct GameWindowState : RuntimeService {
 
 namespace {
 
-double Now() { return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency()); }
+double Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
 ui::FontFaces FindFaces(const std::filesystem::path& folder) {
   ui::FontFaces faces = ui::UiFonts::FindFaces(folder);
@@ -162,7 +164,8 @@ std::filesystem::path ScreenshotFolder(const ScreenshotPlaces& places) {
     std::filesystem::path config = places.configHome;
     if (config.empty() || !config.is_absolute())
       config = places.home.empty() ? std::filesystem::path() : std::filesystem::path(places.home) / ".config";
-    pictures = config.empty() ? std::filesystem::path() : std::filesystem::path(PicturesFromUserDirs(config / "user-dirs.dirs", places.home));
+    pictures = config.empty() ? std::filesystem::path()
+                              : std::filesystem::path(PicturesFromUserDirs(config / "user-dirs.dirs", places.home));
   }
   // A pictures folder set to the home folder means "none" (xdg-user-dirs' way to turn one off).
   if (!pictures.empty() && pictures.is_absolute() && !SameFolder(pictures, places.home)) return pictures / "Thornquill";
@@ -177,7 +180,8 @@ std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, std::t
   const std::string base = std::string("thornquill-") + stamp;
   std::filesystem::path path = folder / (base + ".png");
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) path = folder / (base + "-" + std::to_string(n) + ".png");
+  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n)
+    path = folder / (base + "-" + std::to_string(n) + ".png");
   return path;
 }
 
@@ -260,7 +264,8 @@ void GameWindow::ApplyDisplaySettings() {
 }
 
 std::filesystem::path GameWindow::TakeScreenshot() {
-  const std::filesystem::path path = ScreenshotPath(ScreenshotFolder(ScreenshotPlaces::FromEnvironment()), std::time(nullptr));
+  const std::filesystem::path path =
+      ScreenshotPath(ScreenshotFolder(ScreenshotPlaces::FromEnvironment()), std::time(nullptr));
   Log::Info("screenshot: the next frame goes to {}", path.string());
   render::Renderer::Of(*rt_).RequestScreenshot(path);
   return path;
@@ -280,7 +285,9 @@ void GameWindow::DrawUi(glm::ivec2 size) {
   ui::DrawOptions opts;
   const ui::UiFonts& fonts = state_->fonts;
   opts.defaultFont = fonts.Bold();
-  opts.fontResolver = [&fonts](const ui::Font& f) -> ImFont* { return f.name == "Regular" ? fonts.Regular() : nullptr; };
+  opts.fontResolver = [&fonts](const ui::Font& f) -> ImFont* {
+    return f.name == "Regular" ? fonts.Regular() : nullptr;
+  };
   opts.largestTextSize = &state_->largestText;
   ImDrawList* list = ImGui::GetBackgroundDrawList();
   const glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));
@@ -314,9 +321,14 @@ bool GameWindow::PumpEvents() {
     if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(window_->Native())) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED: in.WindowFocusLost(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: in.WindowFocusGained(); break;
-        default: break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          in.WindowFocusLost();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          in.WindowFocusGained();
+          break;
+        default:
+          break;
       }
     }
     in.HandleSdlEvent(e);
@@ -343,6 +355,8 @@ void GameWindow::Run() {
   while (PumpEvents() && !rt_->QuitRequested()) Frame();
 }
 
-bool GameWindow::SaveScreenshot(const std::filesystem::path& path) { return render::Renderer::Of(*rt_).SaveScreenshot(path); }
+bool GameWindow::SaveScreenshot(const std::filesystem::path& path) {
+  return render::Renderer::Of(*rt_).SaveScreenshot(path);
+}
 
 }  // namespace engine

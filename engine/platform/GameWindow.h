@@ -10,10 +10,9 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 #include "engine/core/Runtime.h"
 
@@ -149,7 +148,7 @@ class GameWindow {
 
   Runtime* rt_ = nullptr;
   render::Window* window_ = nullptr;  // owned by the runtime's window service
-  GameWindowState* state_ = nullptr;   // the same service
+  GameWindowState* state_ = nullptr;  // the same service
   bool overlay_ = false;
   int overlayToken_ = 0;
   double lastTime_ = 0.0;

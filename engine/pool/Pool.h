@@ -14,14 +14,13 @@
 // did not make only deactivates it. Pooled objects live in the scene that was active when
 // they were made; when that scene goes, so do they, and the pool simply makes new ones.
 #include <cstddef>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -18,12 +17,25 @@ namespace engine::render {
 namespace {
 
 constexpr const char* kShapeNames[kAnimalShapeCount] = {
-    "Fluff",         "NeckThick",      "NeckSmall", "BellyThin", "BellyFat", "TailThin",
-    "TailFatShape",  "CheekHairLong",  "CheekHairShort", "EarsRound", "EarsPointy", "NoseBig",
-    "NoseSmall",     "BigEyes",        "CheekSmall", "Head1",     "Head2",    "Blink",
-    "ArmsThick",     "ArmsThin",       "HandsBig",  "LegsThick", "LegsThin"};
+    "Fluff",          "NeckThick", "NeckSmall",  "BellyThin", "BellyFat",  "TailThin",  "TailFatShape", "CheekHairLong",
+    "CheekHairShort", "EarsRound", "EarsPointy", "NoseBig",   "NoseSmall", "BigEyes",   "CheekSmall",   "Head1",
+    "Head2",          "Blink",     "ArmsThick",  "ArmsThin",  "HandsBig",  "LegsThick", "LegsThin"};
 
-enum Part : std::uint8_t { kBody, kBelly, kNeck, kHead, kSnout, kNose, kEye, kCheek, kCheekHair, kEar, kLeg, kPaw, kTail };
+enum Part : std::uint8_t {
+  kBody,
+  kBelly,
+  kNeck,
+  kHead,
+  kSnout,
+  kNose,
+  kEye,
+  kCheek,
+  kCheekHair,
+  kEar,
+  kLeg,
+  kPaw,
+  kTail
+};
 
 using Weights = std::array<float, kAnimalShapeCount>;
 
@@ -100,7 +112,8 @@ Builder BuildRaw(const AnimalBuild& b, const Weights& w) {
   }
   // Neck.
   {
-    const float r = b.neckRadius * (1.f + 0.6f * W(w, AnimalShape::NeckThick) - 0.4f * W(w, AnimalShape::NeckSmall)) * fluff;
+    const float r =
+        b.neckRadius * (1.f + 0.6f * W(w, AnimalShape::NeckThick) - 0.4f * W(w, AnimalShape::NeckSmall)) * fluff;
     const float len = b.neckLength * (1.f - 0.2f * W(w, AnimalShape::NeckSmall)) + b.neckRadius;
     const glm::vec3 dir = glm::normalize(j.at[kBoneHead] - j.at[kBoneNeck]);
     out.Add(cylinder, Place(j.at[kBoneNeck] + dir * (len * 0.5f - b.neckRadius * 0.5f), FromUp(dir), {r, len, r}),
@@ -122,16 +135,19 @@ Builder BuildRaw(const AnimalBuild& b, const Weights& w) {
   const float eye = hr * 0.16f * (1.f + 0.6f * W(w, AnimalShape::BigEyes));
   const float blink = 1.f - 0.9f * W(w, AnimalShape::Blink);
   const float cheek = hr * 0.36f * (1.f - 0.4f * W(w, AnimalShape::CheekSmall));
-  const float hair = hr * 0.45f * (1.f + 1.2f * W(w, AnimalShape::CheekHairLong) - 0.7f * W(w, AnimalShape::CheekHairShort));
+  const float hair =
+      hr * 0.45f * (1.f + 1.2f * W(w, AnimalShape::CheekHairLong) - 0.7f * W(w, AnimalShape::CheekHairShort));
   for (int side = -1; side <= 1; side += 2) {
     const float s = static_cast<float>(side);
-    out.Add(small, Place(head + glm::vec3(s * hr * 0.45f * (1.f + 0.2f * head2), hr * 0.25f, hr * 0.78f), none,
-                          glm::vec3(eye, eye * blink, eye * 0.6f)),
+    out.Add(small,
+            Place(head + glm::vec3(s * hr * 0.45f * (1.f + 0.2f * head2), hr * 0.25f, hr * 0.78f), none,
+                  glm::vec3(eye, eye * blink, eye * 0.6f)),
             kBoneHead, kEye);
     const glm::vec3 cheekAt = head + glm::vec3(s * hr * 0.58f * (1.f + 0.2f * head2), -hr * 0.3f, hr * 0.3f);
     out.Add(small, Place(cheekAt, none, glm::vec3(cheek * 0.8f, cheek * 0.75f, cheek)), kBoneHead, kCheek);
     const glm::vec3 hairDir = glm::normalize(glm::vec3(s, -0.35f, -0.5f));
-    out.Add(cone, Place(cheekAt + hairDir * (cheek * 0.6f + hair * 0.5f), FromUp(hairDir), {hr * 0.16f, hair, hr * 0.16f}),
+    out.Add(cone,
+            Place(cheekAt + hairDir * (cheek * 0.6f + hair * 0.5f), FromUp(hairDir), {hr * 0.16f, hair, hr * 0.16f}),
             kBoneHead, kCheekHair);
     // Ears.
     const float round = W(w, AnimalShape::EarsRound), pointy = W(w, AnimalShape::EarsPointy);
@@ -144,10 +160,11 @@ Builder BuildRaw(const AnimalBuild& b, const Weights& w) {
   }
   // Tail.
   {
-    const float r = b.tailRadius * (1.f - 0.5f * W(w, AnimalShape::TailThin) + 1.1f * W(w, AnimalShape::TailFatShape)) * fluff;
+    const float r =
+        b.tailRadius * (1.f - 0.5f * W(w, AnimalShape::TailThin) + 1.1f * W(w, AnimalShape::TailFatShape)) * fluff;
     const glm::vec3 dir = glm::normalize(glm::vec3(0, 0.55f, -1.f));
-    out.Add(shapes::Capsule(r, b.tailLength, 5, 2), Place(j.at[kBoneTail] + dir * b.tailLength * 0.45f, FromUp(dir), glm::vec3(1.f)),
-            kBoneTail, kTail);
+    out.Add(shapes::Capsule(r, b.tailLength, 5, 2),
+            Place(j.at[kBoneTail] + dir * b.tailLength * 0.45f, FromUp(dir), glm::vec3(1.f)), kBoneTail, kTail);
   }
   // Legs and paws.
   for (int bone = kBoneLegFrontLeft; bone <= kBoneLegBackRight; ++bone) {
@@ -158,8 +175,10 @@ Builder BuildRaw(const AnimalBuild& b, const Weights& w) {
     const glm::vec3 top = j.at[bone];
     const float len = top.y;
     out.Add(shapes::Capsule(r, len, 5, 1), Place(top - glm::vec3(0, len * 0.5f, 0), none, glm::vec3(1.f)), bone, kLeg);
-    const float paw = b.legRadius * 1.35f * (front ? 1.f + 0.6f * W(w, AnimalShape::HandsBig) : 1.f) * std::max(1.f, thick * 0.9f);
-    out.Add(small, Place(glm::vec3(top.x, paw * 0.5f, top.z + paw * 0.35f), none, glm::vec3(paw, paw * 0.55f, paw * 1.4f)),
+    const float paw =
+        b.legRadius * 1.35f * (front ? 1.f + 0.6f * W(w, AnimalShape::HandsBig) : 1.f) * std::max(1.f, thick * 0.9f);
+    out.Add(small,
+            Place(glm::vec3(top.x, paw * 0.5f, top.z + paw * 0.35f), none, glm::vec3(paw, paw * 0.55f, paw * 1.4f)),
             bone, kPaw);
   }
   return out;
@@ -206,9 +225,7 @@ glm::vec3 SkinColour(const AnimalSkin& skin, const AnimalBuild& b, Part part, co
 
 }  // namespace
 
-const char* AnimalShapeName(int index) {
-  return index >= 0 && index < kAnimalShapeCount ? kShapeNames[index] : "";
-}
+const char* AnimalShapeName(int index) { return index >= 0 && index < kAnimalShapeCount ? kShapeNames[index] : ""; }
 
 namespace {
 
@@ -262,7 +279,8 @@ void PaintAnimal(Mesh& mesh, const AnimalBuild& build, const AnimalSkin& skin) {
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
     const glm::vec3 p = (raw.mesh->positions[a] + raw.mesh->positions[b] + raw.mesh->positions[c]) / 3.f;
-    glm::vec3 n = glm::cross(raw.mesh->positions[b] - raw.mesh->positions[a], raw.mesh->positions[c] - raw.mesh->positions[a]);
+    glm::vec3 n =
+        glm::cross(raw.mesh->positions[b] - raw.mesh->positions[a], raw.mesh->positions[c] - raw.mesh->positions[a]);
     const float l = glm::length(n);
     n = l > 1e-12f ? n / l : glm::vec3(0, 1, 0);
     const glm::vec4 col(SkinColour(skin, build, static_cast<Part>(raw.parts[a]), p, n), 1.f);
@@ -270,7 +288,6 @@ void PaintAnimal(Mesh& mesh, const AnimalBuild& build, const AnimalSkin& skin) {
   }
   mesh.MarkChanged();
 }
-
 
 Mesh BuildAnimalMesh(const AnimalBuild& build, const AnimalSkin& skin) {
   Mesh mesh = *ShapedAnimal(build).mesh;
@@ -282,11 +299,15 @@ std::array<glm::vec3, kAnimalBoneCount> AnimalJoints(const AnimalBuild& build) {
 
 int AnimalBoneParent(int bone) {
   switch (bone) {
-    case kBoneBody: return -1;
-    case kBoneHead: return kBoneNeck;
+    case kBoneBody:
+      return -1;
+    case kBoneHead:
+      return kBoneNeck;
     case kBoneEarLeft:
-    case kBoneEarRight: return kBoneHead;
-    default: return bone >= 0 && bone < kAnimalBoneCount ? kBoneBody : -1;
+    case kBoneEarRight:
+      return kBoneHead;
+    default:
+      return bone >= 0 && bone < kAnimalBoneCount ? kBoneBody : -1;
   }
 }
 

@@ -8,11 +8,10 @@
 // Every vertex follows one of AnimalBone's bones; the pose is a set of bone matrices handed
 // to the MeshRenderer, so the mesh itself is only rebuilt when the skin or blend shapes change.
 #include <array>
-#include <string>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
@@ -24,7 +23,6 @@ class SceneObject;
 }
 
 namespace engine::render {
-
 
 // Mesh blend-shape indices of the animal models.
 enum class AnimalShape : int {
@@ -99,13 +97,13 @@ struct AnimalBuild {
 
 // What the pose is made from; all plain values so any animator can feed them.
 struct AnimalMotion {
-  float speed = 0.f;        // metres per second over the ground
-  float runSpeed = 4.f;     // from here the gait is a full run
+  float speed = 0.f;     // metres per second over the ground
+  float runSpeed = 4.f;  // from here the gait is a full run
   bool swimming = false;
-  float jump = -1.f;        // 0 … 1 through a jump (take-off … landing); < 0 not jumping
-  float attack = -1.f;      // 0 … 1 through a bite; < 0 none
-  float eat = -1.f;         // 0 … 1 through eating; < 0 none
-  float death = -1.f;       // 0 … 1 falling over; 1 lying dead; < 0 alive
+  float jump = -1.f;    // 0 … 1 through a jump (take-off … landing); < 0 not jumping
+  float attack = -1.f;  // 0 … 1 through a bite; < 0 none
+  float eat = -1.f;     // 0 … 1 through eating; < 0 none
+  float death = -1.f;   // 0 … 1 falling over; 1 lying dead; < 0 alive
 };
 
 // The mesh of an animal with its blend shapes, coloured by the skin.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -19,7 +18,8 @@ Renderer& RendererOf(const SceneComponent& c) { return c.Owner().OwnerScene().Ow
 }  // namespace
 
 RenderTexture::RenderTexture(int width, int height, int depthBits)
-    : width_(std::clamp(width, 1, 8192)), height_(std::clamp(height, 1, 8192)),
+    : width_(std::clamp(width, 1, 8192)),
+      height_(std::clamp(height, 1, 8192)),
       depthBits_(depthBits <= 0 ? 0 : (depthBits <= 16 ? 16 : 24)) {}
 
 // --- MeshRenderer -----------------------------------------------------------------------
@@ -73,8 +73,7 @@ Bounds MeshRenderer::WorldBounds() {
   const Mesh* m = mesh.get();
   if (!m) return {};
   const unsigned nodeVersion = Node().Version();
-  if (boundsMesh_ == m && boundsMeshVersion_ == m->Version() && boundsNodeVersion_ == nodeVersion)
-    return worldBounds_;
+  if (boundsMesh_ == m && boundsMeshVersion_ == m->Version() && boundsNodeVersion_ == nodeVersion) return worldBounds_;
   Bounds local = m->LocalBounds();
   if (!m->bones.empty() || !m->blendShapes.empty()) {
     const glm::vec3 c = local.Center(), e = local.Extents() * 1.25f;
@@ -107,9 +106,15 @@ glm::mat4 Camera::ViewMatrix() const {
   const SceneNode& n = Node();
   const glm::vec3 r = n.Right(), u = n.Up(), f = n.Forward(), p = n.Position();
   glm::mat4 v(1.f);
-  v[0][0] = r.x; v[1][0] = r.y; v[2][0] = r.z;
-  v[0][1] = u.x; v[1][1] = u.y; v[2][1] = u.z;
-  v[0][2] = -f.x; v[1][2] = -f.y; v[2][2] = -f.z;
+  v[0][0] = r.x;
+  v[1][0] = r.y;
+  v[2][0] = r.z;
+  v[0][1] = u.x;
+  v[1][1] = u.y;
+  v[2][1] = u.z;
+  v[0][2] = -f.x;
+  v[1][2] = -f.y;
+  v[2][2] = -f.z;
   v[3][0] = -glm::dot(r, p);
   v[3][1] = -glm::dot(u, p);
   v[3][2] = glm::dot(f, p);

@@ -3,11 +3,10 @@
 // DirectionalLight. They register with the runtime's Renderer while active and enabled.
 #include <array>
 #include <cstdint>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <vector>
 
 #include "engine/core/Layers.h"
 #include "engine/core/SceneComponent.h"

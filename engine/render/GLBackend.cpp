@@ -1,11 +1,10 @@
 // The OpenGL 3.3 core backend of the renderer.
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <string>
-
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <memory>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/render/GL.h"
@@ -135,10 +134,34 @@ class GLBackend final : public RenderBackend {
     glGenVertexArrays(1, &emptyVao_);
     const auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
 #define U(name) m_.name = loc(mainProg_, #name)
-    U(uViewProj); U(uModel); U(uNormalMat); U(uLightViewProj); U(uBones); U(uSkinned); U(uShading); U(uTime);
-    U(uWave); U(uColor); U(uEmission); U(uHasTexture); U(uTexture); U(uShadowMap); U(uShadows);
-    U(uShadowStrength); U(uShadowTexel); U(uLightDir); U(uLightColor); U(uAmbient); U(uEye); U(uFog);
-    U(uFogColor); U(uFogRange); U(uToonBands); U(uDeep); U(uSkyTop); U(uSkyHorizon);
+    U(uViewProj);
+    U(uModel);
+    U(uNormalMat);
+    U(uLightViewProj);
+    U(uBones);
+    U(uSkinned);
+    U(uShading);
+    U(uTime);
+    U(uWave);
+    U(uColor);
+    U(uEmission);
+    U(uHasTexture);
+    U(uTexture);
+    U(uShadowMap);
+    U(uShadows);
+    U(uShadowStrength);
+    U(uShadowTexel);
+    U(uLightDir);
+    U(uLightColor);
+    U(uAmbient);
+    U(uEye);
+    U(uFog);
+    U(uFogColor);
+    U(uFogRange);
+    U(uToonBands);
+    U(uDeep);
+    U(uSkyTop);
+    U(uSkyHorizon);
 #undef U
     s_.uLightViewProj = loc(shadowProg_, "uLightViewProj");
     s_.uModel = loc(shadowProg_, "uModel");
@@ -298,9 +321,9 @@ class GLBackend final : public RenderBackend {
 
  private:
   struct MainUniforms {
-    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uSkinned, uShading, uTime, uWave, uColor,
-        uEmission, uHasTexture, uTexture, uShadowMap, uShadows, uShadowStrength, uShadowTexel, uLightDir,
-        uLightColor, uAmbient, uEye, uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uSkinned, uShading, uTime, uWave, uColor, uEmission,
+        uHasTexture, uTexture, uShadowMap, uShadows, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient,
+        uEye, uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
   struct ShadowUniforms {
     GLint uLightViewProj, uModel, uBones, uSkinned;

@@ -57,8 +57,7 @@ bool SavePng(const Image& image, const std::filesystem::path& path) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   std::filesystem::path tmp = path;
   tmp += ".tmp";
-  if (!stbi_write_png(tmp.string().c_str(), image.width, image.height, 4, image.pixels.data(),
-                      image.width * 4)) {
+  if (!stbi_write_png(tmp.string().c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4)) {
     Log::Error("screenshot: cannot write {}", path.string());
     std::filesystem::remove(tmp, ec);
     return false;

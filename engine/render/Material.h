@@ -1,10 +1,9 @@
 #pragma once
 // Textures, render textures and materials.
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec4.hpp>
 
 #include "engine/render/Image.h"
 #include "engine/render/Mesh.h"

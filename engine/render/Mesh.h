@@ -7,14 +7,13 @@
 // After changing the arrays, call MarkChanged() so the bounds are recomputed and the GPU
 // copy is refreshed.
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace engine::render {
 
@@ -68,9 +67,9 @@ class Mesh {
   std::string name;
   std::vector<glm::vec3> positions;
   std::vector<glm::vec3> normals;
-  std::vector<glm::vec4> colors;   // empty: white
-  std::vector<glm::vec2> uvs;      // empty: (0, 0)
-  std::vector<std::uint8_t> bones; // empty: not skinned
+  std::vector<glm::vec4> colors;    // empty: white
+  std::vector<glm::vec2> uvs;       // empty: (0, 0)
+  std::vector<std::uint8_t> bones;  // empty: not skinned
   std::vector<std::uint32_t> indices;
   std::vector<BlendShape> blendShapes;
   // Flat shading: every triangle has its own three vertices and normals are face normals

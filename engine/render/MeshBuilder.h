@@ -1,9 +1,8 @@
 #pragma once
 // Procedural low-poly meshes. Every shape is centred on the origin unless said otherwise,
 // Y up, triangles wound so that cross(b - a, c - a) points out of the shape.
-#include <span>
-
 #include <glm/vec2.hpp>
+#include <span>
 
 #include "engine/render/Mesh.h"
 

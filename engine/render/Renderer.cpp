@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -47,8 +46,9 @@ glm::mat4 LightMatrix(const glm::vec3& centre, float radius, const glm::vec3& di
   // Snap the centre to whole shadow texels so the shadows do not shimmer as the camera moves.
   const float texel = 2.f * radius / static_cast<float>(std::max(1, resolution));
   const glm::vec4 o = view * glm::vec4(0, 0, 0, 1);
-  view = glm::translate(glm::mat4(1.f), glm::vec3(std::round(o.x / texel) * texel - o.x,
-                                                  std::round(o.y / texel) * texel - o.y, 0.f)) * view;
+  view = glm::translate(glm::mat4(1.f),
+                        glm::vec3(std::round(o.x / texel) * texel - o.x, std::round(o.y / texel) * texel - o.y, 0.f)) *
+         view;
   const glm::mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 4.f);
   return proj * view;
 }

@@ -11,15 +11,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <span>
-#include <string>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "engine/core/Runtime.h"
 #include "engine/render/Components.h"
@@ -57,18 +56,18 @@ struct RenderSettings {
 
 // What one frame cost and drew; the frame-time overlay shows it.
 struct FrameStats {
-  double fps = 0.0;            // smoothed over the last frames
-  double frameTimeMs = 0.0;    // time between the last two rendered frames
-  double cpuRenderMs = 0.0;    // the renderer's CPU time in the last frame (culling, sorting,
-                               // submitting, overlays), excluding the swap and read-backs
-  double backendMs = 0.0;      // of which inside the backend (the GL driver; with a software
-                               // rasterizer that includes its work on this thread)
-  double overlayMs = 0.0;      // of which in the overlays (the UI)
-  int drawCalls = 0;           // including shadow passes
+  double fps = 0.0;          // smoothed over the last frames
+  double frameTimeMs = 0.0;  // time between the last two rendered frames
+  double cpuRenderMs = 0.0;  // the renderer's CPU time in the last frame (culling, sorting,
+                             // submitting, overlays), excluding the swap and read-backs
+  double backendMs = 0.0;    // of which inside the backend (the GL driver; with a software
+                             // rasterizer that includes its work on this thread)
+  double overlayMs = 0.0;    // of which in the overlays (the UI)
+  int drawCalls = 0;         // including shadow passes
   int shadowDrawCalls = 0;
-  std::size_t triangles = 0;   // submitted, including shadow passes
-  int visibleRenderers = 0;    // drawn by at least one camera
-  int culledRenderers = 0;     // skipped by mask, distance or frustum in the main views
+  std::size_t triangles = 0;  // submitted, including shadow passes
+  int visibleRenderers = 0;   // drawn by at least one camera
+  int culledRenderers = 0;    // skipped by mask, distance or frustum in the main views
   int cameras = 0;
   std::uint64_t frame = 0;
 };

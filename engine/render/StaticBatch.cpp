@@ -1,10 +1,9 @@
 #include "engine/render/StaticBatch.h"
 
 #include <cmath>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <map>
 #include <tuple>
-
-#include <glm/gtc/matrix_inverse.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"

@@ -52,8 +52,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (options.fullscreen && !options.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const int width = options.width > 0 ? options.width : 1280;
   const int height = options.height > 0 ? options.height : 720;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                height, flags);
+  w->window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!w->window_) {
     Fail(error, std::string("cannot create the window (") + SDL_GetError() + ")");
     return nullptr;
@@ -79,8 +79,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   }
   w->fullscreen_ = options.fullscreen && !options.offscreen;
   w->SetVsync(options.vsync && !options.offscreen);
-  Log::Info("window: {}x{} {} on {} ({})", width, height, w->offscreen_ ? "offscreen" : "on screen",
-            w->glRenderer_, w->glVersion_);
+  Log::Info("window: {}x{} {} on {} ({})", width, height, w->offscreen_ ? "offscreen" : "on screen", w->glRenderer_,
+            w->glVersion_);
   return w;
 }
 

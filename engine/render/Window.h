@@ -4,10 +4,9 @@
 // Offscreen mode uses SDL's "offscreen" video driver (a real GL context on Mesa's software
 // rasterizer, no X server needed) with a window that is never shown; screenshots and tests
 // use it.
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 struct SDL_Window;
 

@@ -289,7 +289,8 @@ TweenHandle Tweens::Move(SceneNode& node, const glm::vec3& worldTarget, float du
 }
 
 TweenHandle Tweens::MoveLocal(SceneNode& node, const glm::vec3& localTarget, float duration) {
-  return LinkNode(Make(NodeEntry(Entry::Target::NodeLocalPosition, node, 0x7, glm::vec4(localTarget, 0.f), duration)), node);
+  return LinkNode(Make(NodeEntry(Entry::Target::NodeLocalPosition, node, 0x7, glm::vec4(localTarget, 0.f), duration)),
+                  node);
 }
 
 Sequence Tweens::NewSequence() {
@@ -305,10 +306,14 @@ namespace {
 glm::vec4 Read(const TweenHandle::Entry& e) {
   using T = TweenHandle::Entry::Target;
   switch (e.target) {
-    case T::Custom: return e.get ? e.get() : glm::vec4(0.f);
-    case T::NodeScale: return glm::vec4(e.node->LocalScale(), 0.f);
-    case T::NodeLocalPosition: return glm::vec4(e.node->LocalPosition(), 0.f);
-    case T::NodePosition: return glm::vec4(e.node->Position(), 0.f);
+    case T::Custom:
+      return e.get ? e.get() : glm::vec4(0.f);
+    case T::NodeScale:
+      return glm::vec4(e.node->LocalScale(), 0.f);
+    case T::NodeLocalPosition:
+      return glm::vec4(e.node->LocalPosition(), 0.f);
+    case T::NodePosition:
+      return glm::vec4(e.node->Position(), 0.f);
   }
   return glm::vec4(0.f);
 }
@@ -326,9 +331,15 @@ void Write(TweenHandle::Entry& e, const glm::vec4& v) {
     case T::Custom:
       if (e.set) e.set(out);
       break;
-    case T::NodeScale: e.node->SetLocalScale(glm::vec3(out)); break;
-    case T::NodeLocalPosition: e.node->SetLocalPosition(glm::vec3(out)); break;
-    case T::NodePosition: e.node->SetPosition(glm::vec3(out)); break;
+    case T::NodeScale:
+      e.node->SetLocalScale(glm::vec3(out));
+      break;
+    case T::NodeLocalPosition:
+      e.node->SetLocalPosition(glm::vec3(out));
+      break;
+    case T::NodePosition:
+      e.node->SetPosition(glm::vec3(out));
+      break;
   }
 }
 }  // namespace

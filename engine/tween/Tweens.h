@@ -19,13 +19,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
-
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
@@ -130,7 +129,9 @@ class Tweens : public RuntimeService {
 
   // --- scene nodes (linked to the node's object)
   TweenHandle Scale(SceneNode& node, const glm::vec3& to, float duration);
-  TweenHandle Scale(SceneNode& node, float uniform, float duration) { return Scale(node, glm::vec3(uniform), duration); }
+  TweenHandle Scale(SceneNode& node, float uniform, float duration) {
+    return Scale(node, glm::vec3(uniform), duration);
+  }
   // One axis of the local scale (0 x, 1 y, 2 z); the other two are left alone.
   TweenHandle ScaleAxis(SceneNode& node, int axis, float to, float duration);
   TweenHandle Move(SceneNode& node, const glm::vec3& worldTarget, float duration);

@@ -4,7 +4,6 @@
 // following the screen size against a reference resolution. Canvases with a higher sort
 // order are drawn later (on top) and get the pointer first.
 #include <cstdint>
-
 #include <glm/vec2.hpp>
 
 #include "engine/core/SceneComponent.h"

@@ -120,7 +120,8 @@ void DrawFocusRing(const UISystem& ui, DrawContext& ctx) {
     glm::vec2 p = c[i];
     if (la > 0.f) p -= a / la * offset;
     if (lb > 0.f) p -= b / lb * offset;
-    if (la <= 0.f && lb <= 0.f) p += glm::vec2(c[i].x < center.x ? -offset : offset, c[i].y < center.y ? -offset : offset);
+    if (la <= 0.f && lb <= 0.f)
+      p += glm::vec2(c[i].x < center.x ? -offset : offset, c[i].y < center.y ? -offset : offset);
     pts[i] = V(p);
   }
   ctx.tint = glm::vec4(1.f);
@@ -150,8 +151,7 @@ void Image::Draw(DrawContext& ctx) const {
 }
 
 void RawImage::Draw(DrawContext& ctx) const {
-  FillFan(ctx, Box({0.f, 0.f}, ctx.size), texture_.handle, {0.f, 0.f, ctx.size.x, ctx.size.y}, uv_,
-          ctx.Color(Color()));
+  FillFan(ctx, Box({0.f, 0.f}, ctx.size), texture_.handle, {0.f, 0.f, ctx.size.x, ctx.size.y}, uv_, ctx.Color(Color()));
 }
 
 void Text::Draw(DrawContext& ctx) const { DrawString(ctx, font_, fontSize_, text_, align_, Color()); }

@@ -4,7 +4,6 @@
 // the screen size in pixels. Nothing here opens a window or needs one: with an ImGui context
 // and a built font atlas the draw list fills the same way headless.
 #include <functional>
-
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>

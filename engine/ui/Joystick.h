@@ -7,9 +7,8 @@
 // centre may be moved (a touch area puts it where the finger lands).
 //
 // VirtualButton: holds the named virtual button ("Jump", "Fire1"…) while pressed.
-#include <string>
-
 #include <glm/vec2.hpp>
+#include <string>
 
 #include "engine/ui/UIElement.h"
 

@@ -15,7 +15,17 @@ class LayoutGroup : public UIElement {
  public:
   enum class Kind { Horizontal, Vertical, Grid };
   // Which corner, edge middle or centre the block of children keeps to.
-  enum class Align { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+  enum class Align {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+  };
 
   struct Padding {
     float left = 0.f, right = 0.f, top = 0.f, bottom = 0.f;

@@ -1,9 +1,8 @@
 // Keyboard and controller navigation between widgets (see UISystem.h).
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
 #include <glm/geometric.hpp>
+#include <limits>
 
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"

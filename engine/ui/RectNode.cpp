@@ -1,7 +1,6 @@
 #include "engine/ui/RectNode.h"
 
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/matrix.hpp>
 
@@ -101,7 +100,8 @@ RectNode::Frame RectNode::FrameIn(const Frame& parent) const {
   Frame f;
   f.size = (aMax - aMin) + sizeDelta_;
   const glm::vec2 pivotAt = aMin + (aMax - aMin) * pivot_ + AnchoredPosition();
-  f.toScreen = parent.toScreen * Translate(pivotAt) * Rotate(Rotation()) * ScaleM(Scale()) * Translate(-pivot_ * f.size);
+  f.toScreen =
+      parent.toScreen * Translate(pivotAt) * Rotate(Rotation()) * ScaleM(Scale()) * Translate(-pivot_ * f.size);
   return f;
 }
 

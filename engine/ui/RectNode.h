@@ -13,7 +13,6 @@
 // widgets too. Sibling order is the SceneNode child order: later siblings draw on top and
 // get the pointer first.
 #include <array>
-
 #include <glm/mat3x3.hpp>
 #include <glm/vec2.hpp>
 

@@ -2,10 +2,9 @@
 // Text3D: a text at a point of the world (damage popups, the level over a bot's bar),
 // drawn facing the screen. Its size is the height of a line in world units at the node's
 // scale; its colour and alpha fade like any other widget's.
+#include <glm/vec4.hpp>
 #include <string>
 #include <utility>
-
-#include <glm/vec4.hpp>
 
 #include "engine/core/SceneComponent.h"
 #include "engine/ui/Types.h"

@@ -2,10 +2,9 @@
 // Small value types the widgets share: fonts, sprites and textures by name and handle.
 // The renderer owns the real GPU textures; widgets only carry the handle it gave out.
 #include <cstdint>
-#include <string>
-
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <string>
 
 namespace engine::ui {
 

@@ -17,11 +17,11 @@ struct DrawContext;
 
 // One pointer (the mouse or a finger) as a handler sees it.
 struct PointerEvent {
-  int pointer = -1;            // engine::input::kMousePointer for the mouse, else the finger
-  glm::vec2 position{0.f};     // screen pixels now
-  glm::vec2 pressPosition{0.f};// where it came down
-  glm::vec2 delta{0.f};        // movement since the last event of this pointer
-  Ref<SceneObject> hit;        // the topmost widget object under the pointer now (may be empty)
+  int pointer = -1;              // engine::input::kMousePointer for the mouse, else the finger
+  glm::vec2 position{0.f};       // screen pixels now
+  glm::vec2 pressPosition{0.f};  // where it came down
+  glm::vec2 delta{0.f};          // movement since the last event of this pointer
+  Ref<SceneObject> hit;          // the topmost widget object under the pointer now (may be empty)
 };
 
 // Components that want the pointer implement this next to SceneComponent. The UI system

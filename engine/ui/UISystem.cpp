@@ -9,8 +9,8 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/Text3D.h"
 #include "engine/ui/RectNode.h"
+#include "engine/ui/Text3D.h"
 #include "engine/ui/UIElement.h"
 
 namespace engine::ui {
@@ -244,10 +244,15 @@ bool UISystem::HandleSdlEvent(const SDL_Event& e) {
   }
   if (e.type == SDL_KEYDOWN) {
     switch (e.key.keysym.sym) {
-      case SDLK_BACKSPACE: Backspace(); return true;
+      case SDLK_BACKSPACE:
+        Backspace();
+        return true;
       case SDLK_RETURN:
-      case SDLK_KP_ENTER: Submit(); return true;
-      default: return false;
+      case SDLK_KP_ENTER:
+        Submit();
+        return true;
+      default:
+        return false;
     }
   }
   return false;
@@ -265,8 +270,12 @@ void UISystem::OnFrameStart() {
         ClearSelection();  // the player took the pointer: no focus ring
         PointerDown(c.pointer, c.position);
         break;
-      case input::PointerChange::Kind::Move: PointerMove(c.pointer, c.position); break;
-      case input::PointerChange::Kind::Up: PointerUp(c.pointer, c.position); break;
+      case input::PointerChange::Kind::Move:
+        PointerMove(c.pointer, c.position);
+        break;
+      case input::PointerChange::Kind::Up:
+        PointerUp(c.pointer, c.position);
+        break;
     }
   }
   KeepSelectionValid();

@@ -19,11 +19,10 @@
 //   auto& ui = engine::ui::UISystem::Get();
 //   if (!ui.IsPointerOverUI()) ...        // the world may take this tap
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <map>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Ref.h"

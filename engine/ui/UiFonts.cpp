@@ -185,16 +185,15 @@ bool UiFonts::Build(ImFontAtlas& atlas) {
   ImFont* face = Bold();
   if (!face) {
     if (reported_.insert(0).second)
-      Log::Warning("No UI font file found ({} and {}); texts use ImGui's small built-in font", kRegularFile,
-                   kBoldFile);
+      Log::Warning("No UI font file found ({} and {}); texts use ImGui's small built-in font", kRegularFile, kBoldFile);
     return false;
   }
   const std::string file = (bold_ ? faces_.bold : faces_.regular).string();
   for (char32_t c : textChars_) {
     if (c <= kMaxAtlasChar && face->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
     if (!reported_.insert(c).second) continue;
-    Log::Warning("The UI font {} has no glyph for U+{:04X} '{}'; it shows as a replacement mark", file, static_cast<std::uint32_t>(c),
-                 Utf8(c));
+    Log::Warning("The UI font {} has no glyph for U+{:04X} '{}'; it shows as a replacement mark", file,
+                 static_cast<std::uint32_t>(c), Utf8(c));
   }
   return true;
 }

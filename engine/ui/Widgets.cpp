@@ -99,10 +99,18 @@ void Slider::FollowPointer(const PointerEvent& e) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
   float t = 0.f;
   switch (direction_) {
-    case Direction::LeftToRight: t = size.x > 0.f ? p.x / size.x : 0.f; break;
-    case Direction::RightToLeft: t = size.x > 0.f ? 1.f - p.x / size.x : 0.f; break;
-    case Direction::BottomToTop: t = size.y > 0.f ? 1.f - p.y / size.y : 0.f; break;
-    case Direction::TopToBottom: t = size.y > 0.f ? p.y / size.y : 0.f; break;
+    case Direction::LeftToRight:
+      t = size.x > 0.f ? p.x / size.x : 0.f;
+      break;
+    case Direction::RightToLeft:
+      t = size.x > 0.f ? 1.f - p.x / size.x : 0.f;
+      break;
+    case Direction::BottomToTop:
+      t = size.y > 0.f ? 1.f - p.y / size.y : 0.f;
+      break;
+    case Direction::TopToBottom:
+      t = size.y > 0.f ? p.y / size.y : 0.f;
+      break;
   }
   SetNormalizedValue(t);
 }
@@ -319,7 +327,8 @@ std::vector<glm::vec2> Image::FilledOutline() const {
         else
           y0 = y1 - a.w * f;  // from the bottom (y grows downwards)
         break;
-      case FillMethod::Radial360: break;
+      case FillMethod::Radial360:
+        break;
     }
   }
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -356,7 +365,8 @@ void LayoutGroup::Apply() {
     for (int i = 0; i < n; ++i) {
       const auto u = static_cast<std::size_t>(i);
       sizes[u] = cellSize;
-      at[u] = {static_cast<float>(i % cols) * (cellSize.x + spacing.x), static_cast<float>(i / cols) * (cellSize.y + spacing.y)};
+      at[u] = {static_cast<float>(i % cols) * (cellSize.x + spacing.x),
+               static_cast<float>(i / cols) * (cellSize.y + spacing.y)};
     }
     if (n > 0)
       block = {static_cast<float>(usedCols) * cellSize.x + static_cast<float>(usedCols - 1) * spacing.x,

@@ -113,8 +113,8 @@ TEST(CommandLine, GlobalOptionsMayFollowTheSaveSubcommand) {
     EXPECT_EQ(p.line.saveArgs, c.saveArgs) << shown;
   }
   // After `save` the values are as strict as before it.
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"save", "export", "--data-dir", ""}, {"save", "export", "--seed", "-5"},
-        {"--data-dir", "A", "save", "export", "--data-dir", "B"}})
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"save", "export", "--data-dir", ""},
+                                                {"save", "export", "--seed", "-5"},
+                                                {"--data-dir", "A", "save", "export", "--data-dir", "B"}})
     EXPECT_EQ(Parse(words).exit, 2) << words.back();
 }

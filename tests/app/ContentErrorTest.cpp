@@ -7,10 +7,10 @@
 
 #include "app/Session.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "engine/core/Scene.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Flow/Boot.h"
 
@@ -88,10 +88,11 @@ TEST(ContentError, InAWindowADamagedFileMetByASceneLoadGoesBackToTheMenuWithTheM
   // And again: the menu still works, and the same fault brings the player back once more.
   press();
   std::ostringstream again;
-  EXPECT_EQ(Thornquill::App::ReturnToMenuOnContentError(rt, again, [&] {
-              rt.StepFrames(120);
-              return 0;
-            }),
+  EXPECT_EQ(Thornquill::App::ReturnToMenuOnContentError(rt, again,
+                                                        [&] {
+                                                          rt.StepFrames(120);
+                                                          return 0;
+                                                        }),
             0);
   EXPECT_NE(again.str().find("world.json"), std::string::npos) << again.str();
   EXPECT_EQ(rt.Scenes().Active()->Name(), "menu");

@@ -1,9 +1,8 @@
 // The real thornquill executable, run headless on a temporary data folder: quitting on a
 // signal, one game per data folder, what a crash mid-save left behind, and data files or
 // folders that cannot be read.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -173,7 +172,8 @@ TEST(Executable, TemporaryFilesLeftByACrashMidSaveAreRemovedAtStart) {
   const fs::path data = dir / "data";
   fs::create_directories(data / "sub");
   const char* leftovers[] = {"fernhollow.dat.tmp-4242-17", "prefs.json.tmp-4243-18"};
-  const char* kept[] = {"notes.txt.tmp-1-2", "fernhollow.dat.tmp-x", "sub/fernhollow.dat.tmp-1-2", "fernhollow.dat.bak"};
+  const char* kept[] = {"notes.txt.tmp-1-2", "fernhollow.dat.tmp-x", "sub/fernhollow.dat.tmp-1-2",
+                        "fernhollow.dat.bak"};
   for (const char* n : leftovers) WriteText(data / n, "half a save");
   for (const char* n : kept) WriteText(data / n, "mine");
   Game game(Headless(data), dir / "out.txt");
@@ -206,13 +206,14 @@ TEST(Executable, AnUnreadableSaveOrPrefsFileNeverStopsTheGame) {
     const std::string out = game.Output();
     // One line says why: the save component names the kind of file, the prefs the reader's reason.
     const std::string why = std::string(c.file) == "fernhollow.dat" ? (data / c.file).string() + " is a"
-                                                                      : (data / c.file).string() + ": it is";
+                                                                    : (data / c.file).string() + ": it is";
     EXPECT_EQ(CountLines(out, why), 1) << what << "\n" << out;
     // The quit saved the game; an unreadable save file was first kept aside.
     EXPECT_TRUE(IsReadableSave(data / "fernhollow.dat")) << what;
     if (std::string(c.file) == "fernhollow.dat") {
       int aside = 0;
-      for (auto& e : fs::directory_iterator(data)) aside += e.path().filename().string().rfind("fernhollow.dat.unreadable-", 0) == 0;
+      for (auto& e : fs::directory_iterator(data))
+        aside += e.path().filename().string().rfind("fernhollow.dat.unreadable-", 0) == 0;
       EXPECT_EQ(aside, 1) << what;
     }
   }

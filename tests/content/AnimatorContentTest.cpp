@@ -4,9 +4,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/core/Runtime.h"
@@ -54,12 +53,15 @@ TEST(AnimatorContent, ADamagedOrMissingFileIsAContentErrorNamingTheFileAndField)
   const std::pair<std::function<void(J&)>, const char*> cases[] = {
       {[](J& j) { j["states"][1]["length"] = 0; }, "anim/bot.json: states[1].length: state \""},
       {[](J& j) { j["states"][0]["length"] = "long"; }, "anim/bot.json: states[0].length: must be a number"},
-      {[](J& j) { j["transitions"][2]["to"] = "Fly"; }, "anim/bot.json: transitions[2].to: unknown target state \"Fly\""},
+      {[](J& j) { j["transitions"][2]["to"] = "Fly"; },
+       "anim/bot.json: transitions[2].to: unknown target state \"Fly\""},
       {[](J& j) { j["transitions"][0]["conditions"][0]["param"] = "Wings"; },
        "anim/bot.json: transitions[0].conditions[0].param: "},
       {[](J& j) { j["parameters"][0]["kind"] = "angle"; }, "anim/bot.json: parameters[0].kind: kind \"angle\""},
       {[](J& j) { j["parameters"][0].erase("name"); }, "anim/bot.json: parameters[0].name: missing"},
-      {[](J& j) { j["parameters"][0] = {{"name", "Rnd"}, {"kind", "int"}, {"default", 1e20}}; },
+      {[](J& j) {
+         j["parameters"][0] = {{"name", "Rnd"}, {"kind", "int"}, {"default", 1e20}};
+       },
        "anim/bot.json: parameters[0].default: "},
       {[](J& j) { j["states"] = "Idle"; }, "anim/bot.json: states: must be a list"},
       {[](J& j) { j = J::array(); }, "anim/bot.json: an animator definition must be a JSON object"},
@@ -75,7 +77,8 @@ TEST(AnimatorContent, ADamagedOrMissingFileIsAContentErrorNamingTheFileAndField)
   testing_support::WriteText(file, R"({"states": [{"name": "Idle")");
   EXPECT_NE(ContentErrorOf([&] { LoadAnimatorDefinition(file); }).find("bot.json: not valid JSON"), std::string::npos);
   std::filesystem::remove(file);
-  EXPECT_NE(ContentErrorOf([&] { LoadAnimatorDefinition(file); }).find("bot.json: cannot be opened"), std::string::npos);
+  EXPECT_NE(ContentErrorOf([&] { LoadAnimatorDefinition(file); }).find("bot.json: cannot be opened"),
+            std::string::npos);
 }
 
 // The game scene as the game builds it, from a copy of the content with one animator
@@ -88,7 +91,8 @@ TEST(AnimatorContent, TheGameSceneStopsWithTheContentErrorOfABadAnimatorFile) {
          testing_support::WriteText(anim / "bot.json", doc.dump());
        },
        "anim/bot.json: transitions[0].to: unknown target state \"Fly\""},
-      {[](const std::filesystem::path& anim) { std::filesystem::remove(anim / "animal.json"); }, "animal.json: cannot be opened"},
+      {[](const std::filesystem::path& anim) { std::filesystem::remove(anim / "animal.json"); },
+       "animal.json: cannot be opened"},
   };
   for (auto& [damage, expected] : cases) {
     SCOPED_TRACE(expected);

@@ -2,9 +2,8 @@
 
 #include <cmath>
 #include <functional>
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Character/Character.h"
@@ -27,7 +26,9 @@ float StartHealth(const PopulationCatalog::Animal& a, int level) {
   if (a.temperament != PopulationCatalog::Temperament::Peaceful) return a.health;
   return a.health + std::nearbyint(a.health * level * 0.2f);
 }
-float Bite(const PopulationCatalog::Animal& a, int level) { return a.damage + std::nearbyint(a.damage * level * 100.f) * 0.25f / 100.f; }
+float Bite(const PopulationCatalog::Animal& a, int level) {
+  return a.damage + std::nearbyint(a.damage * level * 100.f) * 0.25f / 100.f;
+}
 
 // Seconds until `health` is gone under bites of `damage` every `every` seconds, the first at once.
 float TimeToKill(float health, float damage, float every) { return (std::ceil(health / damage) - 1.f) * every; }
@@ -104,15 +105,27 @@ TEST(PopulationContent, ABadCatalogueNamesTheFieldAndTheProblem) {
       {[](J& j) { j["animals"][0]["pursueRangeDist"] = 1; }, "animals[0].pursueRangeDist: is below attackRangeDist"},
       {[](J& j) { j["animals"][0]["soundOnDie"] = J::array(); }, "animals[0].soundOnDie: name at least one sound"},
       {[](J& j) { j["animals"][1]["model"]["color"] = "brown"; }, "animals[1].model.color: expected a colour"},
-      {[](J& j) { j["animals"][0]["model"]["body"]["legCount"] = 3; }, "animals[0].model.body.legCount: expected 2 or 4"},
+      {[](J& j) { j["animals"][0]["model"]["body"]["legCount"] = 3; },
+       "animals[0].model.body.legCount: expected 2 or 4"},
       {[](J& j) { j["people"][0]["name"] = "Rat"; }, "people[0].name: the template name \"Rat\" is used twice"},
       {[](J& j) { j["people"][0]["coward"] = false; }, "people[0].damage: missing"},
-      {[](J& j) { j["cars"][0]["size"] = {2, 0, 5}; }, "cars[0].size: every side must be positive"},
-      {[](J& j) { j["cars"][0]["size"] = {2, 2, 5000}; }, "cars[0].size: every side must be at most 20 m"},
+      {[](J& j) {
+         j["cars"][0]["size"] = {2, 0, 5};
+       },
+       "cars[0].size: every side must be positive"},
+      {[](J& j) {
+         j["cars"][0]["size"] = {2, 2, 5000};
+       },
+       "cars[0].size: every side must be at most 20 m"},
       {[](J& j) { j["animals"][1]["model"]["scale"] = 400; }, "animals[1].model.scale: must be at most 10"},
-      {[](J& j) { j["people"][0]["model"] = {{"height", 1e7}}; }, "people[0].model.height: must be at most 5 m"},
-      {[](J& j) { j["tables"]["street"][1] = "Dragon"; }, "tables.street[1]: no animal, mate, person or car is named \"Dragon\""},
-      {[](J& j) { j["tables"]["street"][1] = "Van"; }, "tables.street[1]: \"Van\" is a car in a table of animal templates"},
+      {[](J& j) {
+         j["people"][0]["model"] = {{"height", 1e7}};
+       },
+       "people[0].model.height: must be at most 5 m"},
+      {[](J& j) { j["tables"]["street"][1] = "Dragon"; },
+       "tables.street[1]: no animal, mate, person or car is named \"Dragon\""},
+      {[](J& j) { j["tables"]["street"][1] = "Van"; },
+       "tables.street[1]: \"Van\" is a car in a table of animal templates"},
       {[](J& j) { j["tables"]["people"] = J::array(); }, "tables.people: a table needs at least one name"},
   };
   for (auto& [mutate, expected] : cases) {
@@ -135,10 +148,14 @@ TEST(PopulationContent, ASpawnerMustNameATableOfItsKind) {
   using Spawner = WorldLayout::SpawnerPlacement;
   using Controller = WorldLayout::PathControllerPlacement;
   const std::pair<std::function<void(WorldLayout&)>, const char*> cases[] = {
-      {[](WorldLayout& w) { w.spawners[1].table = "zoo"; }, "world.json: spawners[1].table: no spawn table \"zoo\" in population.json"},
-      {[](WorldLayout& w) { w.spawners[0].table = "mate"; }, "spawners[0].table: table \"mate\" holds mate templates, not animal templates"},
-      {[](WorldLayout& w) { w.spawners[1].table = "street"; }, "spawners[1].table: table \"street\" holds animal templates, not mate"},
-      {[](WorldLayout& w) { w.pathControllers[0].table = "traffic"; }, "pathControllers[0].table: table \"traffic\" holds car templates"},
+      {[](WorldLayout& w) { w.spawners[1].table = "zoo"; },
+       "world.json: spawners[1].table: no spawn table \"zoo\" in population.json"},
+      {[](WorldLayout& w) { w.spawners[0].table = "mate"; },
+       "spawners[0].table: table \"mate\" holds mate templates, not animal templates"},
+      {[](WorldLayout& w) { w.spawners[1].table = "street"; },
+       "spawners[1].table: table \"street\" holds animal templates, not mate"},
+      {[](WorldLayout& w) { w.pathControllers[0].table = "traffic"; },
+       "pathControllers[0].table: table \"traffic\" holds car templates"},
       {[](WorldLayout& w) { w.pathControllers[1].kind = WorldLayout::WalkerKind::People; },
        "pathControllers[1].table: table \"traffic\" holds car templates, not person templates"},
   };

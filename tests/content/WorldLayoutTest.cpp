@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
-#include <set>
-
 #include <glm/geometric.hpp>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/World/WorldLayout.h"
@@ -140,7 +139,8 @@ TEST(WorldContent, EveryWalkerCanWalkForeverOnTheRightGround) {
     for (auto& r : w.roads)
       if (AlongX(r) == alongX && std::abs(Across(r, n->position)) <= r.width / 2) street = &r;
     ASSERT_NE(street, nullptr) << id;
-    const glm::vec2 centre = AlongX(*street) ? glm::vec2(n->position.x, street->from.y) : glm::vec2(street->from.x, n->position.y);
+    const glm::vec2 centre =
+        AlongX(*street) ? glm::vec2(n->position.x, street->from.y) : glm::vec2(street->from.x, n->position.y);
     EXPECT_NEAR(glm::dot(n->position - centre, right), 2.f, 0.05f) << id << " drives on the wrong side";
   }
   // People keep to the pavements and cross streets only on the crossings, node and stretch.
@@ -149,7 +149,8 @@ TEST(WorldContent, EveryWalkerCanWalkForeverOnTheRightGround) {
     const glm::vec2 a = n->position, b = footNodes.at(n->next)->position;
     for (int i = 0; i <= 20; ++i) {
       const glm::vec2 p = a + (b - a) * (i / 20.f);
-      EXPECT_TRUE(!OnCarriageway(w, p) || OnCrossing(w, p)) << id << " → " << n->next << " runs over the street at " << p.x << "," << p.y;
+      EXPECT_TRUE(!OnCarriageway(w, p) || OnCrossing(w, p))
+          << id << " → " << n->next << " runs over the street at " << p.x << "," << p.y;
     }
   }
   // Zones hold their own network's nodes, inside the box, and every node off the street is
@@ -197,25 +198,38 @@ TEST(WorldContent, BadWalkersAndSpawnersNameTheField) {
 
   using J = nlohmann::json;
   const std::pair<std::function<void(J&)>, const char*> cases[] = {
-      {[](J& j) { j["footpaths"][0]["nodes"][1]["next"] = "p9"; }, "world.json: footpaths[0].nodes[1].next: no footpath node \"p9\""},
+      {[](J& j) { j["footpaths"][0]["nodes"][1]["next"] = "p9"; },
+       "world.json: footpaths[0].nodes[1].next: no footpath node \"p9\""},
       {[](J& j) { j["footpaths"][0]["nodes"][0]["next"] = "p3"; },  // p3.previous is p2
        "footpaths[0].nodes[0].next: node \"p3\" has previous \"p2\", not \"p1\": links must pair up"},
       {[](J& j) { j["footpaths"][0]["nodes"][2]["previous"] = "p1"; },  // p2.next is still p3
        "footpaths[0].nodes[1].next: node \"p3\" has previous \"p1\", not \"p2\""},
-      {[](J& j) { j["roadLoops"][0]["nodes"][0]["previous"] = "p3"; }, "roadLoops[0].nodes[0].previous: \"p3\" is a footpath node"},
-      {[](J& j) { j["roadLoops"][0]["nodes"][1]["id"] = "p2"; }, "roadLoops[0].nodes[1].id: the id \"p2\" is used by another node"},
-      {[](J& j) { j["footpaths"][0]["nodes"][0]["position"] = {200, 0}; }, "footpaths[0].nodes[0].position: lies outside the world"},
+      {[](J& j) { j["roadLoops"][0]["nodes"][0]["previous"] = "p3"; },
+       "roadLoops[0].nodes[0].previous: \"p3\" is a footpath node"},
+      {[](J& j) { j["roadLoops"][0]["nodes"][1]["id"] = "p2"; },
+       "roadLoops[0].nodes[1].id: the id \"p2\" is used by another node"},
+      {[](J& j) {
+         j["footpaths"][0]["nodes"][0]["position"] = {200, 0};
+       },
+       "footpaths[0].nodes[0].position: lies outside the world"},
       {[](J& j) { j["pathZones"][0]["nodes"][1] = "r1"; },
        "pathZones[0].nodes[1]: \"r1\" is a road node; a people zone starts walkers on footpath nodes"},
       {[](J& j) { j["pathZones"][0]["nodes"][0] = "p7"; }, "pathZones[0].nodes[0]: no footpath node \"p7\""},
-      {[](J& j) { j["pathZones"][0]["max"] = {14, 50}; }, "pathZones[0].nodes[1]: node \"p2\" lies outside the zone"},
+      {[](J& j) {
+         j["pathZones"][0]["max"] = {14, 50};
+       },
+       "pathZones[0].nodes[1]: node \"p2\" lies outside the zone"},
       {[](J& j) { j["pathZones"][0]["kind"] = "bikes"; }, "pathZones[0].kind: expected \"people\" or \"cars\""},
       {[](J& j) { j["spawners"][0]["kind"] = "birds"; }, "spawners[0].kind: expected \"animals\" or \"mate\""},
       {[](J& j) { j["spawners"][0]["spawnMinRadius"] = -1; }, "spawners[0].spawnMinRadius: must not be negative"},
       {[](J& j) { j["spawners"][0]["spawnMinRadius"] = 70; }, "spawners[0].spawnMinRadius: is above spawnMaxRadius"},
-      {[](J& j) { j["pathControllers"][0]["spawnDestroyRadius"] = 50; }, "pathControllers[0].spawnDestroyRadius: is below spawnMaxRadius"},
+      {[](J& j) { j["pathControllers"][0]["spawnDestroyRadius"] = 50; },
+       "pathControllers[0].spawnDestroyRadius: is below spawnMaxRadius"},
       {[](J& j) { j["spawners"][0]["spawnTime"] = 0; }, "spawners[0].spawnTime: must be positive"},
-      {[](J& j) { j["spawners"][0]["allowLayers"] = {"Ground", "Lava"}; }, "spawners[0].allowLayers[1]: no layer \"Lava\""},
+      {[](J& j) {
+         j["spawners"][0]["allowLayers"] = {"Ground", "Lava"};
+       },
+       "spawners[0].allowLayers[1]: no layer \"Lava\""},
       {[](J& j) { j["spawners"][0].erase("table"); }, "spawners[0].table: missing"},
   };
   for (auto& [mutate, expected] : cases) {
@@ -264,14 +278,23 @@ TEST(WorldContent, ValuesThatSizeGeometryAreRangeChecked) {
 
   using J = nlohmann::json;
   const std::pair<std::function<void(J&)>, const char*> cases[] = {
-      {[](J& j) { j["size"] = {1600, 300}; }, "world.json: size: the world must be from 10 m to 1500 m on each side"},
-      {[](J& j) { j["size"] = {300, 1e6}; }, "size: the world must be from 10 m to 1500 m"},
+      {[](J& j) {
+         j["size"] = {1600, 300};
+       },
+       "world.json: size: the world must be from 10 m to 1500 m on each side"},
+      {[](J& j) {
+         j["size"] = {300, 1e6};
+       },
+       "size: the world must be from 10 m to 1500 m"},
       {[](J& j) { j["crossings"][0]["length"] = 8e8; }, "world.json: crossings[0].length: must be at most 40 m"},
       {[](J& j) { j["crossings"][0]["length"] = -8; }, "crossings[0].length: must be positive"},
       {[](J& j) { j["roads"][1]["width"] = 0; }, "roads[1].width: must be positive"},
       {[](J& j) { j["roads"][0]["width"] = 4000; }, "roads[0].width: must be at most 40 m"},
       {[](J& j) { j["roads"][0]["pavement"] = 25; }, "roads[0].pavement: must be from 0 m to 10 m"},
-      {[](J& j) { j["houses"][0]["size"] = {10, 5000, 10}; }, "houses[0].size: every side must be at most 100 m"},
+      {[](J& j) {
+         j["houses"][0]["size"] = {10, 5000, 10};
+       },
+       "houses[0].size: every side must be at most 100 m"},
       {[](J& j) { j["gardens"][0]["fenceHeight"] = 120; }, "gardens[0].fenceHeight: must be from 0 m to 5 m"},
       {[](J& j) { j["gardens"][0]["fenceHeight"] = -1; }, "gardens[0].fenceHeight: must be from 0 m to 5 m"},
       {[](J& j) { j["trees"][0]["height"] = 1e5; }, "trees[0].height: must be at most 50 m"},
@@ -280,7 +303,8 @@ TEST(WorldContent, ValuesThatSizeGeometryAreRangeChecked) {
       {[](J& j) { j["water"][0]["depth"] = 900; }, "water[0].depth: must be at most 50 m"},
       {[](J& j) { j["water"][0]["surfaceY"] = -300; }, "water[0].surfaceY: must be from -20 m to 20 m"},
       {[](J& j) { j["pathZones"][0]["height"] = 6e6; }, "pathZones[0].height: must be at most 1000 m"},
-      {[](J& j) { j["spawners"][0]["maxObjectCount"] = 1000000; }, "spawners[0].maxObjectCount: expected a whole number from 0 to 1000"},
+      {[](J& j) { j["spawners"][0]["maxObjectCount"] = 1000000; },
+       "spawners[0].maxObjectCount: expected a whole number from 0 to 1000"},
   };
   for (auto& [mutate, expected] : cases) {
     J doc = LargestTown();

@@ -12,8 +12,8 @@
 #include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveData.h"
-#include "thornquill/Data/UpgradeSaveData.h"
 #include "thornquill/Data/SkillSaveData.h"
+#include "thornquill/Data/UpgradeSaveData.h"
 
 namespace save_peer {
 
@@ -60,7 +60,8 @@ inline std::string PeerText(const Data::SavableList& list) {
   o << "\ncustomization.skinCurrentIndex " << cu.skinCurrentIndex << "\ncustomization.animalCurrentIndex "
     << cu.animalCurrentIndex << "\nlevel.startedLevels ";
   ints(lv.startedLevels);
-  o << "\nmoney.gold " << mo.gold << "\nmoney.food " << mo.food << "\nskill.characters " << sk.characters.size() << "\n";
+  o << "\nmoney.gold " << mo.gold << "\nmoney.food " << mo.food << "\nskill.characters " << sk.characters.size()
+    << "\n";
   for (const auto& c : sk.characters) {
     o << "character ";
     if (!c->name) {
@@ -78,14 +79,15 @@ inline std::string PeerText(const Data::SavableList& list) {
   bools(ho.boughtImprovements);
   o << "\nachievement.achievementTutorFinished " << ac.achievementTutorFinished << "\nachievement.achieveSavings "
     << ac.achieveSavings.size() << "\n";
-  for (const auto& a : ac.achieveSavings) o << "achieve " << a->acquired << ' ' << a->value << ' ' << a->completed << "\n";
+  for (const auto& a : ac.achieveSavings)
+    o << "achieve " << a->acquired << ' ' << a->value << ' ' << a->completed << "\n";
   return o.str();
 }
 
 // A save of the given size with varied values: breeds with different skin counts,
 // non-ASCII and missing names, negative and extreme numbers.
-inline Data::SavableList SampleRecords(int upgrades, int breeds, int skins, int missions, int characters, int achievements,
-                                       int seed = 1) {
+inline Data::SavableList SampleRecords(int upgrades, int breeds, int skins, int missions, int characters,
+                                       int achievements, int seed = 1) {
   using Skills::SkillData;
   Data::SavableList list = Data::SaveData::GetISavableData();
   auto& up = dynamic_cast<Data::UpgradeSaveData&>(*list[0]);
@@ -120,8 +122,8 @@ inline Data::SavableList SampleRecords(int upgrades, int breeds, int skins, int 
     std::optional<std::string> name;
     if (c % 8 != 7) name = std::string(names[c % 7]) + (c >= 7 ? std::to_string(c) : "");
     sk.characters.push_back(std::make_shared<SkillData::CharacterSkills>(
-        c % 4, c % 5, name, c, c + 1, c + 2, c + 3, 1 + c, 100 * c - 50, static_cast<SkillData::CharType>(c == 0 ? 0 : 1 + c % 2),
-        static_cast<SkillData::Gender>(c % 2)));
+        c % 4, c % 5, name, c, c + 1, c + 2, c + 3, 1 + c, 100 * c - 50,
+        static_cast<SkillData::CharType>(c == 0 ? 0 : 1 + c % 2), static_cast<SkillData::Gender>(c % 2)));
   }
   ho.homeTutorialFinished = true;
   for (int i = 0; i < missions / 10 + 3; ++i) ho.boughtImprovements.push_back(i % 2 == 1);

@@ -66,7 +66,8 @@ void ExpectSameFields(const std::string& actual, const std::string& expected, co
 TEST_F(SaveInterop, RealWriterToOurReader) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string text = PeerText(SampleRecords(c.upgrades, c.breeds, c.skins, c.missions, c.characters, c.achievements, c.seed));
+    const std::string text =
+        PeerText(SampleRecords(c.upgrades, c.breeds, c.skins, c.missions, c.characters, c.achievements, c.seed));
     const auto file = dir_ / "real.dat";
     const auto r = Peer({"write", file.string()}, text);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -97,7 +98,8 @@ TEST_F(SaveInterop, OurBytesAreTheRealWritersBytes) {
     const auto r = Peer({"write", file.string()}, PeerText(records));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto real = Bytes(file);
-    const auto ours = Data::WriteSaveBytes(records, "Thornquill, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
+    const auto ours =
+        Data::WriteSaveBytes(records, "Thornquill, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
     ASSERT_EQ(ours.size(), real.size());
     const auto diff = std::mismatch(ours.begin(), ours.end(), real.begin());
     EXPECT_TRUE(diff.first == ours.end()) << "first difference at byte " << (diff.first - ours.begin());
@@ -109,7 +111,8 @@ TEST_F(SaveInterop, OurBytesAreTheRealWritersBytes) {
 TEST_F(SaveInterop, AnyLibraryNameIsReadBothWays) {
   const auto records = SampleRecords(3, 2, 3, 4, 2, 3, 7);
   const auto file = dir_ / "other.dat";
-  const auto bytes = Data::WriteSaveBytes(records, "Fernhollow.Game, Version=2.1.0.0, Culture=neutral, PublicKeyToken=null");
+  const auto bytes =
+      Data::WriteSaveBytes(records, "Fernhollow.Game, Version=2.1.0.0, Culture=neutral, PublicKeyToken=null");
   ASSERT_TRUE(engine::WriteFileAtomically(file, std::span<const std::uint8_t>(bytes)));
   const auto r = Peer({"dump", file.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -129,7 +132,8 @@ TEST_F(SaveInterop, ARealSaveFromAnotherBuildLoadsIntoTheGame) {
   const auto& up = save_peer::RecordOf<Data::UpgradeSaveData>(records);
   for (std::size_t i = 0; i < 6; ++i)
     EXPECT_EQ(assets->upgradeData.elements[i].currentUpgradeLevel,
-              i < 4 ? std::clamp(up.currentUpgradeLevel[i], 0, assets->upgradeData.elements[i].maxUpgradeLevel) : 0) << i;
+              i < 4 ? std::clamp(up.currentUpgradeLevel[i], 0, assets->upgradeData.elements[i].maxUpgradeLevel) : 0)
+        << i;
   const auto& ach = save_peer::RecordOf<Data::AchievementSaveData>(records);
   ASSERT_EQ(assets->achievementData.achievements.size(), 13u);
   for (std::size_t i = 0; i < 13; ++i) {

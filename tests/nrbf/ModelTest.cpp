@@ -18,17 +18,20 @@ const char* kLib = "Game, Version=1.2.3.4, Culture=neutral, PublicKeyToken=null"
 // rectangular and jagged arrays, boxed primitives of every type.
 Graph RichGraph() {
   Graph g;
-  const ClassInfo& colour = g.DefineClass({"Game.Colour", kLib, {"value__"}, {TypeSpec::Primitive(PrimitiveType::Int32)}});
-  const ClassInfo& point = g.DefineClass({"Game.Point",
-                                          kLib,
-                                          {"x", "y", "tint"},
-                                          {TypeSpec::Primitive(PrimitiveType::Single), TypeSpec::Primitive(PrimitiveType::Double),
-                                           TypeSpec::Class("Game.Colour", kLib)}});
-  const ClassInfo& item = g.DefineClass({"Game.Item",
-                                         kLib,
-                                         {"name", "count", "tags", "where", "next"},
-                                         {TypeSpec::String(), TypeSpec::Primitive(PrimitiveType::Int64), TypeSpec::StringArray(),
-                                          TypeSpec::Class("Game.Point", kLib), TypeSpec::Class("Game.Item", kLib)}});
+  const ClassInfo& colour =
+      g.DefineClass({"Game.Colour", kLib, {"value__"}, {TypeSpec::Primitive(PrimitiveType::Int32)}});
+  const ClassInfo& point =
+      g.DefineClass({"Game.Point",
+                     kLib,
+                     {"x", "y", "tint"},
+                     {TypeSpec::Primitive(PrimitiveType::Single), TypeSpec::Primitive(PrimitiveType::Double),
+                      TypeSpec::Class("Game.Colour", kLib)}});
+  const ClassInfo& item =
+      g.DefineClass({"Game.Item",
+                     kLib,
+                     {"name", "count", "tags", "where", "next"},
+                     {TypeSpec::String(), TypeSpec::Primitive(PrimitiveType::Int64), TypeSpec::StringArray(),
+                      TypeSpec::Class("Game.Point", kLib), TypeSpec::Class("Game.Item", kLib)}});
   const ClassInfo& box = g.DefineClass({"System.Tuple`2[[System.Object],[System.Object]]",
                                         "",
                                         {"m_Item1", "m_Item2"},
@@ -67,7 +70,8 @@ Graph RichGraph() {
   Node& grid = g.NewArray(TypeSpec::Primitive(PrimitiveType::Int16), 6);
   grid.arrayKind = ArrayKind::Rectangular;
   grid.lengths = {2, 3};
-  for (int i = 0; i < 6; ++i) grid.values[static_cast<std::size_t>(i)] = Value::Bits(PrimitiveType::Int16, static_cast<std::uint64_t>(-i));
+  for (int i = 0; i < 6; ++i)
+    grid.values[static_cast<std::size_t>(i)] = Value::Bits(PrimitiveType::Int16, static_cast<std::uint64_t>(-i));
   Node& jagged = g.NewArray(TypeSpec::PrimitiveArray(PrimitiveType::Int32), 2);
   jagged.arrayKind = ArrayKind::Jagged;
   jagged.values = {Value::Of(&g.NewInt32Array({1, -2, 2147483647})), Value::Of(&g.NewInt32Array({}))};
@@ -79,20 +83,30 @@ Graph RichGraph() {
   Node& boxed = g.NewArray(TypeSpec::Object(), 16);
   Node& decimalText = g.AddNode(NodeKind::String);
   decimalText.text = "-12.3400";
-  boxed.values = {Value::Bool(true), Value::Bits(PrimitiveType::Byte, 255), Value::Bits(PrimitiveType::Char, 0x20AC),
-                  Value::Decimal(&decimalText), Value::Double(3.25), Value::Bits(PrimitiveType::Int16, static_cast<std::uint64_t>(-7)),
-                  Value::Int32(-8), Value::Int64(INT64_MIN), Value::Bits(PrimitiveType::SByte, static_cast<std::uint64_t>(-9)),
-                  Value::Single(-0.5f), Value::Bits(PrimitiveType::TimeSpan, 36000000000ULL),
-                  Value::Bits(PrimitiveType::DateTime, 0x48D1234567890000ULL), Value::Bits(PrimitiveType::UInt16, 65535),
-                  Value::Bits(PrimitiveType::UInt32, 4294967295ULL), Value::Bits(PrimitiveType::UInt64, UINT64_MAX),
+  boxed.values = {Value::Bool(true),
+                  Value::Bits(PrimitiveType::Byte, 255),
+                  Value::Bits(PrimitiveType::Char, 0x20AC),
+                  Value::Decimal(&decimalText),
+                  Value::Double(3.25),
+                  Value::Bits(PrimitiveType::Int16, static_cast<std::uint64_t>(-7)),
+                  Value::Int32(-8),
+                  Value::Int64(INT64_MIN),
+                  Value::Bits(PrimitiveType::SByte, static_cast<std::uint64_t>(-9)),
+                  Value::Single(-0.5f),
+                  Value::Bits(PrimitiveType::TimeSpan, 36000000000ULL),
+                  Value::Bits(PrimitiveType::DateTime, 0x48D1234567890000ULL),
+                  Value::Bits(PrimitiveType::UInt16, 65535),
+                  Value::Bits(PrimitiveType::UInt32, 4294967295ULL),
+                  Value::Bits(PrimitiveType::UInt64, UINT64_MAX),
                   Value::Of(&items)};
 
   Node& tuple = g.NewClass(box);
-  tuple.values = {Value::Of(&boxed), Value::Of(&g.NewClass(g.DefineClass({"Game.Holder",
-                                                                          kLib,
-                                                                          {"grid", "jagged", "offset", "again"},
-                                                                          {TypeSpec::Object(), TypeSpec::Object(), TypeSpec::Object(),
-                                                                           TypeSpec::ObjectArray()}})))};
+  tuple.values = {Value::Of(&boxed),
+                  Value::Of(&g.NewClass(g.DefineClass(
+                      {"Game.Holder",
+                       kLib,
+                       {"grid", "jagged", "offset", "again"},
+                       {TypeSpec::Object(), TypeSpec::Object(), TypeSpec::Object(), TypeSpec::ObjectArray()}})))};
   Node& holder = *tuple.values[1].GetNode();
   holder.values = {Value::Of(&grid), Value::Of(&jagged), Value::Of(&offset), Value::Of(&boxed)};
   g.root = &tuple;
@@ -132,7 +146,7 @@ TEST(NrbfModel, ReadsUntypedRecordsAndForwardReferences) {
   StreamBuilder s;
   s.Header(1).Library(3, "Lib");
   s.U8(2).I32(1).Str("Sys.Pair").I32(2).Str("first").Str("second");
-  s.Ref(5);                                    // forward
+  s.Ref(5);                                                     // forward
   s.U8(3).I32(2).Str("Game.Thing").I32(1).Str("label").I32(3);  // inline, untyped
   s.String(4, "hello");
   s.String(5, "later");

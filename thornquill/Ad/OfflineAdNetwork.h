@@ -22,7 +22,9 @@ class OfflineAdNetwork : public Utils::Singleton<OfflineAdNetwork>, public IAdNe
   engine::EventToken AddUserWatchedRewardedVideo(std::function<void()> handler) override {
     return UserWatchedRewardedVideo.Subscribe(std::move(handler));
   }
-  void RemoveUserWatchedRewardedVideo(engine::EventToken& token) override { UserWatchedRewardedVideo.Unsubscribe(token); }
+  void RemoveUserWatchedRewardedVideo(engine::EventToken& token) override {
+    UserWatchedRewardedVideo.Unsubscribe(token);
+  }
   void Init() override;
   void ShowInterstitial() override;
   void ShowIncentivized() override;

@@ -8,16 +8,16 @@ namespace Thornquill::Data {
 
 const std::array<const char*, CustomizationData::Phenotype::kCount>& CustomizationData::Phenotype::Names() {
   static const std::array<const char*, kCount> names = {
-      "neckThick", "neckSmall", "bellyThin", "bellyFat", "tailThin", "tailFat", "cheekHairLong",
-      "cheekHairShort", "earsRound", "earsPointy", "noseBig", "noseSmall", "bigEyes", "cheekSmall",
-      "head1", "head2", "armsThick", "armsThin", "handsBig", "legsThick", "legsThin"};
+      "neckThick",      "neckSmall", "bellyThin",  "bellyFat", "tailThin",  "tailFat",   "cheekHairLong",
+      "cheekHairShort", "earsRound", "earsPointy", "noseBig",  "noseSmall", "bigEyes",   "cheekSmall",
+      "head1",          "head2",     "armsThick",  "armsThin", "handsBig",  "legsThick", "legsThin"};
   return names;
 }
 
 int& CustomizationData::Phenotype::At(std::size_t i) {
-  int* fields[kCount] = {&neckThick, &neckSmall, &bellyThin, &bellyFat, &tailThin, &tailFat, &cheekHairLong,
-                         &cheekHairShort, &earsRound, &earsPointy, &noseBig, &noseSmall, &bigEyes, &cheekSmall,
-                         &head1, &head2, &armsThick, &armsThin, &handsBig, &legsThick, &legsThin};
+  int* fields[kCount] = {&neckThick,      &neckSmall, &bellyThin,  &bellyFat, &tailThin,  &tailFat,   &cheekHairLong,
+                         &cheekHairShort, &earsRound, &earsPointy, &noseBig,  &noseSmall, &bigEyes,   &cheekSmall,
+                         &head1,          &head2,     &armsThick,  &armsThin, &handsBig,  &legsThick, &legsThin};
   return *fields[i];
 }
 
@@ -48,7 +48,8 @@ CustomizationData CustomizationData::FromFile(const std::filesystem::path& file)
     if (a.skins.empty()) b["skins"].Fail("a breed needs at least one skin");
     data.animal.push_back(std::move(a));
   }
-  if (data.animal.empty()) root["breeds"].Fail("at least one breed is needed (the first one is the player's in a new game)");
+  if (data.animal.empty())
+    root["breeds"].Fail("at least one breed is needed (the first one is the player's in a new game)");
   return data;
 }
 

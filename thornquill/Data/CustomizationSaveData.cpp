@@ -47,8 +47,10 @@ void CustomizationSaveData::ApplyAnimals(CustomizationData& data) const {
     breed.bought = stored ? stored->playerBoughtAnimal : i == 0;
     for (std::size_t j = 0; j < breed.skins.size(); ++j) {
       auto& skin = breed.skins[j];
-      skin.bought = stored && j < stored->playerBoughtSkin.size() ? static_cast<bool>(stored->playerBoughtSkin[j]) : j == 0;
-      skin.babyBought = stored && j < stored->babyBoughtSkin.size() ? static_cast<bool>(stored->babyBoughtSkin[j]) : j == 0;
+      skin.bought =
+          stored && j < stored->playerBoughtSkin.size() ? static_cast<bool>(stored->playerBoughtSkin[j]) : j == 0;
+      skin.babyBought =
+          stored && j < stored->babyBoughtSkin.size() ? static_cast<bool>(stored->babyBoughtSkin[j]) : j == 0;
     }
   }
 }

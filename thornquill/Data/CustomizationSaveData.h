@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "thornquill/Data/SaveData.h"
 #include "thornquill/Data/CustomizationData.h"
+#include "thornquill/Data/SaveData.h"
 
 namespace Thornquill::Data {
 

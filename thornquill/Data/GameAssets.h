@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "thornquill/Data/Achievement/AchievementData.h"
+#include "thornquill/Data/CustomizationData.h"
 #include "thornquill/Data/Home/HomeData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
-#include "thornquill/Data/CustomizationData.h"
 #include "thornquill/Data/UpgradeData.h"
 #include "thornquill/Skills/SkillData.h"
 

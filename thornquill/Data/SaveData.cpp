@@ -1,8 +1,8 @@
 #include "thornquill/Data/SaveData.h"
 
 #include <chrono>
-#include <ctime>
 #include <climits>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -65,12 +65,18 @@ std::string UtcStamp() {
 
 const char* TypeName(fs::file_type type) {
   switch (type) {
-    case fs::file_type::directory: return "a directory";
-    case fs::file_type::fifo: return "a FIFO";
-    case fs::file_type::character: return "a character device";
-    case fs::file_type::block: return "a block device";
-    case fs::file_type::socket: return "a socket";
-    default: return "not a regular file";
+    case fs::file_type::directory:
+      return "a directory";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
   }
 }
 
@@ -83,8 +89,9 @@ class Fixer {
     if (value >= min && value <= max) return;
     const int used = fallback ? *fallback : value < min ? min : max;
     if (used == value) return;
-    out_.push_back({field, std::to_string(value), std::to_string(used),
-                    max == INT_MAX ? "at least " + std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)});
+    out_.push_back(
+        {field, std::to_string(value), std::to_string(used),
+         max == INT_MAX ? "at least " + std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)});
     value = used;
   }
   // An index into a content list of `count` entries; outside it, the first entry.
@@ -133,7 +140,8 @@ SaveLimits SaveLimits::Of(const UpgradeData& upgrades, const CustomizationData& 
 }
 
 std::string SaveValueFix::Text() const {
-  return field + ": read " + read + ", using " + used + (allowed.empty() ? std::string() : " (allowed " + allowed + ")");
+  return field + ": read " + read + ", using " + used +
+         (allowed.empty() ? std::string() : " (allowed " + allowed + ")");
 }
 
 std::vector<SaveValueFix> FixSaveValues(SavableList& records, const SaveLimits& limits) {
@@ -142,7 +150,9 @@ std::vector<SaveValueFix> FixSaveValues(SavableList& records, const SaveLimits& 
   Fixer fix(fixes);
   const std::size_t breeds = limits.skinCounts.size();
   auto skinsOf = [&](int breed) {
-    return breed >= 0 && static_cast<std::size_t>(breed) < breeds ? static_cast<std::size_t>(limits.skinCounts[static_cast<std::size_t>(breed)]) : 0u;
+    return breed >= 0 && static_cast<std::size_t>(breed) < breeds
+               ? static_cast<std::size_t>(limits.skinCounts[static_cast<std::size_t>(breed)])
+               : 0u;
   };
   for (auto& r : records) {
     if (auto* u = dynamic_cast<UpgradeSaveData*>(r.get())) {
@@ -175,7 +185,8 @@ std::vector<SaveValueFix> FixSaveValues(SavableList& records, const SaveLimits& 
       // Without one, nobody earns experience: the new-game player record comes first.
       if (!player) {
         s->characters.insert(s->characters.begin(),
-                             std::make_shared<SkillData::CharacterSkills>("Player", SkillData::CharType::Player, SkillData::Gender::Male));
+                             std::make_shared<SkillData::CharacterSkills>("Player", SkillData::CharType::Player,
+                                                                          SkillData::Gender::Male));
         fixes.push_back({"SkillSaveData.characters", "no Player record", "a new-game Player record", ""});
       }
     }
@@ -205,7 +216,8 @@ fs::path SaveData::MoveFileAside(const fs::path& file, std::string* error) {
   const std::string stamp = UtcStamp();
   std::error_code ec;
   fs::path target = file.string() + ".unreadable-" + stamp;
-  for (int n = 2; fs::exists(target, ec); ++n) target = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(target, ec); ++n)
+    target = file.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
   fs::rename(file, target, ec);
   if (ec) {
     if (error) *error = ec.message();
@@ -224,7 +236,8 @@ bool SaveData::MoveUnreadableAside() {
   std::string error;
   const fs::path target = MoveFileAside(path, &error);
   if (target.empty()) {
-    engine::Log::Error("The unreadable save file {} could not be moved aside ({}); it is not saved over.", path.string(), error);
+    engine::Log::Error("The unreadable save file {} could not be moved aside ({}); it is not saved over.",
+                       path.string(), error);
     return false;
   }
   engine::Log::Warning("The unreadable save file was kept as {}", target.string());
@@ -305,8 +318,8 @@ void SaveData::EnsurePlayerRecord() {
   GameData* hub = GameData::Instance();
   if (!hub || !hub->skillData || hub->skillData->GetPlayerStats()) return;
   engine::Log::Warning("There is no Player record: a new-game one is added.");
-  hub->skillData->characters.Add(
-      std::make_shared<Skills::SkillData::CharacterSkills>("Player", Skills::SkillData::CharType::Player, Skills::SkillData::Gender::Male));
+  hub->skillData->characters.Add(std::make_shared<Skills::SkillData::CharacterSkills>(
+      "Player", Skills::SkillData::CharType::Player, Skills::SkillData::Gender::Male));
 }
 
 void SaveData::LoadDefault() {

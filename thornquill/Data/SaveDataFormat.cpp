@@ -12,8 +12,8 @@
 #include "thornquill/Data/HomeSaveData.h"
 #include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
-#include "thornquill/Data/UpgradeSaveData.h"
 #include "thornquill/Data/SkillSaveData.h"
+#include "thornquill/Data/UpgradeSaveData.h"
 
 namespace Thornquill::Data {
 namespace {
@@ -61,12 +61,14 @@ struct Layouts {
     upgrade = {kUpgrade, lib, {"currentUpgradeLevel"}, {TypeSpec::PrimitiveArray(PrimitiveType::Int32)}};
     customization = {kCustomization,
                      lib,
-                     {"firstLaunch", "showTutorial", "cameraIndex", "animals", "phenotype", "skinCurrentIndex", "animalCurrentIndex"},
+                     {"firstLaunch", "showTutorial", "cameraIndex", "animals", "phenotype", "skinCurrentIndex",
+                      "animalCurrentIndex"},
                      {B, B, I, C(std::string(kSaveAnimal) + "[]"), C(kPhenotype), I, I}};
-    saveAnimal = {kSaveAnimal,
-                  lib,
-                  {"playerBoughtAnimal", "babyBoughtAnimal", "playerBoughtSkin", "babyBoughtSkin"},
-                  {B, B, TypeSpec::PrimitiveArray(PrimitiveType::Boolean), TypeSpec::PrimitiveArray(PrimitiveType::Boolean)}};
+    saveAnimal = {
+        kSaveAnimal,
+        lib,
+        {"playerBoughtAnimal", "babyBoughtAnimal", "playerBoughtSkin", "babyBoughtSkin"},
+        {B, B, TypeSpec::PrimitiveArray(PrimitiveType::Boolean), TypeSpec::PrimitiveArray(PrimitiveType::Boolean)}};
     phenotype.name = kPhenotype;
     phenotype.library = lib;
     for (const char* n : Phenotype::Names()) {
@@ -76,29 +78,36 @@ struct Layouts {
     level = {kLevel, lib, {"startedLevels"}, {TypeSpec::PrimitiveArray(PrimitiveType::Int32)}};
     money = {kMoney, lib, {"gold", "food"}, {I, I}};
     skill = {kSkill, lib, {"characters"}, {TypeSpec::SystemClass(ListOf(kCharacter, lib))}};
-    characterList = {ListOf(kCharacter, lib), "", {"_items", "_size", "_version"}, {C(std::string(kCharacter) + "[]"), I, I}};
-    character = {kCharacter,
-                 lib,
-                 {"LevelChanged", "XpChanged", "SkillPointsChanged", "name", "skillPointsAvailable", "skillLifePoints",
-                  "skillEnergyPoints", "skillAttackPoints", "level", "currentXp", "charType", "gender", "avatarNum", "breedNum"},
-                 {TypeSpec::SystemClass(kActionInt), TypeSpec::SystemClass("System.Action"), TypeSpec::SystemClass("System.Action"),
-                  TypeSpec::String(), I, I, I, I, I, I, C(kCharType), C(kGender), I, I}};
+    characterList = {
+        ListOf(kCharacter, lib), "", {"_items", "_size", "_version"}, {C(std::string(kCharacter) + "[]"), I, I}};
+    character = {
+        kCharacter,
+        lib,
+        {"LevelChanged", "XpChanged", "SkillPointsChanged", "name", "skillPointsAvailable", "skillLifePoints",
+         "skillEnergyPoints", "skillAttackPoints", "level", "currentXp", "charType", "gender", "avatarNum", "breedNum"},
+        {TypeSpec::SystemClass(kActionInt), TypeSpec::SystemClass("System.Action"),
+         TypeSpec::SystemClass("System.Action"), TypeSpec::String(), I, I, I, I, I, I, C(kCharType), C(kGender), I, I}};
     charType = {kCharType, lib, {"value__"}, {I}};
     gender = {kGender, lib, {"value__"}, {I}};
-    home = {kHome, lib, {"homeTutorialFinished", "boughtImprovements"}, {B, TypeSpec::PrimitiveArray(PrimitiveType::Boolean)}};
-    achievement = {kAchievement, lib, {"achievementTutorFinished", "achieveSavings"}, {B, C(std::string(kAchieveSave) + "[]")}};
+    home = {kHome,
+            lib,
+            {"homeTutorialFinished", "boughtImprovements"},
+            {B, TypeSpec::PrimitiveArray(PrimitiveType::Boolean)}};
+    achievement = {
+        kAchievement, lib, {"achievementTutorFinished", "achieveSavings"}, {B, C(std::string(kAchieveSave) + "[]")}};
     achieveSave = {kAchieveSave, lib, {"acquired", "value", "completed"}, {B, I, B}};
     library = lib;
   }
   std::string library;
-  ClassInfo root, upgrade, customization, saveAnimal, phenotype, level, money, skill, characterList, character, charType,
-      gender, home, achievement, achieveSave;
+  ClassInfo root, upgrade, customization, saveAnimal, phenotype, level, money, skill, characterList, character,
+      charType, gender, home, achievement, achieveSave;
 };
 
 const Layouts& LayoutsFor(std::string_view library) {
   static std::map<std::string, std::unique_ptr<Layouts>, std::less<>> cache;
   auto it = cache.find(library);
-  if (it == cache.end()) it = cache.emplace(std::string(library), std::make_unique<Layouts>(std::string(library))).first;
+  if (it == cache.end())
+    it = cache.emplace(std::string(library), std::make_unique<Layouts>(std::string(library))).first;
   return *it->second;
 }
 
@@ -128,14 +137,19 @@ Node& RecordNode(Graph& g, const Layouts& L, const ISavable& r) {
     for (std::size_t i = 0; i < c->animals.size(); ++i) {
       const auto& a = c->animals[i];
       Node& s = g.NewClass(L.saveAnimal, true);
-      s.values = {Value::Bool(a.playerBoughtAnimal), Value::Bool(a.babyBoughtAnimal), Value::Of(&BoolArray(g, a.playerBoughtSkin)),
-                  Value::Of(&BoolArray(g, a.babyBoughtSkin))};
+      s.values = {Value::Bool(a.playerBoughtAnimal), Value::Bool(a.babyBoughtAnimal),
+                  Value::Of(&BoolArray(g, a.playerBoughtSkin)), Value::Of(&BoolArray(g, a.babyBoughtSkin))};
       animals.values[i] = Value::Of(&s);
     }
     Node& p = g.NewClass(L.phenotype);
     for (std::size_t i = 0; i < Phenotype::kCount; ++i) p.values[i] = Value::Int32(c->phenotype.At(i));
-    n.values = {Value::Bool(c->firstLaunch), Value::Bool(c->showTutorial), Value::Int32(c->cameraIndex), Value::Of(&animals),
-                Value::Of(&p), Value::Int32(c->skinCurrentIndex), Value::Int32(c->animalCurrentIndex)};
+    n.values = {Value::Bool(c->firstLaunch),
+                Value::Bool(c->showTutorial),
+                Value::Int32(c->cameraIndex),
+                Value::Of(&animals),
+                Value::Of(&p),
+                Value::Int32(c->skinCurrentIndex),
+                Value::Int32(c->animalCurrentIndex)};
     return n;
   }
   if (auto* l = dynamic_cast<const LevelSaveData*>(&r)) {
@@ -228,9 +242,12 @@ const char* KindName(const Value& v) {
   if (v.IsNull()) return "null";
   if (v.IsPrimitive()) return nrbf::PrimitiveName(v.Type());
   switch (v.GetNode()->kind) {
-    case NodeKind::String: return "a string";
-    case NodeKind::Array: return "an array";
-    case NodeKind::Class: return "an object";
+    case NodeKind::String:
+      return "a string";
+    case NodeKind::Array:
+      return "an array";
+    case NodeKind::Class:
+      return "an object";
   }
   return "?";
 }
@@ -263,7 +280,8 @@ bool Bool(const Node& obj, const char* member, const Path& path) {
 int Enum(const Node& obj, const char* member, const Path& path) {
   const Value& v = MemberOf(obj, member, path);
   auto e = v.AsEnum();
-  if (!e || *e < INT32_MIN || *e > INT32_MAX) Bad(Member(path, member), std::string("expected an enumeration value, found ") + Found(v));
+  if (!e || *e < INT32_MIN || *e > INT32_MAX)
+    Bad(Member(path, member), std::string("expected an enumeration value, found ") + Found(v));
   return static_cast<int>(*e);
 }
 
@@ -271,12 +289,14 @@ int Enum(const Node& obj, const char* member, const Path& path) {
 const Node* ArrayOf(const Value& v, const Path& path) {
   if (v.IsNull()) return nullptr;
   const Node* n = v.GetNode();
-  if (!n || n->kind != NodeKind::Array || n->lengths.size() != 1) Bad(path, std::string("expected an array, found ") + Found(v));
+  if (!n || n->kind != NodeKind::Array || n->lengths.size() != 1)
+    Bad(path, std::string("expected an array, found ") + Found(v));
   return n;
 }
 
 // The elements of a primitive array member (none for a null array).
-const std::pmr::vector<Value>* PrimitiveArray(const Node& obj, const char* member, const Path& path, PrimitiveType type) {
+const std::pmr::vector<Value>* PrimitiveArray(const Node& obj, const char* member, const Path& path,
+                                              PrimitiveType type) {
   const Path p = Member(path, member);
   const Node* a = ArrayOf(MemberOf(obj, member, path), p);
   if (!a) return nullptr;
@@ -289,7 +309,8 @@ std::vector<int> Ints(const Node& obj, const char* member, const Path& path) {
   std::vector<int> out;
   if (const auto* values = PrimitiveArray(obj, member, path, PrimitiveType::Int32)) {
     out.reserve(values->size());
-    for (const Value& e : *values) out.push_back(static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.RawBits()))));
+    for (const Value& e : *values)
+      out.push_back(static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.RawBits()))));
   }
   return out;
 }
@@ -321,7 +342,8 @@ std::span<const Value> ListItems(const Value& v, const char* elementClass, const
   const auto& name = list ? list->ClassName() : std::string();
   const std::size_t prefix = std::strlen(kListPrefix), element = std::strlen(elementClass);
   if (!list || list->kind != NodeKind::Class || !StartsWith(name, kListPrefix) ||
-      name.compare(prefix, element, elementClass) != 0 || name.size() <= prefix + element || name[prefix + element] != ',')
+      name.compare(prefix, element, elementClass) != 0 || name.size() <= prefix + element ||
+      name[prefix + element] != ',')
     Bad(path, std::string("expected a list of ") + elementClass + ", found " + Found(v));
   const Node* items = ArrayOf(MemberOf(*list, "_items", path), Member(path, "_items"));
   const int size = Int(*list, "_size", path);
@@ -418,14 +440,16 @@ std::unique_ptr<ISavable> ReadRecord(const Node& n, const Path& path) {
         const Path ep = Element(ap, i);
         const Node* e = ObjectOf(arr->values[i], kAchieveSave, ep);
         if (e)
-          r->achieveSavings.emplace_back(AchievementSaveData::AchieveSave(Bool(*e, "acquired", ep), Int(*e, "value", ep), Bool(*e, "completed", ep)));
+          r->achieveSavings.emplace_back(AchievementSaveData::AchieveSave(
+              Bool(*e, "acquired", ep), Int(*e, "value", ep), Bool(*e, "completed", ep)));
         else
           r->achieveSavings.emplace_back(std::nullopt);
       }
     }
     return r;
   }
-  Bad(path, "the save holds an object of " + (cls.empty() ? std::string("no class") : cls) + ", which is not a save record");
+  Bad(path,
+      "the save holds an object of " + (cls.empty() ? std::string("no class") : cls) + ", which is not a save record");
 }
 
 std::string ShortName(const std::string& cls) {

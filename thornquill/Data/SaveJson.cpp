@@ -8,8 +8,8 @@
 #include "thornquill/Data/HomeSaveData.h"
 #include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
-#include "thornquill/Data/UpgradeSaveData.h"
 #include "thornquill/Data/SkillSaveData.h"
+#include "thornquill/Data/UpgradeSaveData.h"
 
 namespace Thornquill::Data {
 namespace {
@@ -128,9 +128,12 @@ Json SaveToJson(const SavableList& records) {
                            {"babyBoughtSkin", BoolArray(a.babyBoughtSkin)}});
       Json phenotype = Json::object();
       for (std::size_t i = 0; i < Phenotype::kCount; ++i) phenotype[Phenotype::Names()[i]] = c->phenotype.At(i);
-      root["CustomizationSaveData"] = {{"firstLaunch", c->firstLaunch},       {"showTutorial", c->showTutorial},
-                                       {"cameraIndex", c->cameraIndex},       {"animals", animals},
-                                       {"phenotype", phenotype},              {"skinCurrentIndex", c->skinCurrentIndex},
+      root["CustomizationSaveData"] = {{"firstLaunch", c->firstLaunch},
+                                       {"showTutorial", c->showTutorial},
+                                       {"cameraIndex", c->cameraIndex},
+                                       {"animals", animals},
+                                       {"phenotype", phenotype},
+                                       {"skinCurrentIndex", c->skinCurrentIndex},
                                        {"animalCurrentIndex", c->animalCurrentIndex}};
     } else if (auto* l = dynamic_cast<const LevelSaveData*>(r.get())) {
       root["LevelSaveData"] = {{"startedLevels", IntArray(l->startedLevels)}};
@@ -154,26 +157,32 @@ Json SaveToJson(const SavableList& records) {
       }
       root["SkillSaveData"] = {{"characters", characters}};
     } else if (auto* h = dynamic_cast<const HomeSaveData*>(r.get())) {
-      root["HomeSaveData"] = {{"homeTutorialFinished", h->homeTutorialFinished}, {"boughtImprovements", BoolArray(h->boughtImprovements)}};
+      root["HomeSaveData"] = {{"homeTutorialFinished", h->homeTutorialFinished},
+                              {"boughtImprovements", BoolArray(h->boughtImprovements)}};
     } else if (auto* a = dynamic_cast<const AchievementSaveData*>(r.get())) {
       Json savings = Json::array();
       for (const auto& e : a->achieveSavings)
-        savings.push_back(e ? Json{{"acquired", e->acquired}, {"value", e->value}, {"completed", e->completed}} : Json(nullptr));
-      root["AchievementSaveData"] = {{"achievementTutorFinished", a->achievementTutorFinished}, {"achieveSavings", savings}};
+        savings.push_back(e ? Json{{"acquired", e->acquired}, {"value", e->value}, {"completed", e->completed}}
+                            : Json(nullptr));
+      root["AchievementSaveData"] = {{"achievementTutorFinished", a->achievementTutorFinished},
+                                     {"achieveSavings", savings}};
     }
   }
   return root;
 }
 
 SavableList SaveFromJson(const Json& json) {
-  static const char* const kRecords[] = {"UpgradeSaveData", "CustomizationSaveData", "LevelSaveData", "MoneySaveData",
-                                         "SkillSaveData",   "HomeSaveData",          "AchievementSaveData"};
+  static const char* const kRecords[] = {"UpgradeSaveData",    "CustomizationSaveData", "LevelSaveData",
+                                         "MoneySaveData",      "SkillSaveData",         "HomeSaveData",
+                                         "AchievementSaveData"};
   if (!json.is_object()) throw SaveJsonError("(top): expected an object with the save records");
   for (const auto& [key, value] : json.items()) {
     bool known = false;
     for (const char* k : kRecords) known |= key == k;
-    if (!known) throw SaveJsonError(key + ": unknown record (expected UpgradeSaveData, CustomizationSaveData, LevelSaveData, "
-                                          "MoneySaveData, SkillSaveData, HomeSaveData or AchievementSaveData)");
+    if (!known)
+      throw SaveJsonError(key +
+                          ": unknown record (expected UpgradeSaveData, CustomizationSaveData, LevelSaveData, "
+                          "MoneySaveData, SkillSaveData, HomeSaveData or AchievementSaveData)");
   }
   SavableList out;
   if (json.contains("UpgradeSaveData")) {
@@ -185,20 +194,21 @@ SavableList SaveFromJson(const Json& json) {
   }
   if (json.contains("CustomizationSaveData")) {
     const Field f(json["CustomizationSaveData"], "CustomizationSaveData");
-    f.ExpectMembers({"firstLaunch", "showTutorial", "cameraIndex", "animals", "phenotype", "skinCurrentIndex", "animalCurrentIndex"});
+    f.ExpectMembers({"firstLaunch", "showTutorial", "cameraIndex", "animals", "phenotype", "skinCurrentIndex",
+                     "animalCurrentIndex"});
     auto r = std::make_unique<CustomizationSaveData>();
     r->firstLaunch = f["firstLaunch"].Bool();
     r->showTutorial = f["showTutorial"].Bool();
     r->cameraIndex = f["cameraIndex"].Int();
     for (const Field& a : f["animals"].Items()) {
       a.ExpectMembers({"playerBoughtAnimal", "babyBoughtAnimal", "playerBoughtSkin", "babyBoughtSkin"});
-      r->animals.emplace_back(a["playerBoughtAnimal"].Bool(), a["babyBoughtAnimal"].Bool(), a["playerBoughtSkin"].Bools(),
-                              a["babyBoughtSkin"].Bools());
+      r->animals.emplace_back(a["playerBoughtAnimal"].Bool(), a["babyBoughtAnimal"].Bool(),
+                              a["playerBoughtSkin"].Bools(), a["babyBoughtSkin"].Bools());
     }
     const Field p = f["phenotype"];
-    p.ExpectMembers({"neckThick", "neckSmall", "bellyThin", "bellyFat", "tailThin", "tailFat", "cheekHairLong",
-                     "cheekHairShort", "earsRound", "earsPointy", "noseBig", "noseSmall", "bigEyes", "cheekSmall",
-                     "head1", "head2", "armsThick", "armsThin", "handsBig", "legsThick", "legsThin"});
+    p.ExpectMembers({"neckThick",      "neckSmall", "bellyThin",  "bellyFat", "tailThin",  "tailFat",   "cheekHairLong",
+                     "cheekHairShort", "earsRound", "earsPointy", "noseBig",  "noseSmall", "bigEyes",   "cheekSmall",
+                     "head1",          "head2",     "armsThick",  "armsThin", "handsBig",  "legsThick", "legsThin"});
     for (std::size_t i = 0; i < Phenotype::kCount; ++i) r->phenotype.At(i) = p[Phenotype::Names()[i]].Int();
     r->skinCurrentIndex = f["skinCurrentIndex"].Int();
     r->animalCurrentIndex = f["animalCurrentIndex"].Int();
@@ -224,8 +234,8 @@ SavableList SaveFromJson(const Json& json) {
     f.ExpectMembers({"characters"});
     auto r = std::make_unique<Data::SkillSaveData>();
     for (const Field& c : f["characters"].Items()) {
-      c.ExpectMembers({"name", "skillPointsAvailable", "skillLifePoints", "skillEnergyPoints", "skillAttackPoints", "level",
-                       "currentXp", "charType", "gender", "avatarNum", "breedNum"});
+      c.ExpectMembers({"name", "skillPointsAvailable", "skillLifePoints", "skillEnergyPoints", "skillAttackPoints",
+                       "level", "currentXp", "charType", "gender", "avatarNum", "breedNum"});
       r->characters.push_back(std::make_shared<SkillData::CharacterSkills>(
           c["breedNum"].Int(), c["avatarNum"].Int(), c["name"].NullableString(), c["skillPointsAvailable"].Int(),
           c["skillLifePoints"].Int(), c["skillAttackPoints"].Int(), c["skillEnergyPoints"].Int(), c["level"].Int(),
@@ -253,7 +263,8 @@ SavableList SaveFromJson(const Json& json) {
         continue;
       }
       e.ExpectMembers({"acquired", "value", "completed"});
-      r->achieveSavings.emplace_back(AchievementSaveData::AchieveSave(e["acquired"].Bool(), e["value"].Int(), e["completed"].Bool()));
+      r->achieveSavings.emplace_back(
+          AchievementSaveData::AchieveSave(e["acquired"].Bool(), e["value"].Int(), e["completed"].Bool()));
     }
     out.push_back(std::move(r));
   }

@@ -3,10 +3,9 @@
 // one object whose keys are the record class names without namespace, each holding the
 // record's stored members under their stored names. The always-null event members of the
 // characters are left out; character types and genders are written by name.
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "thornquill/Data/SaveData.h"
 

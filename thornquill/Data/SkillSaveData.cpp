@@ -29,7 +29,8 @@ void SkillSaveData::LoadDefault() {
   auto* data = Data();
   if (!data) return;
   data->characters = Skills::SkillData::CharacterList();
-  data->characters.Add(std::make_shared<Skills::SkillData::CharacterSkills>("Player", Skills::SkillData::CharType::Player, Skills::SkillData::Gender::Male));
+  data->characters.Add(std::make_shared<Skills::SkillData::CharacterSkills>(
+      "Player", Skills::SkillData::CharType::Player, Skills::SkillData::Gender::Male));
 }
 
 }  // namespace Thornquill::Data

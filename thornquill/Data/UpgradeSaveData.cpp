@@ -14,7 +14,8 @@ void UpgradeSaveData::Save() {
   auto* data = Data();
   if (!data) return;
   currentUpgradeLevel.assign(data->elements.size(), 0);
-  for (std::size_t i = 0; i < data->elements.size(); ++i) currentUpgradeLevel[i] = data->elements[i].currentUpgradeLevel;
+  for (std::size_t i = 0; i < data->elements.size(); ++i)
+    currentUpgradeLevel[i] = data->elements[i].currentUpgradeLevel;
 }
 
 // A save from a build with fewer upgrades leaves the new ones at level 0; levels of

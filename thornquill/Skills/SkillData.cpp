@@ -56,9 +56,15 @@ void SkillData::CharacterSkills::AddXp(int xp) {
 void SkillData::CharacterSkills::AddSkillPoint(Skill skill) {
   if (skillPointsAvailable <= 0) return;
   switch (skill) {
-    case Skill::Attack: ++skillAttackPoints; break;
-    case Skill::Energy: ++skillEnergyPoints; break;
-    case Skill::Life: ++skillLifePoints; break;
+    case Skill::Attack:
+      ++skillAttackPoints;
+      break;
+    case Skill::Energy:
+      ++skillEnergyPoints;
+      break;
+    case Skill::Life:
+      ++skillLifePoints;
+      break;
   }
   skillPointsAvailable -= 1;
   SkillPointsChanged.Invoke();

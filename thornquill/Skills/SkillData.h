@@ -71,7 +71,7 @@ class SkillData : public engine::DataAsset {
 
   // Experience to advance from level n (n = 0…19; entry 0 is never used, levels start at 1).
   static constexpr std::array<int, 20> kLevelXpTable{50,   100,  150,  225,  290,  390,  500,  640,  780,  1000,
-                                                    1200, 1600, 1900, 2300, 2700, 3200, 3800, 4500, 5500, 6900};
+                                                     1200, 1600, 1900, 2300, 2700, 3200, 3800, 4500, 5500, 6900};
   static constexpr int kMaxLevelDeterminedInTable = 20;
   // The highest level: the last one whose requirement (6900 per level above 20) fits in an
   // int. Experience gains stop levelling there; a save holding a higher level is read as it.

@@ -16,7 +16,8 @@ void SoundController::OnCreate() {
   for (const auto& clip : sounds) {
     if (!clip) continue;
     auto [it, added] = soundDictionary.emplace(clip->Name(), clip);
-    if (!added) engine::Log::Warning("SoundController: two clips are named \"{}\"; the first one is kept", clip->Name());
+    if (!added)
+      engine::Log::Warning("SoundController: two clips are named \"{}\"; the first one is kept", clip->Name());
   }
   // The player's sound choice and volumes hold from the start of the game, not only once
   // the settings menu has been opened.
@@ -49,7 +50,8 @@ SoundController& SoundController::AddTo(engine::SceneObject& object, std::vector
   engine::Runtime::DeferScope scope(engine::Runtime::Current());
   std::vector<engine::Ref<engine::audio::AudioSource>> voicesList;
   for (int i = 0; i < voices; ++i)
-    voicesList.emplace_back(&object.CreateChild("voice" + std::to_string(i)).AddComponent<engine::audio::AudioSource>());
+    voicesList.emplace_back(
+        &object.CreateChild("voice" + std::to_string(i)).AddComponent<engine::audio::AudioSource>());
   auto& ctrl = object.AddComponent<SoundController>();
   ctrl.sources = std::move(voicesList);
   ctrl.sounds = std::move(clips);

@@ -22,11 +22,16 @@ std::uint64_t NameSeed(const std::string& name) {
 
 float Wave(Waveform w, float phase, float duty, engine::Rng& rng) {
   switch (w) {
-    case Waveform::Sine: return std::sin(engine::math::kTwoPi * phase);
-    case Waveform::Square: return phase < duty ? 1.f : -1.f;
-    case Waveform::Saw: return 2.f * phase - 1.f;
-    case Waveform::Triangle: return phase < 0.5f ? 4.f * phase - 1.f : 3.f - 4.f * phase;
-    case Waveform::Noise: return rng.Range(-1.f, 1.f);
+    case Waveform::Sine:
+      return std::sin(engine::math::kTwoPi * phase);
+    case Waveform::Square:
+      return phase < duty ? 1.f : -1.f;
+    case Waveform::Saw:
+      return 2.f * phase - 1.f;
+    case Waveform::Triangle:
+      return phase < 0.5f ? 4.f * phase - 1.f : 3.f - 4.f * phase;
+    case Waveform::Noise:
+      return rng.Range(-1.f, 1.f);
   }
   return 0.f;
 }
@@ -104,12 +109,18 @@ std::vector<SoundRecipe> LoadSoundRecipes(const std::filesystem::path& file) {
     for (const ContentNode& ln : layers.Items()) {
       SynthLayer l;
       const std::string wave = ln["wave"].String();
-      if (wave == "sine") l.wave = Waveform::Sine;
-      else if (wave == "square") l.wave = Waveform::Square;
-      else if (wave == "saw") l.wave = Waveform::Saw;
-      else if (wave == "triangle") l.wave = Waveform::Triangle;
-      else if (wave == "noise") l.wave = Waveform::Noise;
-      else ln["wave"].Fail("expected sine, square, saw, triangle or noise");
+      if (wave == "sine")
+        l.wave = Waveform::Sine;
+      else if (wave == "square")
+        l.wave = Waveform::Square;
+      else if (wave == "saw")
+        l.wave = Waveform::Saw;
+      else if (wave == "triangle")
+        l.wave = Waveform::Triangle;
+      else if (wave == "noise")
+        l.wave = Waveform::Noise;
+      else
+        ln["wave"].Fail("expected sine, square, saw, triangle or noise");
       auto num = [&](const char* key, float fallback, float lo, float hi) {
         if (!ln.Has(key)) return fallback;
         return ln[key].Float(lo, hi);

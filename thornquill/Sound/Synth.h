@@ -17,16 +17,16 @@ enum class Waveform { Sine, Square, Saw, Triangle, Noise };
 
 struct SynthLayer {
   Waveform wave = Waveform::Sine;
-  float start = 0.f;         // seconds from the start of the sound
-  float duration = 0.2f;     // seconds
-  float freqStart = 440.f;   // Hz
-  float freqEnd = 440.f;     // Hz
-  float attack = 0.005f;     // seconds to full level
-  float decay = 0.05f;       // seconds from full level down to sustain
-  float sustain = 0.7f;      // level held after the decay, 0..1
-  float release = 0.05f;     // seconds fading to silence at the end of the layer
-  float volume = 1.f;        // 0..1
-  float duty = 0.5f;         // square waves: part of the period spent high
+  float start = 0.f;        // seconds from the start of the sound
+  float duration = 0.2f;    // seconds
+  float freqStart = 440.f;  // Hz
+  float freqEnd = 440.f;    // Hz
+  float attack = 0.005f;    // seconds to full level
+  float decay = 0.05f;      // seconds from full level down to sustain
+  float sustain = 0.7f;     // level held after the decay, 0..1
+  float release = 0.05f;    // seconds fading to silence at the end of the layer
+  float volume = 1.f;       // 0..1
+  float duty = 0.5f;        // square waves: part of the period spent high
   float vibratoHz = 0.f;
   float vibratoDepth = 0.f;  // fraction of the frequency
   float lowpassHz = 0.f;     // 0: no filter

@@ -101,10 +101,14 @@ glm::vec4 ContentNode::Color() const {
       for (std::size_t i = at; i < at + 2; ++i) {
         const char c = s[i];
         v *= 16;
-        if (c >= '0' && c <= '9') v += c - '0';
-        else if (c >= 'a' && c <= 'f') v += c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v += c - 'A' + 10;
-        else Fail("expected a colour like \"#a0c040\"");
+        if (c >= '0' && c <= '9')
+          v += c - '0';
+        else if (c >= 'a' && c <= 'f')
+          v += c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+          v += c - 'A' + 10;
+        else
+          Fail("expected a colour like \"#a0c040\"");
       }
       return static_cast<float>(v) / 255.f;
     };
@@ -112,12 +116,15 @@ glm::vec4 ContentNode::Color() const {
   }
   if (v_->is_array() && (v_->size() == 3 || v_->size() == 4)) {
     auto items = Items();
-    return {items[0].Float(0, 1), items[1].Float(0, 1), items[2].Float(0, 1), items.size() == 4 ? items[3].Float(0, 1) : 1.f};
+    return {items[0].Float(0, 1), items[1].Float(0, 1), items[2].Float(0, 1),
+            items.size() == 4 ? items[3].Float(0, 1) : 1.f};
   }
   Fail("expected a colour like \"#a0c040\" or [r, g, b]");
 }
 
-float ContentNode::Float(std::string_view key, float fallback) const { return Has(key) ? (*this)[key].Float() : fallback; }
+float ContentNode::Float(std::string_view key, float fallback) const {
+  return Has(key) ? (*this)[key].Float() : fallback;
+}
 int ContentNode::Int(std::string_view key, int fallback) const { return Has(key) ? (*this)[key].Int() : fallback; }
 bool ContentNode::Bool(std::string_view key, bool fallback) const { return Has(key) ? (*this)[key].Bool() : fallback; }
 std::string ContentNode::String(std::string_view key, std::string_view fallback) const {

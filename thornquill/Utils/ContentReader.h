@@ -3,17 +3,16 @@
 // reported with the file and the path of the field ("world.json: houses[3].size: expected
 // 3 numbers"), and nothing half-read is used.
 #include <filesystem>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
-#include <nlohmann/json.hpp>
 
 namespace engine {
 class AnimatorDefinition;

@@ -1,10 +1,9 @@
 #pragma once
 // Small helpers that build the game's screens in code: a canvas, panels, texts, buttons and
 // bars, placed by anchors in a 1920 × 1080 reference layout that scales with the window.
-#include <string>
-
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <string>
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"

@@ -1,9 +1,8 @@
 #include "DemoScene.h"
 
 #include <cmath>
-#include <vector>
-
 #include <glm/gtc/constants.hpp>
+#include <vector>
 
 #include "engine/anim/BlendShapeWeights.h"
 #include "engine/core/SceneObject.h"
@@ -29,8 +28,8 @@ std::vector<Walker*>& Walkers() {
   return w;
 }
 
-SceneObject& Add(Runtime& rt, SceneObject* parent, const char* name, MeshPtr mesh, MaterialPtr mat,
-                 const glm::vec3& at, float yaw = 0.f, bool isStatic = true) {
+SceneObject& Add(Runtime& rt, SceneObject* parent, const char* name, MeshPtr mesh, MaterialPtr mat, const glm::vec3& at,
+                 float yaw = 0.f, bool isStatic = true) {
   SceneObject& o = parent ? parent->CreateChild(name) : rt.CreateObject(name);
   o.Node().SetPosition(at);
   o.Node().SetEulerAngles({0, yaw, 0});
@@ -95,9 +94,11 @@ DemoScene BuildDemoScene(Runtime& rt, int houses, int animals, bool merge) {
   int n = 0;
   for (int i = 0; i < houses; ++i)
     for (int j = 0; j < houses; ++j, ++n) {
-      const glm::vec3 c(start + block * (static_cast<float>(i) + 0.5f), 0, start + block * (static_cast<float>(j) + 0.5f));
+      const glm::vec3 c(start + block * (static_cast<float>(i) + 0.5f), 0,
+                        start + block * (static_cast<float>(j) + 0.5f));
       if (i == houses / 2 && j == houses / 2) continue;  // the park
-      Add(rt, &world, "House", houseMesh, n % 2 ? wall : wall2, c + glm::vec3(-2, 0, -2), static_cast<float>(n % 4) * 90.f);
+      Add(rt, &world, "House", houseMesh, n % 2 ? wall : wall2, c + glm::vec3(-2, 0, -2),
+          static_cast<float>(n % 4) * 90.f);
       Add(rt, &world, "Roof", roofMesh, roof, c + glm::vec3(-2, 4.3f, -2), static_cast<float>(n % 4) * 90.f);
       out.staticObjects += 2;
       for (int k = 0; k < 6; ++k) {
@@ -112,16 +113,18 @@ DemoScene BuildDemoScene(Runtime& rt, int houses, int animals, bool merge) {
       out.staticObjects += 2;
     }
   // The park with a pond.
-  const glm::vec3 park(start + block * (static_cast<float>(houses / 2) + 0.5f), 0, start + block * (static_cast<float>(houses / 2) + 0.5f));
+  const glm::vec3 park(start + block * (static_cast<float>(houses / 2) + 0.5f), 0,
+                       start + block * (static_cast<float>(houses / 2) + 0.5f));
   auto sand = Material::Make({0.8f, 0.74f, 0.55f, 1});
-  Add(rt, &world, "Shore", std::make_shared<Mesh>(shapes::Cylinder(8.f, 0.1f, 14)), sand, park + glm::vec3(0, 0.03f, 0));
-  Add(rt, nullptr, "Pond", std::make_shared<Mesh>(shapes::Plane(13.f, 13.f, 16)),
-                           Material::MakeWater(), park + glm::vec3(0, 0.15f, 0), 0.f, false);
+  Add(rt, &world, "Shore", std::make_shared<Mesh>(shapes::Cylinder(8.f, 0.1f, 14)), sand,
+      park + glm::vec3(0, 0.03f, 0));
+  Add(rt, nullptr, "Pond", std::make_shared<Mesh>(shapes::Plane(13.f, 13.f, 16)), Material::MakeWater(),
+      park + glm::vec3(0, 0.15f, 0), 0.f, false);
   out.staticObjects += 2;
   if (merge) CombineStatic(world);
 
   // Animals.
-  const SkinPattern patterns[] = {SkinPattern::Solid, SkinPattern::Spots, SkinPattern::Stripes,
+  const SkinPattern patterns[] = {SkinPattern::Solid,   SkinPattern::Spots, SkinPattern::Stripes,
                                   SkinPattern::Patches, SkinPattern::Socks, SkinPattern::Mask};
   for (int a = 0; a < animals; ++a) {
     SceneObject& o = rt.CreateObject("Animal");

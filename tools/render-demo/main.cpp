@@ -30,21 +30,30 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--out") out = next();
+    if (a == "--out")
+      out = next();
     else if (a == "--size") {
       if (std::sscanf(next().c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 8192 ||
           height > 8192) {
         std::fprintf(stderr, "render-demo: --size wants WxH\n");
         return 2;
       }
-    } else if (a == "--frames") frames = std::max(1, std::atoi(next().c_str()));
-    else if (a == "--quality") quality = std::atoi(next().c_str());
-    else if (a == "--houses") houses = std::clamp(std::atoi(next().c_str()), 1, 40);
-    else if (a == "--animals") animals = std::clamp(std::atoi(next().c_str()), 0, 500);
-    else if (a == "--no-merge") merge = false;
-    else if (a == "--top") top = true;
-    else if (a == "--closeup") closeup = true;
-    else if (a == "--window") inWindow = true;  // with --out: render in a real window, not offscreen
+    } else if (a == "--frames")
+      frames = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--quality")
+      quality = std::atoi(next().c_str());
+    else if (a == "--houses")
+      houses = std::clamp(std::atoi(next().c_str()), 1, 40);
+    else if (a == "--animals")
+      animals = std::clamp(std::atoi(next().c_str()), 0, 500);
+    else if (a == "--no-merge")
+      merge = false;
+    else if (a == "--top")
+      top = true;
+    else if (a == "--closeup")
+      closeup = true;
+    else if (a == "--window")
+      inWindow = true;  // with --out: render in a real window, not offscreen
     else {
       std::fprintf(stderr, "render-demo: unknown option %s\n", a.c_str());
       return 2;

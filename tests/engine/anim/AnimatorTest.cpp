@@ -23,8 +23,11 @@ namespace {
 std::shared_ptr<const AnimatorDefinition> AnimalMachine() {
   AnimatorDefinition d("test-animal");
   d.Float("Speed").Bool("Running").Bool("Death").Int("Rnd").Trigger("Jump").Trigger("Attack");
-  d.State("Idle", 1.f).State("Move", 1.f).State("Jump", 0.5f, false).State("Attack", 0.6f, false).State("Death", 1.f,
-                                                                                                         false);
+  d.State("Idle", 1.f)
+      .State("Move", 1.f)
+      .State("Jump", 0.5f, false)
+      .State("Attack", 0.6f, false)
+      .State("Death", 1.f, false);
   d.Transition(AnimatorDefinition::kAnyState, "Death", {AnimCondition::If("Death")});
   d.Transition(AnimatorDefinition::kAnyState, "Jump", {AnimCondition::If("Jump")});
   d.Transition("Jump", "Idle", {}, 1.f);
@@ -201,15 +204,21 @@ TEST(AnimatorDefinition, InvalidDefinitionsAreRefusedWithTheReason) {
   };
   const Case cases[] = {
       {"no states", [](AnimatorDefinition&) {}, "no states"},
-      {"unknown target", [](AnimatorDefinition& d) { d.State("A").Trigger("t").Transition("A", "B", {AnimCondition::If("t")}); },
+      {"unknown target",
+       [](AnimatorDefinition& d) { d.State("A").Trigger("t").Transition("A", "B", {AnimCondition::If("t")}); },
        "unknown target state"},
-      {"unknown parameter", [](AnimatorDefinition& d) { d.State("A").State("B").Transition("A", "B", {AnimCondition::If("x")}); },
+      {"unknown parameter",
+       [](AnimatorDefinition& d) { d.State("A").State("B").Transition("A", "B", {AnimCondition::If("x")}); },
        "unknown parameter \"x\""},
       {"always firing", [](AnimatorDefinition& d) { d.State("A").State("B").Transition("A", "B", {}); },
        "neither a condition nor an exit time"},
-      {"wrong kind", [](AnimatorDefinition& d) { d.State("A").State("B").Float("f").Transition("A", "B", {AnimCondition::If("f")}); },
+      {"wrong kind",
+       [](AnimatorDefinition& d) { d.State("A").State("B").Float("f").Transition("A", "B", {AnimCondition::If("f")}); },
        "does not fit a float parameter"},
-      {"equal on a float", [](AnimatorDefinition& d) { d.State("A").State("B").Float("f").Transition("A", "B", {AnimCondition::Equal("f", 1)}); },
+      {"equal on a float",
+       [](AnimatorDefinition& d) {
+         d.State("A").State("B").Float("f").Transition("A", "B", {AnimCondition::Equal("f", 1)});
+       },
        "does not fit a float parameter"},
       {"duplicate state", [](AnimatorDefinition& d) { d.State("A").State("A"); }, "defined twice"},
       {"duplicate parameter", [](AnimatorDefinition& d) { d.State("A").Bool("b").Float("b"); }, "defined twice"},
@@ -256,7 +265,8 @@ TEST(AnimatorDefinition, LoadsFromAFileAndNamesTheFileInErrors) {
   } catch (const engine::AnimatorFileError& e) {
     EXPECT_EQ(e.File(), bad.string());
     EXPECT_EQ(e.Field(), "parameters[0].kind");
-    EXPECT_EQ(std::string(e.what()), bad.string() + ": parameters[0].kind: kind \"angle\" is not one of float, int, bool, trigger");
+    EXPECT_EQ(std::string(e.what()),
+              bad.string() + ": parameters[0].kind: kind \"angle\" is not one of float, int, bool, trigger");
   }
   // A machine that does not compile names the field of its first problem, on one line.
   testing_support::WriteText(bad, R"({"states": [{"name": "Idle"}, {"name": "Run", "length": -1}],

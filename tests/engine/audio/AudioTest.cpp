@@ -221,7 +221,8 @@ TEST_F(AudioTest, TheSdlDeviceMixesFromItsOwnThread) {
   auto& s = Source("s");
   s.PlayOneShot(coin);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (s.IsPlaying() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (s.IsPlaying() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(s.IsPlaying()) << "the device's thread played the clip out";
   audio.CloseDevice();
   EXPECT_FALSE(audio.DeviceOpen());
@@ -248,9 +249,9 @@ TEST_F(AudioTest, TheMasterAndEffectsVolumesScaleWhatTheDeviceWrites) {
     float peak;
   };
   const Case cases[] = {
-      {1.f, 1.f, 1.f, AudioGroup::Effects, 0.5f},  {0.f, 1.f, 1.f, AudioGroup::Effects, 0.f},
-      {1.f, 0.f, 1.f, AudioGroup::Effects, 0.f},   {0.5f, 0.5f, 1.f, AudioGroup::Effects, 0.125f},
-      {1.f, 0.f, 1.f, AudioGroup::Music, 0.5f},    {1.f, 1.f, 0.f, AudioGroup::Music, 0.f},
+      {1.f, 1.f, 1.f, AudioGroup::Effects, 0.5f}, {0.f, 1.f, 1.f, AudioGroup::Effects, 0.f},
+      {1.f, 0.f, 1.f, AudioGroup::Effects, 0.f},  {0.5f, 0.5f, 1.f, AudioGroup::Effects, 0.125f},
+      {1.f, 0.f, 1.f, AudioGroup::Music, 0.5f},   {1.f, 1.f, 0.f, AudioGroup::Music, 0.f},
   };
   testing_support::TempDir dir;
   ::setenv("SDL_AUDIODRIVER", "disk", 1);

@@ -17,17 +17,15 @@ struct LookCase {
   const char* name;
   float sensitivity;
   bool invert;
-  float yawPerDrag;    // degrees for a 10 px drag right
-  float pitchPerDrag;  // degrees for a 10 px drag down
-  float pitchPerStick; // degrees for one second of the stick pushed fully up
+  float yawPerDrag;     // degrees for a 10 px drag right
+  float pitchPerDrag;   // degrees for a 10 px drag down
+  float pitchPerStick;  // degrees for one second of the stick pushed fully up
 };
 
 TEST(LookSettings, SensitivityScalesAndInvertFlipsDragsAndTheStick) {
   const std::vector<LookCase> cases{
-      {"default", 1.f, false, 2.5f, 2.5f, -15.f},
-      {"twice as quick", 2.f, false, 5.f, 5.f, -30.f},
-      {"half as quick", 0.5f, false, 1.25f, 1.25f, -7.5f},
-      {"inverted", 1.f, true, 2.5f, -2.5f, 15.f},
+      {"default", 1.f, false, 2.5f, 2.5f, -15.f},          {"twice as quick", 2.f, false, 5.f, 5.f, -30.f},
+      {"half as quick", 0.5f, false, 1.25f, 1.25f, -7.5f}, {"inverted", 1.f, true, 2.5f, -2.5f, 15.f},
       {"inverted and quick", 2.f, true, 5.f, -5.f, 30.f},
   };
   for (const auto& c : cases) {

@@ -20,9 +20,14 @@ TEST(Application, OpensOnlyWebAddresses) {
   engine::Application::SetUrlLauncher(&Record);
   g_opened.clear();
   const std::pair<const char*, bool> cases[] = {
-      {"https://example.org/store", true}, {"HTTP://example.org", true},  {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},      {"https://a.org/x y", false},  {"-https://x.org", false},
-      {"https://", false},                 {"https://x.org/\n--help", false},
+      {"https://example.org/store", true},
+      {"HTTP://example.org", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://a.org/x y", false},
+      {"-https://x.org", false},
+      {"https://", false},
+      {"https://x.org/\n--help", false},
   };
   for (auto& [url, ok] : cases) EXPECT_EQ(engine::Application::OpenUrl(url), ok) << url;
   EXPECT_EQ(g_opened, (std::vector<std::string>{"https://example.org/store", "HTTP://example.org"}));
@@ -37,7 +42,10 @@ TEST(Application, DataFolderFollowsXdgAndHasNoTrailingSeparator) {
   EXPECT_EQ(engine::Application::DefaultDataFolder(), dir.Path().string() + "/thornquill");
   setenv("XDG_DATA_HOME", "relative/not/allowed", 1);
   EXPECT_NE(engine::Application::DefaultDataFolder().rfind("relative", 0), 0u);
-  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (old)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
   engine::Application::SetDataFolder(dir.Path() / "sub/");
   EXPECT_EQ(engine::Application::DataFolder(), (dir.Path() / "sub").string());
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "sub"));

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,10 +66,11 @@ TEST(AtomicFile, ReadsOnlyRegularFilesUpToTheLimitAndNeverThrows) {
 
 TEST(AtomicFile, RemovesOnlyItsOwnLeftoverTemporaryFiles) {
   TempDir dir;
-  const char* names[] = {"fernhollow.dat",           "fernhollow.dat.tmp-4242-99",  "fernhollow.dat.tmp-1-2",
-                         "fernhollow.dat.tmp-12-x",  "fernhollow.dat.tmp-12",       "fernhollow.dat.tmp--3",
-                         "xfernhollow.dat.tmp-1-2",  "fernhollow.dat.tmp-1-2.keep", "prefs.json.tmp-7-8",
-                         "notes.txt"};
+  const char* names[] = {"fernhollow.dat",          "fernhollow.dat.tmp-4242-99",
+                         "fernhollow.dat.tmp-1-2",  "fernhollow.dat.tmp-12-x",
+                         "fernhollow.dat.tmp-12",   "fernhollow.dat.tmp--3",
+                         "xfernhollow.dat.tmp-1-2", "fernhollow.dat.tmp-1-2.keep",
+                         "prefs.json.tmp-7-8",      "notes.txt"};
   for (const char* n : names) WriteText(dir / n, "x");
   fs::create_directory(dir / "fernhollow.dat.tmp-5-5");  // not a file
   fs::create_directory(dir / "sub");
@@ -80,9 +80,9 @@ TEST(AtomicFile, RemovesOnlyItsOwnLeftoverTemporaryFiles) {
   EXPECT_EQ(engine::RemoveLeftoverTemporaryFiles(dir.Path(), "fernhollow.dat"), 2);
   EXPECT_FALSE(fs::exists(dir / "fernhollow.dat.tmp-4242-99"));
   EXPECT_FALSE(fs::exists(dir / "fernhollow.dat.tmp-1-2"));
-  for (const char* kept : {"fernhollow.dat", "fernhollow.dat.tmp-12-x", "fernhollow.dat.tmp-12", "fernhollow.dat.tmp--3",
-                           "xfernhollow.dat.tmp-1-2", "fernhollow.dat.tmp-1-2.keep", "prefs.json.tmp-7-8", "notes.txt",
-                           "fernhollow.dat.tmp-5-5", "sub/fernhollow.dat.tmp-1-2"})
+  for (const char* kept : {"fernhollow.dat", "fernhollow.dat.tmp-12-x", "fernhollow.dat.tmp-12",
+                           "fernhollow.dat.tmp--3", "xfernhollow.dat.tmp-1-2", "fernhollow.dat.tmp-1-2.keep",
+                           "prefs.json.tmp-7-8", "notes.txt", "fernhollow.dat.tmp-5-5", "sub/fernhollow.dat.tmp-1-2"})
     EXPECT_TRUE(fs::exists(dir / kept)) << kept;
   EXPECT_TRUE(fs::is_symlink(dir / "fernhollow.dat.tmp-6-6"));
   EXPECT_EQ(engine::RemoveLeftoverTemporaryFiles(dir.Path(), "prefs.json"), 1);
@@ -98,7 +98,8 @@ TEST(AtomicFile, TheTemporaryFileOfAnInterruptedWriteIsRecognised) {
   TempDir dir;
   fs::create_directories(dir / "fernhollow.dat" / "inside");
   EXPECT_FALSE(engine::WriteFileAtomically(dir / "fernhollow.dat", std::string_view("x")));
-  for (auto& e : fs::directory_iterator(dir.Path())) EXPECT_EQ(e.path().filename(), "fernhollow.dat");  // cleaned up itself
+  for (auto& e : fs::directory_iterator(dir.Path()))
+    EXPECT_EQ(e.path().filename(), "fernhollow.dat");  // cleaned up itself
   const std::string own = "fernhollow.dat.tmp-" + std::to_string(::getpid()) + "-3141592653";
   EXPECT_TRUE(engine::IsTemporaryFileOf(own, "fernhollow.dat"));
   EXPECT_FALSE(engine::IsTemporaryFileOf(own, "prefs.json"));
@@ -127,8 +128,10 @@ TEST(Prefs, AnUnreadableFileReadsAsEmptyAndIsMovedAsideByTheNextWrite) {
     for (auto& e : fs::directory_iterator(dir.Path())) {
       if (e.path().filename().string().rfind("prefs.json.unreadable-", 0) != 0) continue;
       ++aside;
-      if (std::string(kind) == "folder") EXPECT_EQ(ReadText(e.path() / "kept.txt"), "still here");
-      else EXPECT_TRUE(fs::is_fifo(e.path()));
+      if (std::string(kind) == "folder")
+        EXPECT_EQ(ReadText(e.path() / "kept.txt"), "still here");
+      else
+        EXPECT_TRUE(fs::is_fifo(e.path()));
     }
     EXPECT_EQ(aside, 1) << kind;
   }

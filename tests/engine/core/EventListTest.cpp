@@ -21,8 +21,8 @@ TEST(EventList, SubscribeAndUnsubscribeDuringACall) {
   engine::EventToken tb, tc, ta;
   ta = e.Subscribe([&] {
     calls.push_back("a");
-    e.Unsubscribe(ta);   // itself
-    e.Unsubscribe(tc);   // one that comes later in this very call
+    e.Unsubscribe(ta);                              // itself
+    e.Unsubscribe(tc);                              // one that comes later in this very call
     e.Subscribe([&] { calls.push_back("late"); });  // waits for the next call
   });
   tb = e.Subscribe([&] { calls.push_back("b"); });

@@ -24,14 +24,16 @@ void PrintTo(const LifeCase& c, std::ostream* os) { *os << c.name; }
 
 // Each case builds something, steps, and compares the journal with what must happen.
 const LifeCase kCases[] = {
-    {"ActiveObject", "active object: create and enable at once, first frame before the first frame call",
+    {"ActiveObject",
+     "active object: create and enable at once, first frame before the first frame call",
      [](Runtime& rt, Journal& j) {
        rt.CreateObject("a").AddComponent<Recorder>(j, "a");
        j.Add("-", "added");
        rt.StepFrames(2);
      },
      {"a.create", "a.enabled", "-.added", "a.first", "a.frame", "a.after", "a.frame", "a.after"}},
-    {"InactiveObject", "inactive object: nothing runs until it is activated",
+    {"InactiveObject",
+     "inactive object: nothing runs until it is activated",
      [](Runtime& rt, Journal& j) {
        auto& o = rt.CreateObject("a");
        o.SetActive(false);
@@ -42,7 +44,8 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"-.activate", "a.create", "a.enabled", "a.first", "a.frame", "a.after"}},
-    {"DisabledComponent", "disabled component: created, but neither enabled nor started until enabled",
+    {"DisabledComponent",
+     "disabled component: created, but neither enabled nor started until enabled",
      [](Runtime& rt, Journal& j) {
        auto& r = rt.CreateObject("a").AddComponent<Recorder>(j, "a");
        r.SetEnabled(false);
@@ -52,7 +55,8 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"a.create", "a.enabled", "a.disabled", "-.enable", "a.enabled", "a.first", "a.frame", "a.after"}},
-    {"ParentDeactivated", "deactivating a parent disables the components of its children",
+    {"ParentDeactivated",
+     "deactivating a parent disables the components of its children",
      [](Runtime& rt, Journal& j) {
        auto& p = rt.CreateObject("p");
        p.AddComponent<Recorder>(j, "p", false);
@@ -65,7 +69,8 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"p.disabled", "c.disabled", "-.reactivate", "p.enabled", "c.enabled"}},
-    {"FirstFrameOnce", "the first frame runs once, even across disable and enable",
+    {"FirstFrameOnce",
+     "the first frame runs once, even across disable and enable",
      [](Runtime& rt, Journal& j) {
        auto& r = rt.CreateObject("a").AddComponent<Recorder>(j, "a", false);
        rt.StepFrames(1);
@@ -74,7 +79,8 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"a.create", "a.enabled", "a.first", "a.disabled", "a.enabled"}},
-    {"DeferredDestroy", "deferred destruction: disabled and destroyed at the end of the frame",
+    {"DeferredDestroy",
+     "deferred destruction: disabled and destroyed at the end of the frame",
      [](Runtime& rt, Journal& j) {
        auto& o = rt.CreateObject("a");
        o.AddComponent<Recorder>(j, "a", false);
@@ -86,7 +92,8 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"-.destroy called", "a.disabled", "c.disabled", "a.destroyed", "c.destroyed"}},
-    {"NeverActivated", "an object never activated is destroyed without creation or destruction calls",
+    {"NeverActivated",
+     "an object never activated is destroyed without creation or destruction calls",
      [](Runtime& rt, Journal& j) {
        auto& o = rt.CreateObject("a");
        o.SetActive(false);
@@ -95,7 +102,8 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {}},
-    {"DeferScope", "a defer scope holds creation until the whole tree is built",
+    {"DeferScope",
+     "a defer scope holds creation until the whole tree is built",
      [](Runtime& rt, Journal& j) {
        {
          Runtime::DeferScope scope(rt);
@@ -107,7 +115,8 @@ const LifeCase kCases[] = {
        rt.StepFrames(1);
      },
      {"-.built", "a.create", "a.enabled", "b.create", "b.enabled", "a.first", "b.first"}},
-    {"Quit", "quitting tells every created component",
+    {"Quit",
+     "quitting tells every created component",
      [](Runtime& rt, Journal& j) {
        rt.CreateObject("a").AddComponent<Recorder>(j, "a", false);
        rt.StepFrames(1);

@@ -1,9 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,11 +34,17 @@ class EnvGuard {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvGuard() {
     for (auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
 
@@ -217,8 +222,12 @@ TEST(CrashLog, AFatalSignalWritesABacktraceIntoTheLogAndEndsTheProcessWithIt) {
   g_noAccessPage = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(g_noAccessPage, MAP_FAILED);
   const Crash crashes[] = {
-      {SIGSEGV, "SIGSEGV", &TouchProtectedPage, true}, {SIGSEGV, "SIGSEGV", &RaiseSegv}, {SIGABRT, "SIGABRT", &Abort},
-      {SIGFPE, "SIGFPE", &RaiseFpe},             {SIGILL, "SIGILL", &RaiseIll},    {SIGBUS, "SIGBUS", &RaiseBus},
+      {SIGSEGV, "SIGSEGV", &TouchProtectedPage, true},
+      {SIGSEGV, "SIGSEGV", &RaiseSegv},
+      {SIGABRT, "SIGABRT", &Abort},
+      {SIGFPE, "SIGFPE", &RaiseFpe},
+      {SIGILL, "SIGILL", &RaiseIll},
+      {SIGBUS, "SIGBUS", &RaiseBus},
   };
   for (auto& c : crashes) {
     TempDir dir(false);
@@ -270,7 +279,7 @@ TEST(CrashLog, AFatalSignalWritesABacktraceIntoTheLogAndEndsTheProcessWithIt) {
 }
 
 TEST(CrashLog, LeavesTheQuitSignalsToOthers) {
-  struct sigaction mine{};
+  struct sigaction mine {};
   mine.sa_handler = [](int) {};
   sigemptyset(&mine.sa_mask);
   struct sigaction before[3];
@@ -278,11 +287,11 @@ TEST(CrashLog, LeavesTheQuitSignalsToOthers) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(sigaction(quits[i], &mine, &before[i]), 0);
   engine::CrashLog::Install({});
   for (int sig : quits) {
-    struct sigaction now{};
+    struct sigaction now {};
     sigaction(sig, nullptr, &now);
     EXPECT_EQ(now.sa_handler, mine.sa_handler) << sig;
   }
-  struct sigaction segv{};
+  struct sigaction segv {};
   sigaction(SIGSEGV, nullptr, &segv);
   EXPECT_TRUE(segv.sa_flags & SA_SIGINFO);
   engine::CrashLog::Uninstall();

@@ -45,7 +45,8 @@ TEST(Prefs, ADamagedFileReadsAsEmptyWithAWarning) {
 
 TEST(Prefs, AGoodEntryNextToADamagedOneIsKept) {
   testing_support::TempDir dir;
-  testing_support::WriteText(PrefsStore::FilePath(), R"({"good": {"i": 4}, "bad": {"i": "x"}, "big": {"i": 99999999999}})");
+  testing_support::WriteText(PrefsStore::FilePath(),
+                             R"({"good": {"i": 4}, "bad": {"i": "x"}, "big": {"i": 99999999999}})");
   engine::LogCapture log;
   EXPECT_EQ(PrefsStore::GetInt("good"), 4);
   EXPECT_FALSE(PrefsStore::HasKey("bad"));

@@ -16,7 +16,8 @@ struct Journal {
 
 class Recorder : public engine::SceneComponent {
  public:
-  Recorder(Journal& j, std::string name, bool wantsFrames = true) : j_(j), name_(std::move(name)), frames_(wantsFrames) {}
+  Recorder(Journal& j, std::string name, bool wantsFrames = true)
+      : j_(j), name_(std::move(name)), frames_(wantsFrames) {}
   int frames = 0;
 
  protected:

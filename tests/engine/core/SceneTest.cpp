@@ -16,12 +16,14 @@ using testing_support::Recorder;
 namespace {
 
 void RegisterTwo(Runtime& rt, Journal& j) {
-  rt.Scenes().Register("menu", [&j](engine::Scene& s) { s.CreateObject("title").AddComponent<Recorder>(j, "title", false); });
+  rt.Scenes().Register("menu",
+                       [&j](engine::Scene& s) { s.CreateObject("title").AddComponent<Recorder>(j, "title", false); });
   engine::SceneDefinition game{"game", {}};
   for (int i = 0; i < 3; ++i)
-    game.stages.push_back({"stage", [&j, i](engine::Scene& s) {
-                             s.CreateObject("part" + std::to_string(i)).AddComponent<Recorder>(j, "part" + std::to_string(i), false);
-                           }});
+    game.stages.push_back(
+        {"stage", [&j, i](engine::Scene& s) {
+           s.CreateObject("part" + std::to_string(i)).AddComponent<Recorder>(j, "part" + std::to_string(i), false);
+         }});
   rt.Scenes().Register(std::move(game));
 }
 
@@ -81,9 +83,12 @@ TEST(Scenes, AStageThatFailsLeavesNoHalfBuiltScene) {
     Runtime rt;
     RegisterTwo(rt, j);
     engine::SceneDefinition broken{"broken", {}};
-    broken.stages.push_back({"first", [&j](engine::Scene& s) { s.CreateObject("made").AddComponent<Recorder>(j, "made", false); }});
-    broken.stages.push_back({"second", [](engine::Scene&) { throw std::runtime_error("town.json: size: must be a number"); }});
-    broken.stages.push_back({"third", [&j](engine::Scene& s) { s.CreateObject("late").AddComponent<Recorder>(j, "late", false); }});
+    broken.stages.push_back(
+        {"first", [&j](engine::Scene& s) { s.CreateObject("made").AddComponent<Recorder>(j, "made", false); }});
+    broken.stages.push_back(
+        {"second", [](engine::Scene&) { throw std::runtime_error("town.json: size: must be a number"); }});
+    broken.stages.push_back(
+        {"third", [&j](engine::Scene& s) { s.CreateObject("late").AddComponent<Recorder>(j, "late", false); }});
     rt.Scenes().Register(std::move(broken));
     rt.Scenes().Load("menu");
     j.Take();

@@ -55,12 +55,9 @@ TEST(BindingList, TheNamedButtonsHaveTheirKeysAndCanBeRebound) {
   engine::PrefsStore::Reload();
   engine::Runtime rt;
   auto& in = Input::Get();
-  const std::vector<std::pair<std::string, Key>> defaults{{"Eat", Key::E},
-                                                          {"CameraMode", Key::C},
-                                                          {"FrameTimeOverlay", Key::F3},
-                                                          {"Fullscreen", Key::F11},
-                                                          {"Screenshot", Key::F12},
-                                                          {"Pause", Key::P}};
+  const std::vector<std::pair<std::string, Key>> defaults{
+      {"Eat", Key::E},          {"CameraMode", Key::C},   {"FrameTimeOverlay", Key::F3},
+      {"Fullscreen", Key::F11}, {"Screenshot", Key::F12}, {"Pause", Key::P}};
   for (const auto& [name, key] : defaults) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(in.HasButton(name));

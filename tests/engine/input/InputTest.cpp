@@ -105,7 +105,8 @@ TEST_F(InputTest, ControllerSticksHaveADeadZoneAndStillReachFullTilt) {
   struct Case {
     float stick, expected;
   };
-  const Case cases[] = {{0.f, 0.f}, {0.1f, 0.f}, {0.19f, 0.f}, {0.595f, 0.5f}, {-0.595f, -0.5f}, {1.f, 1.f}, {-1.f, -1.f}, {3.f, 1.f}};
+  const Case cases[] = {{0.f, 0.f},       {0.1f, 0.f}, {0.19f, 0.f}, {0.595f, 0.5f},
+                        {-0.595f, -0.5f}, {1.f, 1.f},  {-1.f, -1.f}, {3.f, 1.f}};
   for (const Case& c : cases) {
     in.PadAxisMoved(0, PadAxis::LeftY, c.stick);
     EXPECT_NEAR(in.AxisRaw("Vertical"), c.expected, 1e-4f) << "stick " << c.stick;

@@ -33,8 +33,8 @@ TEST_F(SdlInputTest, KeysMapToOurKeyCodesAndRepeatsAreIgnored) {
     SDL_Keycode sym;
     Key key;
   };
-  const Case cases[] = {{SDLK_SPACE, Key::Space}, {SDLK_w, Key::W}, {SDLK_7, Key::Digit7}, {SDLK_LSHIFT, Key::LeftShift},
-                        {SDLK_F12, Key::F12},     {SDLK_KP_ENTER, Key::Return}};
+  const Case cases[] = {{SDLK_SPACE, Key::Space},      {SDLK_w, Key::W},     {SDLK_7, Key::Digit7},
+                        {SDLK_LSHIFT, Key::LeftShift}, {SDLK_F12, Key::F12}, {SDLK_KP_ENTER, Key::Return}};
   for (const Case& c : cases) {
     EXPECT_TRUE(in.HandleSdlEvent(KeyEvent(SDL_KEYDOWN, c.sym)));
     EXPECT_TRUE(in.KeyHeld(c.key)) << engine::input::KeyName(c.key);
@@ -76,7 +76,8 @@ TEST_F(SdlInputTest, FingersBecomeSmallPointerNumbersInScreenPixels) {
 }
 
 TEST_F(SdlInputTest, AControllerPluggedInDrivesTheAxesAndPullingItOutReleasesThem) {
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << "SDL controllers unavailable: " << SDL_GetError();
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    GTEST_SKIP() << "SDL controllers unavailable: " << SDL_GetError();
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                               SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(index, 0) << SDL_GetError();

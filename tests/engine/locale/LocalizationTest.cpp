@@ -83,10 +83,8 @@ TEST_F(LocaleFixture, BadLanguagesAreRefusedAndTheCurrentOneKept) {
     const char* logged;
   };
   const Case cases[] = {
-      {"pt", "cannot be opened"},
-      {"xx", "not valid JSON"},
-      {"yy", "says it is \"zz\""},
-      {"../en", "not a language code"},
+      {"pt", "cannot be opened"},          {"xx", "not valid JSON"},
+      {"yy", "says it is \"zz\""},         {"../en", "not a language code"},
       {"en/../de", "not a language code"},
   };
   for (const auto& c : cases) {
@@ -261,8 +259,10 @@ TEST_F(LocaleFixture, AnExplicitChoiceWinsAndAnEmptyOneFollowsTheEnvironment) {
   EXPECT_EQ(l.Language(), "en");
 
   for (const auto& s : saved) {
-    if (s.value) setenv(s.name.c_str(), s.value->c_str(), 1);
-    else unsetenv(s.name.c_str());
+    if (s.value)
+      setenv(s.name.c_str(), s.value->c_str(), 1);
+    else
+      unsetenv(s.name.c_str());
   }
 }
 

@@ -1,14 +1,14 @@
 // The animal locomotion controller on a real Bullet world, stepped by a real runtime: a
 // ground slab, kerbs and walls, a slope, a ledge and a pond.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string>
-#include <vector>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Log.h"
@@ -70,9 +70,7 @@ class LocomotionTest : public ::testing::Test {
     rt.StepUntil([&] { return rt.PhysicsStepCount() >= target; });
   }
   glm::vec3 Feet() const { return animal->FeetPosition(); }
-  static float Planar(const glm::vec3& a, const glm::vec3& b) {
-    return std::hypot(a.x - b.x, a.z - b.z);
-  }
+  static float Planar(const glm::vec3& a, const glm::vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
   Runtime rt;
   AnimalInput* input = nullptr;
@@ -89,9 +87,9 @@ TEST_F(LocomotionTest, WalksForwardAtTheSpeedOfTheGaitThatTheInputPicks) {
     Gait gait;
     float speed;
   } cases[] = {
-      {0.3f, false, 1.f, Gait::Walk, 1.4f},   {0.6f, false, 1.f, Gait::Trot, 2.8f},
-      {1.f, false, 1.f, Gait::Run, 4.5f},     {2.f, false, 1.f, Gait::Sprint, 6.75f},
-      {1.f, true, 1.f, Gait::Sprint, 6.75f},  {1.f, false, 1.2f, Gait::Run, 5.4f},
+      {0.3f, false, 1.f, Gait::Walk, 1.4f},  {0.6f, false, 1.f, Gait::Trot, 2.8f},
+      {1.f, false, 1.f, Gait::Run, 4.5f},    {2.f, false, 1.f, Gait::Sprint, 6.75f},
+      {1.f, true, 1.f, Gait::Sprint, 6.75f}, {1.f, false, 1.2f, Gait::Run, 5.4f},
       {-1.f, false, 1.f, Gait::Walk, -0.7f},
   };
   float x = -30.f;
@@ -302,7 +300,7 @@ TEST_F(LocomotionTest, SwimsAtTheSurfaceOfAWaterVolumeSlowerAndWithoutJumping) {
   auto& pond = rt.CreateObject("pond");
   pond.Node().SetPosition({0, -0.5f, 20});
   pond.AddComponent<WaterVolume>().SetSize({20, 3, 20});  // surface at y = 1, ground at 0
-  Animal({0, 2.5f, 20});  // dropped in
+  Animal({0, 2.5f, 20});                                  // dropped in
   int jumps = 0;
   animal->OnJump.Subscribe([&] { ++jumps; });
   Seconds(3.f);

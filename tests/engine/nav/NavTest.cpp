@@ -1,8 +1,8 @@
 // The navigation service on a real Recast/Detour surface, stepped by a real runtime.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -117,7 +117,8 @@ TEST_F(NavTest, ClosedBoxesWouldBeHollowRoomsWithoutTheMarking) {
   src.indices = {0, 2, 1, 1, 2, 3};
   const std::size_t base = src.vertices.size();
   for (int i = 0; i < 8; ++i) src.vertices.push_back({i & 1 ? 2.f : -2.f, i & 2 ? 3.f : 0.f, i & 4 ? 5.f : -5.f});
-  for (int f : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
+  for (int f :
+       {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
     src.indices.push_back(static_cast<int>(base) + f);
   src.solids.push_back({{-2, 0, -5}, {2, 3, 5}, {}, false});
   ASSERT_TRUE(NavMesh::Get().Build(src));
@@ -151,8 +152,8 @@ TEST_F(NavTest, SurfaceComponentBuildsFromItsOwnChildrenWhenAsked) {
   auto& surface = mission.AddComponent<NavSurface>();
   surface.childrenOnly = true;
   ASSERT_TRUE(surface.Build());
-  EXPECT_TRUE(NavMesh::Get().SamplePosition({40, 2.3f, 0}, 0.5f));   // the mission's deck
-  EXPECT_FALSE(NavMesh::Get().SamplePosition({-8, 0, 8}, 0.5f));     // not the rest of the world
+  EXPECT_TRUE(NavMesh::Get().SamplePosition({40, 2.3f, 0}, 0.5f));  // the mission's deck
+  EXPECT_FALSE(NavMesh::Get().SamplePosition({-8, 0, 8}, 0.5f));    // not the rest of the world
   surface.childrenOnly = false;
   ASSERT_TRUE(surface.Build());
   EXPECT_TRUE(NavMesh::Get().SamplePosition({-8, 0, 8}, 0.5f));

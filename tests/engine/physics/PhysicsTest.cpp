@@ -1,10 +1,10 @@
 // The physics service on a real Bullet world, stepped by a real runtime.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -58,7 +58,8 @@ class PhysicsTest : public ::testing::Test {
   // A flat triangle-mesh floor at y = 0.
   SceneObject& MeshGround() {
     auto& g = rt.CreateObject("ground");
-    g.AddComponent<MeshCollider>().SetMesh({{-20, 0, -20}, {20, 0, -20}, {-20, 0, 20}, {20, 0, 20}}, {0, 2, 1, 1, 2, 3});
+    g.AddComponent<MeshCollider>().SetMesh({{-20, 0, -20}, {20, 0, -20}, {-20, 0, 20}, {20, 0, 20}},
+                                           {0, 2, 1, 1, 2, 3});
     return g;
   }
   SceneObject& Ball(const char* name, glm::vec3 at, float r = 0.5f) {
@@ -86,14 +87,19 @@ TEST_F(PhysicsTest, BodiesOfEachShapeFallAndSettleOnGround) {
   };
   const Case cases[] = {
       {"sphere", [](SceneObject& o) { o.AddComponent<SphereCollider>().SetRadius(0.5f); }, 0.5f},
-      {"box", [](SceneObject& o) { o.AddComponent<BoxCollider>().SetSize({1, 0.6f, 1}); }, 0.3f},
+      {"box",
+       [](SceneObject& o) {
+         o.AddComponent<BoxCollider>().SetSize({1, 0.6f, 1});
+       },
+       0.3f},
       {"capsule", [](SceneObject& o) { o.AddComponent<CapsuleCollider>().SetHeight(2.f); }, 1.0f},
   };
   for (bool mesh : {false, true}) {
     Runtime local;
     auto& g = local.CreateObject("ground");
     if (mesh)
-      g.AddComponent<MeshCollider>().SetMesh({{-20, 0, -20}, {20, 0, -20}, {-20, 0, 20}, {20, 0, 20}}, {0, 2, 1, 1, 2, 3});
+      g.AddComponent<MeshCollider>().SetMesh({{-20, 0, -20}, {20, 0, -20}, {-20, 0, 20}, {20, 0, 20}},
+                                             {0, 2, 1, 1, 2, 3});
     else {
       g.Node().SetPosition({0, -0.5f, 0});
       g.AddComponent<BoxCollider>().SetSize({40, 1, 40});
@@ -167,7 +173,7 @@ TEST_F(PhysicsTest, GravityConstraintsAndKinematicFlag) {
   rt.StepFrames(60);
   EXPECT_NEAR(a.Node().Position().y, 5.f, 1e-4f);
   EXPECT_NEAR(b.Node().Position().y, 5.f, 1e-4f);
-  EXPECT_GT(b.Node().Position().x, 3.5f);                       // moves sideways
+  EXPECT_GT(b.Node().Position().x, 3.5f);                     // moves sideways
   EXPECT_NEAR(glm::length(b.AngularVelocity()), 0.f, 1e-5f);  // but does not turn
   EXPECT_NEAR(k.Node().Position().y, 5.f, 1e-6f);
   k.SetKinematic(false);
@@ -385,7 +391,8 @@ TEST_F(PhysicsTest, SphereOverlapAndCheckHonourMasksAndTriggers) {
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(names(w.OverlapSphere({0, 0.5f, 0}, 2.f)), (V{"animal", "ground"}));
-  EXPECT_EQ(names(w.OverlapSphere({0, 0.5f, 0}, 2.f, Layers::kAll, QueryTriggers::Collide)), (V{"animal", "food", "ground"}));
+  EXPECT_EQ(names(w.OverlapSphere({0, 0.5f, 0}, 2.f, Layers::kAll, QueryTriggers::Collide)),
+            (V{"animal", "food", "ground"}));
   EXPECT_EQ(names(w.OverlapSphere({0, 0.5f, 0}, 2.f, Layers::Mask("Animal"))), (V{"animal"}));
   EXPECT_EQ(names(w.OverlapSphere({0, 0.5f, 0}, 0.2f)), V{});
   EXPECT_TRUE(w.CheckSphere({1, 1.2f, 0}, 0.25f, Layers::Mask("Animal")));
@@ -468,8 +475,10 @@ TEST_F(PhysicsTest, DisablingOrDestroyingAColliderInsideATriggerDeliversTheLeave
     Listen(visitor);
     rt.StepFrames(2);
     ASSERT_EQ(Count(log, "zone:enter:visitor"), 1);
-    if (destroy) DestroyImmediate(visitor);
-    else visitor.FindComponent<SphereCollider>()->SetEnabled(false);
+    if (destroy)
+      DestroyImmediate(visitor);
+    else
+      visitor.FindComponent<SphereCollider>()->SetEnabled(false);
     EXPECT_EQ(Count(log, "zone:leave:visitor"), 1);
     if (!destroy) {
       EXPECT_EQ(Count(log, "visitor:leave:zone"), 1);

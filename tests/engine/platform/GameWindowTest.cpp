@@ -1,8 +1,7 @@
 // The game window brings the sound device, game controllers and the UI fonts with it.
 // Its own program: SDL's audio driver is chosen from the environment set up here.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <chrono>
@@ -111,10 +110,11 @@ TEST_F(GameWindowTest, ControllersPresentAtStartUseTheDataFolderMappingsAndLater
   SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(plain), guid, sizeof guid);
   std::string id(guid);
   id.replace(4, 4, "0000");  // the name's checksum: zero in mapping files, which match any name
-  testing_support::WriteText(dir / "gamecontrollerdb.txt",
-                             "# extra mappings\n" + id +
-                                 ",Thornquill Test Pad,a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftx:a0,lefty:a1,platform:" +
-                                 SDL_GetPlatform() + ",\n");
+  testing_support::WriteText(
+      dir / "gamecontrollerdb.txt",
+      "# extra mappings\n" + id +
+          ",Thornquill Test Pad,a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftx:a0,lefty:a1,platform:" +
+          SDL_GetPlatform() + ",\n");
   SDL_Joystick* joy = SDL_JoystickOpen(plain);  // our handle to press its buttons
   ASSERT_NE(joy, nullptr) << SDL_GetError();
 
@@ -181,8 +181,8 @@ TEST_F(GameWindowTest, LosingTheFocusOrBeingMinimisedIsReportedForOneFrame) {
 }
 
 TEST_F(GameWindowTest, TheFontsHoldTheLanguagesCharactersAndGrowForLargeTexts) {
-  testing_support::WriteText(dir / "en.json",
-                             R"({"language": "en", "texts": {"wait": "Loading…", "hello": "Grüße, Привет", "odd": "漢"}})");
+  testing_support::WriteText(
+      dir / "en.json", R"({"language": "en", "texts": {"wait": "Loading…", "hello": "Grüße, Привет", "odd": "漢"}})");
   Open();
   rt->Service<engine::Localization>().SetFolder(dir.Path());
   engine::LogCapture log;

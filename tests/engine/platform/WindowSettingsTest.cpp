@@ -33,7 +33,8 @@ TEST(FramePacing, TheShortestFrameFollowsVsyncAndTheCap) {
       {"vsync on at 144 Hz", true, engine::DisplaySettings::kUnlimited, 144, 1.0 / 180},
       {"vsync on, refresh unknown", true, 60, 0, 1.0 / 75},
   };
-  for (const auto& c : cases) EXPECT_NEAR(engine::MinFrameSeconds(c.vsync, c.cap, c.refresh), c.expected, 1e-12) << c.name;
+  for (const auto& c : cases)
+    EXPECT_NEAR(engine::MinFrameSeconds(c.vsync, c.cap, c.refresh), c.expected, 1e-12) << c.name;
 }
 
 TEST(FramePacing, QuickFramesSleepToTheCapAndLateOnesCatchUp) {
@@ -84,15 +85,18 @@ TEST(ScreenshotFolder, PicturesFolderFromTheEnvironmentOrUserDirsElseTheDataFold
     std::string env, configHome, userDirsText, otherUserDirsText;
     std::filesystem::path expected;
   };
-  const std::string standard = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  const std::string standard =
+      "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   const std::vector<Case> cases{
       {"XDG_PICTURES_DIR set", "/srv/pics", "", standard, "", "/srv/pics/Thornquill"},
       {"unset: user-dirs.dirs in ~/.config", "", "", standard, "", home / "Bilder" / "Thornquill"},
-      {"unset: user-dirs.dirs in XDG_CONFIG_HOME", "", otherConfig.string(), standard, "XDG_PICTURES_DIR=\"/mnt/shots\"\n",
-       "/mnt/shots/Thornquill"},
+      {"unset: user-dirs.dirs in XDG_CONFIG_HOME", "", otherConfig.string(), standard,
+       "XDG_PICTURES_DIR=\"/mnt/shots\"\n", "/mnt/shots/Thornquill"},
       {"an absolute path in the file", "", "", "XDG_PICTURES_DIR=/data/p\n", "", "/data/p/Thornquill"},
-      {"the file names no pictures folder", "", "", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "", dir / "data" / "screenshots"},
-      {"pictures turned off (the home folder)", "", "", "XDG_PICTURES_DIR=\"$HOME/\"\n", "", dir / "data" / "screenshots"},
+      {"the file names no pictures folder", "", "", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "",
+       dir / "data" / "screenshots"},
+      {"pictures turned off (the home folder)", "", "", "XDG_PICTURES_DIR=\"$HOME/\"\n", "",
+       dir / "data" / "screenshots"},
       {"commented out", "", "", "# XDG_PICTURES_DIR=\"$HOME/P\"\n", "", dir / "data" / "screenshots"},
       {"no file", "", "", "", "", dir / "data" / "screenshots"},
       {"a relative XDG_PICTURES_DIR is no folder", "pics", "", "", "", dir / "data" / "screenshots"},

@@ -48,9 +48,9 @@ TEST(NullRenderer, CountsWhatWouldBeDrawnAndCullsTheRest) {
   Camera& cam = AddCamera(rt, {0, 0, -10}, {0, 0, 0});
   AddBox(rt, {0, 0, 0}, mat);
   AddBox(rt, {2, 0, 0}, mat);
-  AddBox(rt, {0, 0, -20}, mat);                          // behind the camera
-  AddBox(rt, {0, 0, 5}, mat).SetLayer(hidden);           // masked out below
-  AddBox(rt, {0, 0, 2000}, mat);                         // beyond the far plane
+  AddBox(rt, {0, 0, -20}, mat);                 // behind the camera
+  AddBox(rt, {0, 0, 5}, mat).SetLayer(hidden);  // masked out below
+  AddBox(rt, {0, 0, 2000}, mat);                // beyond the far plane
   cam.cullingMask = Layers::kAll & ~Layers::Bit(hidden);
   rt.StepFrames(1);
   const FrameStats& s = r.Stats();
@@ -91,8 +91,8 @@ TEST(NullRenderer, DrawDistanceOfTheQualityLevelAndLodBiasScaleCulling) {
     int draws;
   };
   // Low draws 0.6 of the distances, High 1.0, Ultra 1.25.
-  const Case cases[] = {{2, 0.f, 1.f, 1}, {0, 0.f, 1.f, 0}, {2, 50.f, 1.f, 0}, {3, 70.f, 1.f, 1},
-                        {2, 50.f, 100.f, 1}, {0, 0.f, 100.f, 0}};
+  const Case cases[] = {{2, 0.f, 1.f, 1},  {0, 0.f, 1.f, 0},    {2, 50.f, 1.f, 0},
+                        {3, 70.f, 1.f, 1}, {2, 50.f, 100.f, 1}, {0, 0.f, 100.f, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + " layer distance " + std::to_string(c.layerDistance) +
                  " lod bias " + std::to_string(c.lodBias));
@@ -145,7 +145,8 @@ TEST(NullRenderer, StaticBatchingMergesSceneryIntoFewDraws) {
   auto toon = Material::Make({0, 1, 0, 1}, Shading::Toon);
   for (int i = 0; i < 300; ++i) {
     const MaterialPtr& m = i % 3 == 0 ? red : (i % 3 == 1 ? blue : toon);
-    SceneObject& o = AddBox(rt, {static_cast<float>(i % 20) * 2.f + 1.f, 0.5f, static_cast<float>(i / 20) * 2.f + 1.f}, m, true);
+    SceneObject& o =
+        AddBox(rt, {static_cast<float>(i % 20) * 2.f + 1.f, 0.5f, static_cast<float>(i / 20) * 2.f + 1.f}, m, true);
     o.Node().SetParent(&world.Node());
   }
   AddBox(rt, {20, 3, 15}, red, false).Node().SetParent(&world.Node());  // moves: not merged
@@ -162,7 +163,8 @@ TEST(NullRenderer, StaticBatchingMergesSceneryIntoFewDraws) {
   // The merged vertices sit where the boxes were in the world (the root is moved by 5 m).
   const Mesh* merged = nullptr;
   for (auto* mr : rt.FindAll<MeshRenderer>())
-    if (mr->Owner().Name().rfind("StaticBatch", 0) == 0 && mr->material->shading == Shading::Toon) merged = mr->mesh.get();
+    if (mr->Owner().Name().rfind("StaticBatch", 0) == 0 && mr->material->shading == Shading::Toon)
+      merged = mr->mesh.get();
   ASSERT_NE(merged, nullptr);
   const Bounds world_bounds = merged->LocalBounds().Transformed(world.Node().LocalToWorld());
   EXPECT_NEAR(world_bounds.min.y, 0.f, 1e-4f);
@@ -197,9 +199,7 @@ TEST(Meshes, PrimitivesAreClosedAndFaceOutwards) {
     glm::vec3 size;
     std::function<glm::vec3(glm::vec3)> inside;
   };
-  const auto axis = [](float h) {
-    return [h](glm::vec3 p) { return glm::vec3(0.f, std::clamp(p.y, -h, h), 0.f); };
-  };
+  const auto axis = [](float h) { return [h](glm::vec3 p) { return glm::vec3(0.f, std::clamp(p.y, -h, h), 0.f); }; };
   Case cases[] = {
       {shapes::Box({2, 4, 6}), {2, 4, 6}, origin},
       {shapes::Sphere(1.5f, 10, 6), {3, 3, 3}, origin},
@@ -231,7 +231,8 @@ TEST(Meshes, ExtrusionOfAConcaveOutline) {
     EXPECT_EQ(m.TriangleCount(), 2u * l.size() + 2u * (l.size() - 2));
     double topArea = 0;
     for (std::size_t t = 0; t < m.indices.size(); t += 3) {
-      const glm::vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
+      const glm::vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                      c = m.positions[m.indices[t + 2]];
       const glm::vec3 n = glm::cross(b - a, c - a);
       const glm::vec3 centroid = (a + b + c) / 3.f;
       if (std::abs(n.y) > 1e-6f) {
@@ -323,21 +324,35 @@ TEST(Animal, BlendShapesFollowThePhenotypeLayout) {
   const Mesh m = BuildAnimalMesh();
   ASSERT_EQ(m.blendShapes.size(), 23u);
   const std::pair<int, const char*> layout[] = {
-      {1, "NeckThick"},      {2, "NeckSmall"},  {3, "BellyThin"}, {4, "BellyFat"},   {5, "TailThin"},
-      {6, "TailFatShape"},   {7, "CheekHairLong"}, {8, "CheekHairShort"}, {9, "EarsRound"}, {10, "EarsPointy"},
-      {11, "NoseBig"},       {12, "NoseSmall"}, {13, "BigEyes"},   {14, "CheekSmall"}, {15, "Head1"},
-      {16, "Head2"},         {18, "ArmsThick"}, {19, "ArmsThin"},  {20, "HandsBig"},   {21, "LegsThick"},
+      {1, "NeckThick"},    {2, "NeckSmall"},     {3, "BellyThin"},      {4, "BellyFat"},    {5, "TailThin"},
+      {6, "TailFatShape"}, {7, "CheekHairLong"}, {8, "CheekHairShort"}, {9, "EarsRound"},   {10, "EarsPointy"},
+      {11, "NoseBig"},     {12, "NoseSmall"},    {13, "BigEyes"},       {14, "CheekSmall"}, {15, "Head1"},
+      {16, "Head2"},       {18, "ArmsThick"},    {19, "ArmsThin"},      {20, "HandsBig"},   {21, "LegsThick"},
       {22, "LegsThin"}};
   // Which bones each shape may move.
   const auto bonesOf = [](int shape) -> std::vector<int> {
     switch (shape) {
-      case 1: case 2: return {kBoneNeck, kBoneHead, kBoneEarLeft, kBoneEarRight};
-      case 3: case 4: return {kBoneBody};
-      case 5: case 6: return {kBoneTail};
-      case 9: case 10: return {kBoneEarLeft, kBoneEarRight};
-      case 18: case 19: case 20: return {kBoneLegFrontLeft, kBoneLegFrontRight};
-      case 21: case 22: return {kBoneLegBackLeft, kBoneLegBackRight};
-      default: return {kBoneHead};
+      case 1:
+      case 2:
+        return {kBoneNeck, kBoneHead, kBoneEarLeft, kBoneEarRight};
+      case 3:
+      case 4:
+        return {kBoneBody};
+      case 5:
+      case 6:
+        return {kBoneTail};
+      case 9:
+      case 10:
+        return {kBoneEarLeft, kBoneEarRight};
+      case 18:
+      case 19:
+      case 20:
+        return {kBoneLegFrontLeft, kBoneLegFrontRight};
+      case 21:
+      case 22:
+        return {kBoneLegBackLeft, kBoneLegBackRight};
+      default:
+        return {kBoneHead};
     }
   };
   for (const auto& [index, name] : layout) {
@@ -462,8 +477,7 @@ TEST(Animal, PosesFromPlainInputs) {
        }},
       {"swimming: body low in the water", swim,
        [&](const auto& p) { EXPECT_LT(BoneMoves(p, kBoneBody, bodyTop).y, bodyTop.y - 0.2f); }},
-      {"eating: head down", eat,
-       [&](const auto& p) { EXPECT_LT(BoneMoves(p, kBoneHead, nose).y, nose.y - 0.1f); }},
+      {"eating: head down", eat, [&](const auto& p) { EXPECT_LT(BoneMoves(p, kBoneHead, nose).y, nose.y - 0.1f); }},
       {"biting: head forward", bite,
        [&](const auto& p) { EXPECT_GT(BoneMoves(p, kBoneHead, nose).z, nose.z + 0.05f); }},
       {"jumping: legs tucked", jump,

@@ -35,7 +35,8 @@ TEST(OnScreenWindow, OpensResizesAndDrawsOrSaysThereIsNoDisplay) {
     Runtime rt;
     Renderer& r = rt.AddService<Renderer>(MakeGLBackend(*window));
     SceneObject& box = rt.CreateObject("Box");
-    box.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})), Material::Make({1, 0, 0, 1}, Shading::Unlit));
+    box.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                   Material::Make({1, 0, 0, 1}, Shading::Unlit));
     SceneObject& cam = rt.CreateObject("Camera");
     cam.Node().SetPosition({0, 0, -6});
     cam.AddComponent<Camera>();

@@ -110,14 +110,10 @@ TEST_F(TweenFixture, YoyoPlaysEverySecondLoopBackwards) {
 TEST_F(TweenFixture, RestartLoopsBeginEachLoopFromTheStartValue) {
   auto& node = rt.CreateObject("bar").Node();
   int done = 0;
-  tw.Scale(node, 1.12f, 1.f)
-      .SetEase(Ease::OutElastic)
-      .SetLoops(3, LoopKind::Restart)
-      .SetRealTime()
-      .OnComplete([&] {
-        ++done;
-        node.SetLocalScale(glm::vec3(1.f));
-      });
+  tw.Scale(node, 1.12f, 1.f).SetEase(Ease::OutElastic).SetLoops(3, LoopKind::Restart).SetRealTime().OnComplete([&] {
+    ++done;
+    node.SetLocalScale(glm::vec3(1.f));
+  });
   Time::SetTimeScale(0.f);  // the pulse plays while the game is paused
   rt.StepFrames(59);
   EXPECT_GT(node.LocalScale().x, 1.05f);
@@ -286,9 +282,8 @@ TEST_F(TweenFixture, RealTimePulseSequencePlaysWhileThePauseLasts) {
   auto seq = tw.NewSequence();
   seq.Append(tw.Scale(mark, 1.3f, 0.8f).SetEase(Ease::InOutExpo))
       .Append(tw.Scale(mark, 1.f, 0.8f).SetEase(Ease::InOutExpo));
-  seq.SetLoops(6).SetRealTime().OnComplete([&] {
-    Tweens::Get().Scale(mark, 1.f, 1.f).SetRealTime().OnComplete([&] { settled = true; });
-  });
+  seq.SetLoops(6).SetRealTime().OnComplete(
+      [&] { Tweens::Get().Scale(mark, 1.f, 1.f).SetRealTime().OnComplete([&] { settled = true; }); });
   Time::SetTimeScale(0.f);
   float peak = 0.f;
   int peaks = 0;

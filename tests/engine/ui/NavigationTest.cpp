@@ -78,8 +78,8 @@ TEST_F(NavigationTest, ArrowsStickAndDpadPickTheNearestWidgetThatWay) {
     const char* to;
   };
   const Case cases[] = {
-      {"c", Key::Up, "n"},      {"c", Key::Down, "s"},    {"c", Key::Left, "w"},  {"c", Key::Right, "e"},
-      {"e", Key::Right, "far-e"}, {"s", Key::Right, "se"}, {"n", Key::Up, "n"},    {"e", Key::Down, "se"},
+      {"c", Key::Up, "n"},        {"c", Key::Down, "s"},   {"c", Key::Left, "w"}, {"c", Key::Right, "e"},
+      {"e", Key::Right, "far-e"}, {"s", Key::Right, "se"}, {"n", Key::Up, "n"},   {"e", Key::Down, "se"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(ui.Select(rt.Scenes().Active()->Find(std::string("Canvas/") + c.from)->FindComponent<Button>()));

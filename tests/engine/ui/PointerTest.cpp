@@ -24,7 +24,10 @@ TEST_F(PointerTest, AnchorsPivotAndPositionPlaceTheRectangle) {
   const Case cases[] = {
       {"centred", {}, {350.f, 250.f}, {450.f, 350.f}},
       {"top-left corner, pivot top-left", {{0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 30}}, {10.f, 20.f}, {60.f, 50.f}},
-      {"bottom-right corner, pivot bottom-right", {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 30}}, {740.f, 560.f}, {790.f, 590.f}},
+      {"bottom-right corner, pivot bottom-right",
+       {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 30}},
+       {740.f, 560.f},
+       {790.f, 590.f}},
       {"stretched with a margin", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}}, {10.f, 10.f}, {790.f, 590.f}},
       {"stretched across the top", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 5}, {0, 40}}, {0.f, 5.f}, {800.f, 45.f}},
   };

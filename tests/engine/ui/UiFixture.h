@@ -42,7 +42,9 @@ class UiTest : public ::testing::Test {
     r.SetSizeDelta(p.sizeDelta);
     return o;
   }
-  engine::SceneObject& Widget(std::string name, const Place& p = {}) { return Widget(canvasObject, std::move(name), p); }
+  engine::SceneObject& Widget(std::string name, const Place& p = {}) {
+    return Widget(canvasObject, std::move(name), p);
+  }
 };
 
 }  // namespace ui_test

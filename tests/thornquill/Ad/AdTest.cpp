@@ -39,7 +39,8 @@ TEST(AdBreakScreen, CountsDownInRealTimeThenRestoresTheSpeedItFoundAndShowsTheAd
   for (float speedBefore : {1.f, 0.5f}) {
     SCOPED_TRACE(speedBefore);
     testing_support::TempDir dir;
-    testing_support::WriteText(dir / "en.json", R"({"language": "en", "font": "Mono", "texts": {"showAdWarningText": "Ad soon"}})");
+    testing_support::WriteText(dir / "en.json",
+                               R"({"language": "en", "font": "Mono", "texts": {"showAdWarningText": "Ad soon"}})");
     engine::Runtime rt;
     rt.AddService<engine::Localization>(dir.Path());
     BreakScreen b(rt);

@@ -44,23 +44,33 @@ std::string WithoutComments(const std::string& in) {
     const char c = in[i], n = i + 1 < in.size() ? in[i + 1] : '\0';
     switch (st) {
       case Code:
-        if (c == '/' && n == '/') st = Line, out[i] = ' ';
-        else if (c == '/' && n == '*') st = Block, out[i] = ' ';
-        else if (c == '"') st = Str;
-        else if (c == '\'') st = Chr;
+        if (c == '/' && n == '/')
+          st = Line, out[i] = ' ';
+        else if (c == '/' && n == '*')
+          st = Block, out[i] = ' ';
+        else if (c == '"')
+          st = Str;
+        else if (c == '\'')
+          st = Chr;
         break;
       case Line:
-        if (c == '\n') st = Code;
-        else out[i] = ' ';
+        if (c == '\n')
+          st = Code;
+        else
+          out[i] = ' ';
         break;
       case Block:
-        if (c == '*' && n == '/') out[i] = out[i + 1] = ' ', ++i, st = Code;
-        else if (c != '\n') out[i] = ' ';
+        if (c == '*' && n == '/')
+          out[i] = out[i + 1] = ' ', ++i, st = Code;
+        else if (c != '\n')
+          out[i] = ' ';
         break;
       case Str:
       case Chr:
-        if (c == '\\') ++i;
-        else if (c == (st == Str ? '"' : '\'')) st = Code;
+        if (c == '\\')
+          ++i;
+        else if (c == (st == Str ? '"' : '\''))
+          st = Code;
         break;
     }
   }
@@ -74,7 +84,8 @@ std::vector<Source> GameSources() {
   for (const char* folder : {"thornquill", "app"}) {
     for (auto& e : fs::recursive_directory_iterator(root / folder)) {
       if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h")) continue;
-      out.push_back({fs::relative(e.path(), root).generic_string(), WithoutComments(testing_support::ReadText(e.path()))});
+      out.push_back(
+          {fs::relative(e.path(), root).generic_string(), WithoutComments(testing_support::ReadText(e.path()))});
     }
   }
   return out;
@@ -193,8 +204,10 @@ std::vector<std::string> SplitArguments(const std::string& args) {
     }
     if (c == '(' || c == '[' || c == '{') ++depth;
     if (c == ')' || c == ']' || c == '}') --depth;
-    if (c == ',' && depth == 0) out.emplace_back();
-    else out.back() += c;
+    if (c == ',' && depth == 0)
+      out.emplace_back();
+    else
+      out.back() += c;
   }
   for (auto& a : out) a = WithoutSpaces(a);
   return out;

@@ -1,8 +1,7 @@
 // The main menu as the game builds it, in a real offscreen window, played with a game
 // controller plugged in while the menu is up and pulled out again (SDL's virtual joysticks).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>

@@ -24,7 +24,9 @@ struct Recorder {
   }
 };
 
-CS AtLevel(int level, int xp) { return CS(0, 0, std::string("Rex"), 0, 0, 0, 0, level, xp, SkillData::CharType::Player, SkillData::Gender::Male); }
+CS AtLevel(int level, int xp) {
+  return CS(0, 0, std::string("Rex"), 0, 0, 0, 0, level, xp, SkillData::CharType::Player, SkillData::Gender::Male);
+}
 
 TEST(CharacterSkills, NeedXpForLevelUpFollowsTheTableAndGrowsBeyondIt) {
   struct Case {
@@ -82,7 +84,8 @@ TEST(CharacterSkills, NonPositiveGainsAreIgnoredAndALevel20CharacterPaysForLevel
 // The highest level is the last whose requirement fits in an int; gains stop levelling
 // there (the experience saturates), so a level never passes what a save may hold.
 TEST(CharacterSkills, NoLevelBeyondTheMaximum) {
-  CS c(0, 0, std::string("Fern"), 0, 0, 0, 0, SkillData::kMaxLevel - 1, 0, SkillData::CharType::Player, SkillData::Gender::Female);
+  CS c(0, 0, std::string("Fern"), 0, 0, 0, 0, SkillData::kMaxLevel - 1, 0, SkillData::CharType::Player,
+       SkillData::Gender::Female);
   EXPECT_LE(c.NeedXpForLevelUp(), INT_MAX);
   c.AddXp(c.NeedXpForLevelUp());
   EXPECT_EQ(c.Level(), SkillData::kMaxLevel);

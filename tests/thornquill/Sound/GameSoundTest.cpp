@@ -8,12 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <glm/geometric.hpp>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/PrefsStore.h"
@@ -128,10 +127,12 @@ TEST_F(GameSound, ABiteInTheTownIsHeardThroughTheDeviceAsTheSoundSettingsSay) {
   };
   for (Case c : {Case{"On", 1.f, 1.f, true}, Case{"Off", 1.f, 1.f, false}, Case{"On", 0.f, 1.f, false},
                  Case{"On", 1.f, 0.f, false}, Case{"On", 0.5f, 0.5f, true}}) {
-    SCOPED_TRACE(testing::Message() << "sndState " << c.sndState << ", master " << c.master << ", effects " << c.effects);
+    SCOPED_TRACE(testing::Message() << "sndState " << c.sndState << ", master " << c.master << ", effects "
+                                    << c.effects);
     TearDown();
     rt = std::make_unique<engine::Runtime>();
-    soundFile = dir / (std::string("sound-") + c.sndState + std::to_string(c.master) + std::to_string(c.effects) + ".raw");
+    soundFile =
+        dir / (std::string("sound-") + c.sndState + std::to_string(c.master) + std::to_string(c.effects) + ".raw");
     SetUp();
     engine::PrefsStore::Reload();
     engine::PrefsStore::SetString(Thornquill::Menu::Settings::SoundSettings::kSoundKey, c.sndState);

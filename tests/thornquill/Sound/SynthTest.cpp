@@ -94,9 +94,9 @@ TEST(SoundRecipes, TheShippedFileHasEverySoundTheGamePlaysAndNoneIsSilent) {
     EXPECT_LE(peak, 1.f) << r.name;
     EXPECT_LT(r.Duration(), 2.f) << r.name;
   }
-  for (const char* n : {"countdown", "chpok", "error", "impact", "treeHit", "boom1", "boom2", "boom3", "win", "coin",
-                        "eat", "getHit", "get_hit", "jump", "bark", "bark1", "bark2", "bark3", "hit1", "hit2", "hit3",
-                        "carHit", "Attack_snd"})
+  for (const char* n : {"countdown", "chpok", "error", "impact", "treeHit", "boom1",  "boom2",     "boom3",
+                        "win",       "coin",  "eat",   "getHit", "get_hit", "jump",   "bark",      "bark1",
+                        "bark2",     "bark3", "hit1",  "hit2",   "hit3",    "carHit", "Attack_snd"})
     EXPECT_TRUE(names.count(n)) << n;
 }
 
@@ -106,11 +106,12 @@ TEST(SoundRecipes, ABadRecipeNamesTheFileAndTheField) {
     const char* json;
     const char* mentions;
   };
-  for (Case c : {Case{R"({"sounds": {"a": {"layers": [{"wave": "flute", "duration": 0.1}]}}})", "sounds.a.layers[0].wave"},
-                 Case{R"({"sounds": {"a": {"layers": [{"wave": "sine"}]}}})", "duration"},
-                 Case{R"({"sounds": {"a": {"layers": [{"wave": "sine", "duration": 0.1, "freq": -5}]}}})", "freq"},
-                 Case{R"({"sounds": {"a": {"layers": []}}})", "at least one layer"},
-                 Case{R"({"noise": 1})", "sounds"}, Case{"{not json", "bad.json"}}) {
+  for (Case c :
+       {Case{R"({"sounds": {"a": {"layers": [{"wave": "flute", "duration": 0.1}]}}})", "sounds.a.layers[0].wave"},
+        Case{R"({"sounds": {"a": {"layers": [{"wave": "sine"}]}}})", "duration"},
+        Case{R"({"sounds": {"a": {"layers": [{"wave": "sine", "duration": 0.1, "freq": -5}]}}})", "freq"},
+        Case{R"({"sounds": {"a": {"layers": []}}})", "at least one layer"}, Case{R"({"noise": 1})", "sounds"},
+        Case{"{not json", "bad.json"}}) {
     SCOPED_TRACE(c.json);
     testing_support::WriteText(dir / "bad.json", c.json);
     try {

@@ -52,8 +52,8 @@ TEST(EnumGenerator, StepsInAscendingNumericOrderRoundAndRound) {
 
 TEST(GameTime, PrintsMinutesAndPaddedSeconds) {
   const std::pair<float, const char*> cases[] = {
-      {59.9f, "0:59"}, {60.f, "1:00"},   {0.f, "0:00"},     {3600.f, "60:00"}, {125.7f, "2:05"},
-      {600.f, "10:00"}, {9.f, "0:09"},   {-5.5f, "0:00"},   {1e20f, "35791392:00"},
+      {59.9f, "0:59"},  {60.f, "1:00"}, {0.f, "0:00"},   {3600.f, "60:00"},      {125.7f, "2:05"},
+      {600.f, "10:00"}, {9.f, "0:09"},  {-5.5f, "0:00"}, {1e20f, "35791392:00"},
   };
   for (auto& [sec, text] : cases) EXPECT_EQ(GameTime(sec).ToString(), text) << sec;
   EXPECT_EQ(GameTime(125.7f).Minutes(), 2);

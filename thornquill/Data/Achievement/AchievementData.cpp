@@ -9,8 +9,8 @@ namespace Thornquill::Data::Achievement {
 
 const std::vector<std::string>& AchievementData::Kinds() {
   static const std::vector<std::string> kinds = {
-      "AchievementBabyGrowsUp",     "AchievementBabyMake",     "AchievementBreedBought", "AchievementSkinBought",
-      "AchievementHomeImprovement", "AchievementPlayerDeath",  "AchievementKilled",      "AchievementFoodCount",
+      "AchievementBabyGrowsUp",     "AchievementBabyMake",      "AchievementBreedBought", "AchievementSkinBought",
+      "AchievementHomeImprovement", "AchievementPlayerDeath",   "AchievementKilled",      "AchievementFoodCount",
       "AchievementGoldCount",       "AchievementPlayerGetLevel"};
   return kinds;
 }
@@ -37,7 +37,8 @@ AchievementData AchievementData::FromFile(const std::filesystem::path& file) {
     if (a->kind == "AchievementKilled") {
       a->needSpecialName = e.Bool("needSpecialName", false);
       a->specialName = e.String("specialName", "");
-      if (a->needSpecialName && a->specialName.empty()) e["specialName"].Fail("needSpecialName is set but no specialName is given");
+      if (a->needSpecialName && a->specialName.empty())
+        e["specialName"].Fail("needSpecialName is set but no specialName is given");
     }
     data.achievements.push_back(std::move(a));
   }

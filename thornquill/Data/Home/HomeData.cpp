@@ -21,11 +21,16 @@ HomeData::Improvement* HomeData::FindImprovement(const std::string& n) {
 
 const char* HomeData::TypeName(ImprovementType type) {
   switch (type) {
-    case ImprovementType::Speed: return "Speed";
-    case ImprovementType::Attack: return "Attack";
-    case ImprovementType::Swim: return "Swim";
-    case ImprovementType::Energy: return "Energy";
-    case ImprovementType::Life: return "Life";
+    case ImprovementType::Speed:
+      return "Speed";
+    case ImprovementType::Attack:
+      return "Attack";
+    case ImprovementType::Swim:
+      return "Swim";
+    case ImprovementType::Energy:
+      return "Energy";
+    case ImprovementType::Life:
+      return "Life";
   }
   return "Speed";
 }

@@ -9,9 +9,9 @@ namespace Thornquill::Data::Levels {
 
 const std::vector<std::string>& LevelData::Kinds() {
   static const std::vector<std::string> kinds = {
-      "LevelKill",      "LevelCollectItems", "LevelCollectItemsTime", "LevelCollectItemsMultipleKeys",
-      "LevelCollectCoins", "LevelDestruction", "LevelScores",        "LevelScoresTime",
-      "LevelReachPoint", "LevelRace",        "LevelRaceTime",         "LevelMiniGame",
+      "LevelKill",         "LevelCollectItems", "LevelCollectItemsTime", "LevelCollectItemsMultipleKeys",
+      "LevelCollectCoins", "LevelDestruction",  "LevelScores",           "LevelScoresTime",
+      "LevelReachPoint",   "LevelRace",         "LevelRaceTime",         "LevelMiniGame",
       "LevelTutorial"};
   return kinds;
 }

@@ -1,11 +1,10 @@
 #include "thornquill/Game/Animals/AnimalBotBase.h"
 
 #include <cmath>
-#include <optional>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec4.hpp>
+#include <optional>
 
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Random.h"
@@ -15,10 +14,10 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Text3D.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Spawning/Spawner.h"
 #include "thornquill/Sound/SoundController.h"
 #include "thornquill/Utils/Timer.h"
@@ -59,8 +58,8 @@ float AnimalBotBase::LevelledDamage(float baseDamage, int lvl) {
 }
 
 void AnimalBotBase::FirstFrameSetup(bool agentInChildren, engine::Ref<Bot> EatableBot::*bodyLink) {
-  engine::NavAgent* a = agentInChildren ? Owner().FindComponentInChildren<engine::NavAgent>()
-                                        : Owner().FindComponent<engine::NavAgent>();
+  engine::NavAgent* a =
+      agentInChildren ? Owner().FindComponentInChildren<engine::NavAgent>() : Owner().FindComponent<engine::NavAgent>();
   agent = a;
   if (a) a->SetSpeed(speed);
   animator = Owner().FindComponent<engine::AnimatorHandle>();
@@ -89,7 +88,8 @@ void AnimalBotBase::ApplyLevel() {
   maxHealthWithLevel = LevelledHealth(health, level);
   maxDamageWithLevel = LevelledDamage(damage, level);
   if (HealthBar* bar = healthBar.Get())
-    if (auto* text = bar->Owner().FindComponentInChildren<engine::ui::Text3D>(true)) text->SetText(std::to_string(level));
+    if (auto* text = bar->Owner().FindComponentInChildren<engine::ui::Text3D>(true))
+      text->SetText(std::to_string(level));
 }
 
 bool AnimalBotBase::InRange(float sqrRange) const {
@@ -138,8 +138,7 @@ void AnimalBotBase::DoBite() {
     if (engine::SceneNode* n = e->Position()) {
       const glm::vec3 to = n->Position() - Node().Position();
       // Only the turn about the vertical axis: the bot stays upright.
-      if (to.x * to.x + to.z * to.z > 1e-8f)
-        Node().SetRotation(glm::quat(glm::vec3(0.f, std::atan2(to.x, to.z), 0.f)));
+      if (to.x * to.x + to.z * to.z > 1e-8f) Node().SetRotation(glm::quat(glm::vec3(0.f, std::atan2(to.x, to.z), 0.f)));
     }
   if (auto* an = animator.Get()) {
     an->FireTrigger(animAttack);

@@ -5,18 +5,17 @@
 // their own small state machines on top.
 #include <cstdint>
 #include <functional>
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "thornquill/Game/Animals/Bot.h"
-#include "thornquill/Game/Interface/HealthBar.h"
 #include "thornquill/Game/IDamageable.h"
+#include "thornquill/Game/Interface/HealthBar.h"
 
 namespace engine {
 class NavAgent;

@@ -4,9 +4,9 @@
 
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Time.h"
-#include "thornquill/Game/Animals/EatableBot.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
+#include "thornquill/Game/Animals/EatableBot.h"
 
 namespace Thornquill::Game {
 
@@ -35,8 +35,12 @@ void AnimalBotCoward::OnFrame() {
 void AnimalBotCoward::EnterState(State s) {
   currentState = s;
   switch (s) {
-    case State::Idle: DoIdle(); break;
-    case State::Move: DoMove(30.f); break;
+    case State::Idle:
+      DoIdle();
+      break;
+    case State::Move:
+      DoMove(30.f);
+      break;
     case State::RunAway:
       if (engine::NavAgent* a = agent.Get()) {
         if (AgentReady()) a->SetStopped(false);
@@ -46,8 +50,12 @@ void AnimalBotCoward::EnterState(State s) {
       }
       EnterState(State::RunningAway);
       break;
-    case State::RunningAway: StartRoutine(RunningAwayRoutine()); break;
-    case State::Death: DoDeath(true); break;
+    case State::RunningAway:
+      StartRoutine(RunningAwayRoutine());
+      break;
+    case State::Death:
+      DoDeath(true);
+      break;
   }
 }
 

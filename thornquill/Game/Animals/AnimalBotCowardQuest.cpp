@@ -1,8 +1,8 @@
 #include "thornquill/Game/Animals/AnimalBotCowardQuest.h"
 
 #include "engine/core/SceneNode.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 namespace Thornquill::Game {
 
@@ -12,9 +12,7 @@ void AnimalBotCowardQuest::OnEnabled() {
   StartRoutine(FreezeWhileFarFromPlayer([this] { return PlayerNode(); }, kFreezeDistance, &initialSpeed));
 }
 
-void AnimalBotCowardQuest::OnDisabled() {
-  StopAllRoutines();
-}
+void AnimalBotCowardQuest::OnDisabled() { StopAllRoutines(); }
 
 void AnimalBotCowardQuest::RememberPlayer() {
   player.Reset();

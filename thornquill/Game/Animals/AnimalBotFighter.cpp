@@ -25,15 +25,25 @@ void AnimalBotFighter::FightStep(bool willing) {
 void AnimalBotFighter::EnterState(State s) {
   currentState = s;
   switch (s) {
-    case State::Idle: DoIdle(); break;
-    case State::Move: DoMove(20.f); break;
-    case State::Pursue: DoPursue(); break;
+    case State::Idle:
+      DoIdle();
+      break;
+    case State::Move:
+      DoMove(20.f);
+      break;
+    case State::Pursue:
+      DoPursue();
+      break;
     case State::Attack:
       DoBite();
       EnterState(State::Attacking);
       break;
-    case State::Attacking: StartRoutine(AttackingRoutine()); break;
-    case State::Death: DoDeath(false); break;
+    case State::Attacking:
+      StartRoutine(AttackingRoutine());
+      break;
+    case State::Death:
+      DoDeath(false);
+      break;
   }
 }
 

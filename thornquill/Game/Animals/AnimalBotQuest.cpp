@@ -1,8 +1,8 @@
 #include "thornquill/Game/Animals/AnimalBotQuest.h"
 
 #include "engine/core/SceneNode.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 namespace Thornquill::Game {
 

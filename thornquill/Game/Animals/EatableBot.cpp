@@ -1,11 +1,11 @@
 #include "thornquill/Game/Animals/EatableBot.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "thornquill/Game/Animals/Bot.h"
-#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 

@@ -12,7 +12,6 @@ class Bot;
 
 class EatableBot : public engine::SceneComponent, public IEatable {
  public:
-
   // The bot this belongs to: the aggressive, the coward or the peaceful kind; exactly one is
   // set. Eating the body calls that bot's Eaten().
   engine::Ref<Bot> anBot, cowBot, peBot;

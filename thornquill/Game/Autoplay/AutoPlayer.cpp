@@ -1,13 +1,13 @@
 #include "thornquill/Game/Autoplay/AutoPlayer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/MathUtil.h"
@@ -20,16 +20,16 @@
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
 #include "thornquill/Game/Animals/AnimalBotCoward.h"
-#include "thornquill/Game/Paths/Car.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Items/CoinItem.h"
-#include "thornquill/Game/Items/Destructible.h"
-#include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Animals/EatableBot.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Interface/GameOverState.h"
-#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Items/CoinItem.h"
+#include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
+#include "thornquill/Game/Paths/Car.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Skills/SkillData.h"
 
 namespace Thornquill::Game {
@@ -41,8 +41,8 @@ constexpr float kGiveUpBiting = 4.f;  // seconds at one prop before trying somet
 constexpr float kSeeAnimals = 30.f;
 constexpr float kChaseRunaways = 8.f;
 constexpr float kTakeOnHealthRatio = 2.f;  // the most an animal's health may be against its own maximum
-constexpr float kForgetIgnored = 30.f;      // seconds before it tries what it gave up on again
-constexpr float kAnimalReach = 1.05f;  // the bite reaches about a metre ahead
+constexpr float kForgetIgnored = 30.f;     // seconds before it tries what it gave up on again
+constexpr float kAnimalReach = 1.05f;      // the bite reaches about a metre ahead
 constexpr float kGiveUpFighting = 20.f;
 constexpr float kFightWhenHealthAbove = 0.45f;  // share of maximum health
 constexpr float kCarDanger = 9.f;
@@ -222,8 +222,10 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, float d
     // Small turns would fall inside the stick's dead zone: turn firmly or not at all.
     turn = std::abs(a) < 0.08f ? 0.f : std::copysign(std::clamp(std::abs(a) / 0.7f, 0.45f, 1.f), a);
     stick.ahead = std::abs(a) < 1.2f ? 1.f : 0.25f;
-    if (!dodging && targetToBite_ && stick.dist < stick.reach) stick.ahead = 0.f;
-    else if (!dodging && targetToBite_ && stick.dist < 3.f) stick.ahead = std::min(stick.ahead, 0.35f);  // walk up to it
+    if (!dodging && targetToBite_ && stick.dist < stick.reach)
+      stick.ahead = 0.f;
+    else if (!dodging && targetToBite_ && stick.dist < 3.f)
+      stick.ahead = std::min(stick.ahead, 0.35f);  // walk up to it
   }
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   const bool rested = stats && stats->Energy() > 0.5f * stats->MaxEnergy();

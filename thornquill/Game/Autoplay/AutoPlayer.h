@@ -11,8 +11,8 @@
 
 #include "engine/core/EventList.h"
 #include "engine/core/Random.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneComponent.h"
 #include "engine/core/SceneObject.h"
 

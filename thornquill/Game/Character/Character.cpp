@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 
 #include "engine/core/Random.h"
@@ -13,10 +12,10 @@
 #include "thornquill/Game/Character/CharacterAnimator.h"
 #include "thornquill/Game/Character/CharacterComponentInfo.h"
 #include "thornquill/Game/Character/CharacterDamager.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Character/Mark.h"
 #include "thornquill/Game/Character/MarkHips.h"
 #include "thornquill/Game/Character/MarkWaterGround.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Sound/SoundController.h"
 
 namespace Thornquill::Game {
@@ -67,8 +66,7 @@ bool Character::IsSwimGrounded() const {
   if (charInfo->GroundMarks()->empty()) return false;
   MarkWaterGround* mark = charInfo->MarkWaterGroundPoint();
   if (!mark) return false;
-  return engine::PhysicsWorld::Get().CheckSphere(mark->Position(), 0.1f, swimGroundMask,
-                                                 engine::QueryTriggers::Ignore);
+  return engine::PhysicsWorld::Get().CheckSphere(mark->Position(), 0.1f, swimGroundMask, engine::QueryTriggers::Ignore);
 }
 
 void Character::FreezeYPosition(bool freezeY) {

@@ -32,8 +32,8 @@ class CharacterAnimator : public engine::SceneComponent {
   CharacterAnimator();
 
   // Parameter ids.
-  int rndId, speedId, turnId, attackingId, runningId, jumpingId, deathId, attackId, getHitId, runId, jumpId,
-      swimId, swimStartId, deadId;
+  int rndId, speedId, turnId, attackingId, runningId, jumpingId, deathId, attackId, getHitId, runId, jumpId, swimId,
+      swimStartId, deadId;
 
   // Smoothing factors per physics step (0…1).
   float turnInertia = 0.05f;

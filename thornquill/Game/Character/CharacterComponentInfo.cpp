@@ -8,10 +8,10 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Components.h"
 #include "thornquill/Game/Character/CharacterDamager.h"
-#include "thornquill/Game/Player/WaterTrigger.h"
 #include "thornquill/Game/Character/Mark.h"
 #include "thornquill/Game/Character/MarkHips.h"
 #include "thornquill/Game/Character/MarkWaterGround.h"
+#include "thornquill/Game/Player/WaterTrigger.h"
 
 namespace Thornquill::Game {
 

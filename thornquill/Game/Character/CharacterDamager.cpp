@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/physics/Collider.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/IDamageable.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 namespace Thornquill::Game {
 

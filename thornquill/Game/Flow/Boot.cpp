@@ -5,18 +5,18 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/locale/Localization.h"
+#include "engine/render/Renderer.h"
 #include "thornquill/Ad/AdController.h"
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/SaveData.h"
-#include "thornquill/Game/Home/HomeScene.h"
 #include "thornquill/Game/Flow/Scenes.h"
+#include "thornquill/Game/Home/HomeScene.h"
 #include "thornquill/Menu/Settings/QualityLevels.h"
 #include "thornquill/Menu/Settings/RendererQualityLevels.h"
 #include "thornquill/Menu/Settings/StoredSettings.h"
 #include "thornquill/Sound/SoundController.h"
-#include "engine/locale/Localization.h"
-#include "engine/render/Renderer.h"
 
 namespace Thornquill::Game {
 namespace {
@@ -42,7 +42,8 @@ engine::SceneObject& CreateHub(engine::Runtime& runtime, const BootOptions& opti
   // After the hub: the save component reads the file in its creation step.
   data.saveData = &hub.AddComponent<Data::SaveData>();
   // The game-wide sound player lives with the hub; its clips are rendered once per process.
-  static std::vector<engine::audio::ClipRef> clips = Sound::SoundController::LoadGameSounds(options.contentDir / "sounds.json");
+  static std::vector<engine::audio::ClipRef> clips =
+      Sound::SoundController::LoadGameSounds(options.contentDir / "sounds.json");
   Sound::SoundController::AddTo(hub, clips);
   // Advertising for the whole run: with no ad provider in the build it takes the offline
   // network on its first frame, whose rules the reward buttons and interstitials follow.
@@ -57,7 +58,8 @@ void RegisterScenes(engine::Runtime& runtime, const BootOptions& options) {
     engine::Localization::Get().SetFolder(options.contentDir / "locale");
     CreateHub(runtime, options);
     if (auto* renderer = runtime.FindService<engine::render::Renderer>())
-      Menu::Settings::QualityLevels::Get().SetBackend(std::make_unique<Menu::Settings::RendererQualityLevels>(renderer->Quality()));
+      Menu::Settings::QualityLevels::Get().SetBackend(
+          std::make_unique<Menu::Settings::RendererQualityLevels>(renderer->Quality()));
     // The player's sound and quality choices hold from the first frame, not only once the
     // settings menu has been opened.
     Menu::Settings::ApplyStoredSettings();

@@ -15,8 +15,9 @@ std::vector<std::string> GameLinks::Undecided() const {
 bool ReportUndecidedLinks(const GameState& hub, std::string_view sceneName) {
   const auto undecided = hub.links.Undecided();
   for (const auto& name : undecided)
-    engine::Log::Error("scene '{}': the game state hub's '{}' link is not set (set the feature, or none if the scene has none)",
-                       sceneName, name);
+    engine::Log::Error(
+        "scene '{}': the game state hub's '{}' link is not set (set the feature, or none if the scene has none)",
+        sceneName, name);
   return undecided.empty();
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/locale/Localization.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/locale/Localization.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectNode.h"
@@ -59,7 +59,8 @@ void RegisterUpgradeRowTemplates(engine::Runtime& rt) {
     row.indicatorContainer = &pips;
     row.indicatorTemplate = "UpgradePip";
     row.priceText = &ub::MakeText(o, "Price", {{1.f, 0.5f}, {-330, 0}, {160, 50}}, "", 40.f, {1.f, 0.86f, 0.3f, 1.f});
-    row.buyButton = &ub::MakeButton(o, "Buy", {{1.f, 0.5f}, {-130, 0}, {200, 90}}, engine::Localization::Get().Text("Buy"));
+    row.buyButton =
+        &ub::MakeButton(o, "Buy", {{1.f, 0.5f}, {-130, 0}, {200, 90}}, engine::Localization::Get().Text("Buy"));
   });
   rt.RegisterPrefab("UpgradePip", [](engine::SceneObject& o) {
     o.AddComponent<engine::ui::RectNode>().SetSizeDelta({30.f, 30.f});
@@ -81,8 +82,10 @@ engine::SceneObject& AddHudCanvas(engine::SceneObject& canvas) {
 }
 
 Data::Levels::SceneLoader& AddSceneLoader(engine::SceneObject& canvas, engine::SceneObject& host) {
-  auto& loadingPanel = ub::MakePanel(canvas, "Loading", {{0.5f, 0.5f}, {0, 0}, {1920, 1080}}, {0.06f, 0.08f, 0.1f, 1.f});
-  ub::MakeText(loadingPanel.Owner(), "Text", {{0.5f, 0.5f}, {0, 60}, {800, 80}}, engine::Localization::Get().Text("uiLoading"), 56.f);
+  auto& loadingPanel =
+      ub::MakePanel(canvas, "Loading", {{0.5f, 0.5f}, {0, 0}, {1920, 1080}}, {0.06f, 0.08f, 0.1f, 1.f});
+  ub::MakeText(loadingPanel.Owner(), "Text", {{0.5f, 0.5f}, {0, 60}, {800, 80}},
+               engine::Localization::Get().Text("uiLoading"), 56.f);
   auto& bar = ub::MakeBar(loadingPanel.Owner(), "Progress", {{0.5f, 0.5f}, {0, -40}, {900, 36}});
   loadingPanel.Owner().SetActive(false);
   auto& loader = host.AddComponent<Data::Levels::SceneLoader>();
@@ -104,7 +107,8 @@ GameMessage& BuildMessageWindow(const GameScreenParts& parts) {
   auto& panel = ub::MakePanel(parts.canvas, "Message", {{0.5f, 0.5f}, {0, 0}, {1100, 520}});
   auto& text = ub::MakeText(panel.Owner(), "Text", {{0.5f, 0.5f}, {0, 60}, {1000, 300}}, "", 44.f);
   auto& shortText = ub::MakeText(panel.Owner(), "Short", {{0.5f, 1.f}, {0, -50}, {1000, 60}}, "", 40.f);
-  auto& close = ub::MakeButton(panel.Owner(), "Close", {{0.5f, 0.f}, {0, 70}, {300, 90}}, engine::Localization::Get().Text("OK"));
+  auto& close =
+      ub::MakeButton(panel.Owner(), "Close", {{0.5f, 0.f}, {0, 70}, {300, 90}}, engine::Localization::Get().Text("OK"));
   panel.Owner().SetActive(false);
   auto& message = parts.hubObject.AddComponent<GameMessage>();
   message.messageObject = &panel.Owner();
@@ -125,10 +129,14 @@ HUDController& BuildHud(const GameScreenParts& parts, CharacterStats* player) {
   auto& enGroup = ub::MakeRect(canvas, "Energy", {{0.f, 1.f}, {40, -108}, {460, 32}, {0.f, 0.5f}});
   auto& enFill = ub::MakeBar(enGroup, "Bar", {{0.5f, 0.5f}, {0, 0}, {460, 32}}, {0.96f, 0.78f, 0.2f, 1.f});
   auto& xpFill = ub::MakeBar(canvas, "Experience", {{0.5f, 0.f}, {0, 16}, {1920, 14}}, {0.35f, 0.7f, 1.f, 1.f});
-  auto& coins = ub::MakeText(canvas, "Gold", {{0.f, 1.f}, {560, -50}, {220, 60}, {0.f, 0.5f}}, "0", 48.f, {1.f, 0.86f, 0.3f, 1.f});
-  auto& food = ub::MakeText(canvas, "Food", {{0.f, 1.f}, {780, -50}, {220, 60}, {0.f, 0.5f}}, "0", 48.f, {0.95f, 0.6f, 0.45f, 1.f});
-  ub::MakeText(canvas, "GoldLabel", {{0.f, 1.f}, {560, -92}, {220, 30}, {0.f, 0.5f}}, engine::Localization::Get().Text("uiGoldLabel"), 26.f);
-  ub::MakeText(canvas, "FoodLabel", {{0.f, 1.f}, {780, -92}, {220, 30}, {0.f, 0.5f}}, engine::Localization::Get().Text("uiFoodLabel"), 26.f);
+  auto& coins = ub::MakeText(canvas, "Gold", {{0.f, 1.f}, {560, -50}, {220, 60}, {0.f, 0.5f}}, "0", 48.f,
+                             {1.f, 0.86f, 0.3f, 1.f});
+  auto& food = ub::MakeText(canvas, "Food", {{0.f, 1.f}, {780, -50}, {220, 60}, {0.f, 0.5f}}, "0", 48.f,
+                            {0.95f, 0.6f, 0.45f, 1.f});
+  ub::MakeText(canvas, "GoldLabel", {{0.f, 1.f}, {560, -92}, {220, 30}, {0.f, 0.5f}},
+               engine::Localization::Get().Text("uiGoldLabel"), 26.f);
+  ub::MakeText(canvas, "FoodLabel", {{0.f, 1.f}, {780, -92}, {220, 30}, {0.f, 0.5f}},
+               engine::Localization::Get().Text("uiFoodLabel"), 26.f);
   auto& hud = canvas.AddComponent<HUDController>();
   hud.levelTimerText = &timer;
   hud.hpObject = hpGroup.FindComponent<engine::ui::RectNode>();
@@ -148,7 +156,8 @@ void BuildComboCounter(const GameScreenParts& parts) {
   auto& counter = combo.AddComponent<GUIComboCounter>();
   counter.totalScores = &ub::MakeText(parts.hud, "Score", {{1.f, 1.f}, {-380, -60}, {360, 60}}, "0", 48.f);
   counter.comboText = &ub::MakeText(combo, "Count", {{0.5f, 0.5f}, {0, 10}, {300, 80}}, "", 64.f);
-  counter.comboTextStatic = &ub::MakeText(combo, "Label", {{0.5f, 0.f}, {0, 12}, {300, 40}}, engine::Localization::Get().Text("uiCombo"), 32.f);
+  counter.comboTextStatic = &ub::MakeText(combo, "Label", {{0.5f, 0.f}, {0, 12}, {300, 40}},
+                                          engine::Localization::Get().Text("uiCombo"), 32.f);
   auto& hit = ub::MakePanel(combo, "Hit", {{0.5f, 0.5f}, {0, 0}, {300, 120}}, {1.f, 1.f, 1.f, 0.f});
   hit.SetRaycastTarget(false);
   counter.comboHitObject = &combo;
@@ -158,9 +167,12 @@ void BuildComboCounter(const GameScreenParts& parts) {
 PauseState& BuildPauseScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader) {
   auto& button = ub::MakeButton(parts.hud, "PauseButton", {{1.f, 1.f}, {-80, -70}, {100, 100}}, "II");
   auto& panel = ub::MakePanel(parts.canvas, "Pause", {{0.5f, 0.5f}, {0, 0}, {800, 520}});
-  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {700, 90}}, engine::Localization::Get().Text("uiPaused"), 72.f);
-  auto& resume = ub::MakeButton(panel.Owner(), "Continue", {{0.5f, 0.5f}, {0, 10}, {420, 100}}, engine::Localization::Get().Text("uiContinue"));
-  auto& toMenu = ub::MakeButton(panel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -130}, {420, 100}}, engine::Localization::Get().Text("uiMainMenu"));
+  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {700, 90}},
+               engine::Localization::Get().Text("uiPaused"), 72.f);
+  auto& resume = ub::MakeButton(panel.Owner(), "Continue", {{0.5f, 0.5f}, {0, 10}, {420, 100}},
+                                engine::Localization::Get().Text("uiContinue"));
+  auto& toMenu = ub::MakeButton(panel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -130}, {420, 100}},
+                                engine::Localization::Get().Text("uiMainMenu"));
   panel.Owner().SetActive(false);
   auto& pause = parts.hubObject.AddComponent<PauseState>();
   pause.openPauseMenuButton = &button;
@@ -173,10 +185,14 @@ PauseState& BuildPauseScreen(const GameScreenParts& parts, Data::Levels::SceneLo
 }
 
 GameOverState& BuildGameOverScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader) {
-  auto& panel = ub::MakePanel(parts.canvas, "GameOver", {{0.5f, 0.5f}, {0, 0}, {900, 560}}, {0.25f, 0.05f, 0.05f, 0.9f});
-  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -90}, {800, 100}}, engine::Localization::Get().Text("uiFainted"), 76.f);
-  auto& restart = ub::MakeButton(panel.Owner(), "Restart", {{0.5f, 0.5f}, {0, 0}, {420, 100}}, engine::Localization::Get().Text("uiTryAgain"));
-  auto& toMenu = ub::MakeButton(panel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -140}, {420, 100}}, engine::Localization::Get().Text("uiMainMenu"));
+  auto& panel =
+      ub::MakePanel(parts.canvas, "GameOver", {{0.5f, 0.5f}, {0, 0}, {900, 560}}, {0.25f, 0.05f, 0.05f, 0.9f});
+  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -90}, {800, 100}},
+               engine::Localization::Get().Text("uiFainted"), 76.f);
+  auto& restart = ub::MakeButton(panel.Owner(), "Restart", {{0.5f, 0.5f}, {0, 0}, {420, 100}},
+                                 engine::Localization::Get().Text("uiTryAgain"));
+  auto& toMenu = ub::MakeButton(panel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -140}, {420, 100}},
+                                engine::Localization::Get().Text("uiMainMenu"));
   panel.Owner().SetActive(false);
   auto& over = parts.hubObject.AddComponent<GameOverState>();
   over.game = &parts.hub;
@@ -190,18 +206,21 @@ GameOverState& BuildGameOverScreen(const GameScreenParts& parts, Data::Levels::S
 
 GameStateFinish& BuildWinScreen(const GameScreenParts& parts) {
   auto& panel = ub::MakePanel(parts.canvas, "Win", {{0.5f, 0.5f}, {0, 0}, {1000, 640}}, {0.05f, 0.2f, 0.1f, 0.9f});
-  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {900, 100}}, engine::Localization::Get().Text("uiMissionComplete"), 72.f);
+  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {900, 100}},
+               engine::Localization::Get().Text("uiMissionComplete"), 72.f);
   engine::ui::Image* stars[3];
   for (int i = 0; i < 3; ++i)
-    stars[i] = &ub::MakePanel(panel.Owner(), "Star" + std::to_string(i + 1), {{0.5f, 1.f}, {-160.f + 160.f * i, -200}, {110, 110}},
-                              {1.f, 0.84f, 0.2f, 1.f});
+    stars[i] = &ub::MakePanel(panel.Owner(), "Star" + std::to_string(i + 1),
+                              {{0.5f, 1.f}, {-160.f + 160.f * i, -200}, {110, 110}}, {1.f, 0.84f, 0.2f, 1.f});
   auto& money = ub::MakeText(panel.Owner(), "Gold", {{0.5f, 0.5f}, {-180, -20}, {320, 70}}, "", 52.f);
   auto& xp = ub::MakeText(panel.Owner(), "Xp", {{0.5f, 0.5f}, {180, -20}, {320, 70}}, "", 52.f);
   // A rewarded video pays the reward a second time; the win shows the button.
-  auto& twice = ub::MakeButton(panel.Owner(), "DoubleReward", {{0.5f, 0.f}, {0, 195}, {480, 80}}, engine::Localization::Get().Text("uiDoubleReward"));
+  auto& twice = ub::MakeButton(panel.Owner(), "DoubleReward", {{0.5f, 0.f}, {0, 195}, {480, 80}},
+                               engine::Localization::Get().Text("uiDoubleReward"));
   auto& doubleReward = twice.Owner().AddComponent<Ad::RewardVideoButton>();
   twice.Owner().SetActive(false);
-  auto& resume = ub::MakeButton(panel.Owner(), "Resume", {{0.5f, 0.f}, {0, 90}, {420, 100}}, engine::Localization::Get().Text("uiContinue"));
+  auto& resume = ub::MakeButton(panel.Owner(), "Resume", {{0.5f, 0.f}, {0, 90}, {420, 100}},
+                                engine::Localization::Get().Text("uiContinue"));
   panel.Owner().SetActive(false);
   auto& finish = parts.hubObject.AddComponent<GameStateFinish>();
   finish.winMenu = &panel.Owner();
@@ -230,7 +249,8 @@ void BuildAdBreak(const GameScreenParts& parts) {
 }
 
 FoodController& BuildEatButton(const GameScreenParts& parts, CharacterStats* player) {
-  auto& button = ub::MakeButton(parts.hud, "EatButton", {{1.f, 0.f}, {-140, 300}, {200, 120}}, engine::Localization::Get().Text("uiEat"));
+  auto& button = ub::MakeButton(parts.hud, "EatButton", {{1.f, 0.f}, {-140, 300}, {200, 120}},
+                                engine::Localization::Get().Text("uiEat"));
   auto& food = parts.hubObject.AddComponent<FoodController>();
   food.eatFoodBtn = &button;
   food.player = player;
@@ -253,14 +273,17 @@ void PlaceTownLife(const GameScreenParts& parts, const WorldLayout& layout, cons
 
 Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts) {
   RegisterUpgradeRowTemplates(parts.scene.OwnerRuntime());
-  auto& button = ub::MakeButton(parts.hud, "UpgradesButton", {{0.f, 1.f}, {170, -190}, {260, 70}}, engine::Localization::Get().Text("uiUpgrades"));
+  auto& button = ub::MakeButton(parts.hud, "UpgradesButton", {{0.f, 1.f}, {170, -190}, {260, 70}},
+                                engine::Localization::Get().Text("uiUpgrades"));
   auto& panel = ub::MakePanel(parts.canvas, "Upgrades", {{0.5f, 0.5f}, {0, 0}, {1400, 940}});
-  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -60}, {900, 80}}, engine::Localization::Get().Text("uiUpgrades"), 64.f);
+  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -60}, {900, 80}},
+               engine::Localization::Get().Text("uiUpgrades"), 64.f);
   auto& rows = ub::MakeRect(panel.Owner(), "Rows", {{0.5f, 0.5f}, {0, 0}, {1300, 760}});
   auto& rowsLayout = rows.AddComponent<engine::ui::LayoutGroup>();
   rowsLayout.kind = engine::ui::LayoutGroup::Kind::Vertical;
   rowsLayout.spacing = {0.f, 10.f};
-  auto& close = ub::MakeButton(panel.Owner(), "Close", {{0.5f, 0.f}, {0, 60}, {300, 80}}, engine::Localization::Get().Text("uiClose"));
+  auto& close = ub::MakeButton(panel.Owner(), "Close", {{0.5f, 0.f}, {0, 60}, {300, 80}},
+                               engine::Localization::Get().Text("uiClose"));
   // On an object that is always on, so it is ready before the panel is first opened.
   auto& shop = parts.hubObject.AddComponent<Menu::Upgrades::UpgradeController>();
   shop.upgradeObject = &panel.Owner();

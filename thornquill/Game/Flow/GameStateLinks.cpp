@@ -2,10 +2,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "thornquill/Data/CustomizationData.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
 #include "thornquill/Data/SaveData.h"
-#include "thornquill/Data/CustomizationData.h"
 
 namespace Thornquill::Game::Links {
 

@@ -1,20 +1,19 @@
 #include "thornquill/Game/Flow/Scenes.h"
 
 #include <cstdint>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/camera/CameraRig.h"
-#include "engine/locale/Localization.h"
-#include "engine/ui/Text.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/locale/Localization.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Text3D.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
 #include "thornquill/Game/Flow/GameFlowDebugKeys.h"
@@ -83,12 +82,15 @@ void BuildMenuScene(engine::Scene& scene) {
     const float x = -9.f + 9.f * i;
     glm::mat4 at = glm::translate(glm::mat4(1.f), {x, 2.5f, 14.f});
     shapes::Append(m, shapes::Box({7.f, 5.f, 6.f}), at, walls[i]);
-    shapes::Append(m, shapes::Cone(5.f, 2.5f, 4), glm::translate(glm::mat4(1.f), {x, 6.25f, 14.f}), {0.6f, 0.25f, 0.2f, 1.f});
+    shapes::Append(m, shapes::Cone(5.f, 2.5f, 4), glm::translate(glm::mat4(1.f), {x, 6.25f, 14.f}),
+                   {0.6f, 0.25f, 0.2f, 1.f});
   }
   for (int i = 0; i < 6; ++i) {
     const float x = -14.f + 5.6f * i, z = 9.f + (i % 2) * 3.f;
-    shapes::Append(m, shapes::Cylinder(0.2f, 2.4f, 6), glm::translate(glm::mat4(1.f), {x, 1.2f, z}), {0.42f, 0.3f, 0.2f, 1.f});
-    shapes::Append(m, shapes::Sphere(1.6f, 8, 5), glm::translate(glm::mat4(1.f), {x, 3.3f, z}), {0.25f, 0.5f, 0.22f, 1.f});
+    shapes::Append(m, shapes::Cylinder(0.2f, 2.4f, 6), glm::translate(glm::mat4(1.f), {x, 1.2f, z}),
+                   {0.42f, 0.3f, 0.2f, 1.f});
+    shapes::Append(m, shapes::Sphere(1.6f, 8, 5), glm::translate(glm::mat4(1.f), {x, 3.3f, z}),
+                   {0.25f, 0.5f, 0.22f, 1.f});
   }
   m.MarkChanged();
   backdrop.AddComponent<engine::render::MeshRenderer>(std::make_shared<engine::render::Mesh>(std::move(m)),
@@ -110,9 +112,12 @@ void BuildMenuScene(engine::Scene& scene) {
   ub::MakePanel(canvas, "TitleBack", {{0.f, 1.f}, {80, -225}, {900, 250}, {0.f, 0.5f}}, {0.05f, 0.08f, 0.1f, 0.55f})
       .SetRaycastTarget(false);
   ub::MakeText(canvas, "Title", {{0.f, 1.f}, {120, -170}, {900, 160}, {0.f, 0.5f}}, "Thornquill", 128.f);
-  auto& subtitle = ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}}, engine::Localization::Get().Text("menuTagline"), 44.f);
-  auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}}, engine::Localization::Get().Text("menuPlay"));
-  auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}}, engine::Localization::Get().Text("menuSettings"));
+  auto& subtitle = ub::MakeText(canvas, "Subtitle", {{0.f, 1.f}, {124, -270}, {900, 60}, {0.f, 0.5f}},
+                                engine::Localization::Get().Text("menuTagline"), 44.f);
+  auto& play = ub::MakeButton(canvas, "PlayButton", {{0.f, 0.f}, {360, 420}, {480, 130}},
+                              engine::Localization::Get().Text("menuPlay"));
+  auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}},
+                                  engine::Localization::Get().Text("menuSettings"));
   const auto settingsScreen = Menu::Settings::BuildSettingsScreen(canvas);
   FollowLanguage(&subtitle, "menuTagline");
   FollowLanguage(play.FindComponentInChildren<engine::ui::Text>(true), "menuPlay");
@@ -172,7 +177,8 @@ void LinkShippedFeatures(engine::Scene&, GameState& hub) {
   hub.links.achievements = GameLink<IAchievementLink>::None();
 }
 
-void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& contentDir, GameFeatureLinks linkFeatures) {
+void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& contentDir,
+                       GameFeatureLinks linkFeatures) {
   struct Shared {
     WorldLayout layout;
     engine::SceneObject* player = nullptr;
@@ -187,8 +193,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           BuildWorld(scene, shared->layout);
                         }});
   def.stages.push_back({"player", [shared, contentDir](engine::Scene& scene) {
-                          const auto spawned =
-                              SpawnPlayerAnimal(scene, contentDir, shared->layout.spawnPosition, shared->layout.spawnYaw);
+                          const auto spawned = SpawnPlayerAnimal(scene, contentDir, shared->layout.spawnPosition,
+                                                                 shared->layout.spawnYaw);
                           shared->player = spawned.root;
                           // The one place the player's stats are computed from.
                           spawned.root->AddComponent<Game::PlayerUpgrades>();
@@ -225,7 +231,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           hubObj.AddComponent<GameFlowDebugKeys>();
                           auto* models = shared->player->Node().Find("Models");
                           PlaceTownLife(parts, shared->layout, contentDir,
-                                        models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : nullptr, popups);
+                                        models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : nullptr,
+                                        popups);
                           auto& shop = BuildUpgradeShop(parts);
                           LetBackClose(pause, message, shop);
                           AttachHomeDoor(scene, loader);

@@ -1,14 +1,14 @@
 #include "thornquill/Game/Food/Eatable.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/locomotion/AnimalLocomotion.h"
 #include "engine/physics/Collider.h"
 #include "engine/pool/Pool.h"
-#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Spawning/Spawner.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 

@@ -7,9 +7,9 @@
 #include "engine/ui/Button.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Food/IEatable.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Sound/SoundController.h"
 
 namespace Thornquill::Game {
@@ -40,8 +40,8 @@ void FoodController::FoodFound(IEatable* e) {
 }
 
 void FoodController::FoodLost(IEatable* e) {
-  auto it = std::find_if(eatables.begin(), eatables.end(),
-                         [&](const engine::Ref<IEatable>& x) { return x.Raw() == e; });
+  auto it =
+      std::find_if(eatables.begin(), eatables.end(), [&](const engine::Ref<IEatable>& x) { return x.Raw() == e; });
   if (it == eatables.end()) return;
   eatables.erase(it);
   SetButtons();
@@ -62,8 +62,8 @@ bool FoodController::EatFirst() {
   IEatable* raw = first.Raw();
   first->Eaten();
   // Eating may already have taken it off the list (a bot's body leaves with the bot).
-  auto it = std::find_if(eatables.begin(), eatables.end(),
-                         [&](const engine::Ref<IEatable>& x) { return x.Raw() == raw; });
+  auto it =
+      std::find_if(eatables.begin(), eatables.end(), [&](const engine::Ref<IEatable>& x) { return x.Raw() == raw; });
   if (it != eatables.end()) eatables.erase(it);
   return true;
 }

@@ -3,9 +3,8 @@
 // spot; one that is eaten or picked up goes back to the pool and, `respawnTime` seconds of
 // game time later, a fresh piece lies at the same spot again (as the coins keep coming back
 // around the player, the food keeps coming back where it grows).
-#include <string>
-
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/core/Routine.h"
 #include "thornquill/Game/Spawning/Spawner.h"

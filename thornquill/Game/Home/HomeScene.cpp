@@ -1,9 +1,8 @@
 #include "thornquill/Game/Home/HomeScene.h"
 
 #include <array>
-#include <string>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/core/Scene.h"
 #include "engine/locale/Localization.h"
@@ -49,7 +48,8 @@ Mesh BuiltLook(int kind) {
       shapes::Append(m, shapes::Cylinder(0.6f, 0.3f, 12), At({0, 0.15f, 0}), {0.3f, 0.45f, 0.85f, 1});
       break;
     case 2:  // a track of poles
-      for (int i = 0; i < 4; ++i) shapes::Append(m, shapes::Cylinder(0.08f, 1.f, 6), At({-1.5f + i, 0.5f, 0}), {0.95f, 0.8f, 0.2f, 1});
+      for (int i = 0; i < 4; ++i)
+        shapes::Append(m, shapes::Cylinder(0.08f, 1.f, 6), At({-1.5f + i, 0.5f, 0}), {0.95f, 0.8f, 0.2f, 1});
       break;
     case 3:  // a little pool
       shapes::Append(m, shapes::Cylinder(1.4f, 0.35f, 14), At({0, 0.17f, 0}), {0.8f, 0.8f, 0.82f, 1});
@@ -117,10 +117,9 @@ void BuildHomeScene(engine::Scene& scene) {
   tutor.Owner().SetActive(false);
 
   // Ten plots in two rows, one per improvement of the home's list.
-  static const std::array<const char*, 10> names = {"improvementBed",   "improvementBowl",   "improvementTrack",
-                                                     "improvementPool",  "improvementStump",  "improvementDen",
-                                                     "improvementFeeder", "improvementHurdles", "improvementPond",
-                                                     "improvementRope"};
+  static const std::array<const char*, 10> names = {
+      "improvementBed", "improvementBowl",   "improvementTrack",   "improvementPool", "improvementStump",
+      "improvementDen", "improvementFeeder", "improvementHurdles", "improvementPond", "improvementRope"};
   for (int i = 0; i < 10; ++i) {
     auto& plot = yard.CreateChild(std::string("Plot_") + names[static_cast<std::size_t>(i)]);
     plot.Node().SetLocalPosition({-12.f + 6.f * (i % 5), 0.f, i < 5 ? 8.f : -2.f});

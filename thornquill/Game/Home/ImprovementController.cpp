@@ -8,12 +8,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "thornquill/Data/GameData.h"
-#include "thornquill/Game/Home/ImprovementObject.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Data/SaveData.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Interface/GUITextFadeOut.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Home/ImprovementObject.h"
+#include "thornquill/Game/Interface/GUITextFadeOut.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/PlayerUpgrades.h"
 
 namespace Thornquill::Game {
@@ -21,7 +21,6 @@ namespace Thornquill::Game {
 using Data::GameData;
 using Data::MoneyData;
 using Data::Home::HomeData;
-
 
 namespace {
 void SaveGame() {
@@ -95,7 +94,8 @@ void ImprovementController::BuyLogic(HomeData::Improvement& improvement, Improve
   engine::ui::Button* button = buyButton.Get();
   if (button) button->Owner().SetActive(true);
   auto& locale = engine::Localization::Get();
-  if (improvementNameText) improvementNameText->SetText(locale.Format("buyImprovement", {locale.Text(improvement.name)}));
+  if (improvementNameText)
+    improvementNameText->SetText(locale.Format("buyImprovement", {locale.Text(improvement.name)}));
   if (improvementStatsText) improvementStatsText->SetText(Label(improvement));
   if (improvementPriceText) improvementPriceText->SetText(std::to_string(improvement.price));
   if (!button) return;

@@ -1,16 +1,15 @@
 #include "thornquill/Game/Home/ImprovementObject.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Home/ImprovementController.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 
 using Data::GameData;
-
 
 void ImprovementObject::OnFirstFrame() {
   if (engine::SceneObject* parent = Owner().Parent()) controller = parent->FindComponent<ImprovementController>();
@@ -21,8 +20,9 @@ void ImprovementObject::OnFirstFrame() {
   if (!improvement) {
     // Content fault: the fence stays up so the home still looks whole, and the plot offers
     // nothing rather than selling something that does not exist.
-    engine::Log::Error("ImprovementObject \"{}\": no improvement named \"{}\" in the home data; the plot is switched off",
-                       Owner().Name(), improvementName);
+    engine::Log::Error(
+        "ImprovementObject \"{}\": no improvement named \"{}\" in the home data; the plot is switched off",
+        Owner().Name(), improvementName);
     if (fenceGameObj) fenceGameObj->SetActive(true);
     SetEnabled(false);
     return;

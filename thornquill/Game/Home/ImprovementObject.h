@@ -19,7 +19,6 @@ class ImprovementController;
 
 class ImprovementObject : public engine::SceneComponent {
  public:
-
   // The improvement this plot builds (Data::Home::HomeData::Improvement::name).
   std::string improvementName;
   engine::Ref<engine::SceneObject> fenceGameObj;

@@ -34,7 +34,8 @@ void OnLevelLoadTeleport::OnFirstFrame() {
   Game::LocomotionComponentInfo* info = charInfo.Get();
   engine::SceneNode* model = info ? info->ModelTransform() : nullptr;
   if (!model) {
-    engine::Log::Warning("OnLevelLoadTeleport: no player model in this scene, nobody is brought into \"{}\"", sceneName);
+    engine::Log::Warning("OnLevelLoadTeleport: no player model in this scene, nobody is brought into \"{}\"",
+                         sceneName);
     return;
   }
   initialPlayerPos = model->Position();

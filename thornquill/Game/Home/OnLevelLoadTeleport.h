@@ -3,10 +3,9 @@
 // the player's model (and the main camera) to its own place, remembering where the player
 // stood; TeleportBack puts the player back there and unloads the area a frame later. In
 // between, the player counts as away from the town (AreaVisits).
-#include <string>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"

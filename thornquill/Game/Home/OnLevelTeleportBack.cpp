@@ -1,9 +1,9 @@
 #include "thornquill/Game/Home/OnLevelTeleportBack.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 

@@ -1,5 +1,4 @@
 #include "thornquill/Game/Home/WhenPlayerEnterAsyncLevelLoad.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -7,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Player/PlayerInput.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 

@@ -22,7 +22,6 @@ namespace Thornquill::Game {
 
 class WhenPlayerEnterAsyncLevelLoad : public engine::SceneComponent {
  public:
-
   engine::Ref<engine::SceneObject> loading;
   engine::Ref<engine::ui::Image> loadingProgress;
   engine::Ref<engine::ui::Image> image;  // part of the loading screen; left alone

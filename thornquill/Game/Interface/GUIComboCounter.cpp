@@ -21,7 +21,8 @@ void GUIComboCounter::OnFirstFrame() {
   if (comboHitObject) comboHitObject->SetActive(false);
   lastTimeBotDied = engine::Time::GameTime();
   hub_ = GameState::instance;
-  if (GameState* hub = hub_.Get()) scoresToken_ = hub->ScoresChanged.Subscribe([this](int s) { ChangeComboCounter(s); });
+  if (GameState* hub = hub_.Get())
+    scoresToken_ = hub->ScoresChanged.Subscribe([this](int s) { ChangeComboCounter(s); });
 }
 
 void GUIComboCounter::OnDestroyed() {

@@ -42,7 +42,9 @@ engine::Routine GUITextFadeOut::Fade(float fadeTimeStep, float timeWait, bool re
   // 100 steps of 0.01 from full strength down to nothing. Each step is due a whole number
   // of fade steps after the fade began, so frames that overshoot a step do not add up and
   // the fade takes its stated length (about 4 s for 0.04).
-  auto now = [realTime] { return realTime ? engine::Time::RealTimeSinceStart() : static_cast<double>(engine::Time::GameTime()); };
+  auto now = [realTime] {
+    return realTime ? engine::Time::RealTimeSinceStart() : static_cast<double>(engine::Time::GameTime());
+  };
   const double start = now();
   for (int step = 0; step < 100; ++step) {
     SetAlpha(1.f - static_cast<float>(step) * kAlphaStep);

@@ -24,7 +24,8 @@ void GameMessage::ShowWithPause(const std::string& v, const std::string& shortDe
   SetupButtons();
   auto& loc = engine::Localization::Get();
   if (messageText) messageText->SetText(loc.Text(v));
-  if (shortDescriptionText) shortDescriptionText->SetText(shortDescripton.empty() ? std::string() : loc.Text(shortDescripton));
+  if (shortDescriptionText)
+    shortDescriptionText->SetText(shortDescripton.empty() ? std::string() : loc.Text(shortDescripton));
   if (messageObject) messageObject->SetActive(true);
   Pause();
 }

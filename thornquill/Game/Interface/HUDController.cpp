@@ -10,9 +10,9 @@
 #include "engine/ui/Text.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameTime.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 namespace Thornquill::Game {
 

@@ -1,7 +1,5 @@
 #include "thornquill/Game/Interface/PauseState.h"
 
-#include "thornquill/Menu/Settings/PlayerSettings.h"
-
 #include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -10,6 +8,7 @@
 #include "engine/ui/UISystem.h"
 #include "thornquill/Game/Flow/GameStateLinks.h"
 #include "thornquill/Game/Flow/GameTimeController.h"
+#include "thornquill/Menu/Settings/PlayerSettings.h"
 
 namespace Thornquill::Game {
 

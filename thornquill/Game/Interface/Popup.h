@@ -2,10 +2,9 @@
 // A world-space text popup on the pooled template "Popup": faces its camera, stands for
 // `freezeTime`, then rises at `speed` while fading over `time` (measured from its start),
 // and goes back to the pool after time + freezeTime.
-#include <string>
-
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <string>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"

@@ -1,11 +1,10 @@
 #pragma once
 // World-space popups ("+10", damage numbers, experience) shown at a point, facing the
 // camera, rising and fading; the popup objects come from and go back to the object pool.
-#include <string>
-#include <vector>
-
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"

@@ -1,5 +1,4 @@
 #include "thornquill/Game/Items/Coin.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
@@ -9,6 +8,7 @@
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Spawning/Spawner.h"
+#include "thornquill/Game/Tags.h"
 #include "thornquill/Sound/SoundController.h"
 
 namespace Thornquill::Game {
@@ -22,8 +22,7 @@ void Coin::OnTriggerEnter(engine::Collider& other) {
   // Two colliders of the player touching in the same step pay once.
   if (taken_ || !other.Owner().TagContains(Tags::kPlayer)) return;
   taken_ = true;
-  if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData)
-    data->moneyData->AddMoney(value);
+  if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData) data->moneyData->AddMoney(value);
   Spawner* s = spawner.Get();
   if (s && s->popup)
     s->popup->Show(Node().Position() + glm::vec3(0.f, 1.f, 0.f), "+" + std::to_string(value), {1.f, 0.92f, 0.016f, 1.f},

@@ -9,7 +9,6 @@ namespace Thornquill::Game {
 
 class Coin : public Bot {
  public:
-
   int value = 1;
   std::string onTakeSound = "coin";
   float volume = 0.5f;

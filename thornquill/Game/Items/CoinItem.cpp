@@ -12,9 +12,9 @@ namespace Thornquill::Game {
 CoinItem::CoinItem() : MONEY_STR("+" + std::to_string(kMoney)) {}
 
 void CoinItem::Interract() {
-  if (PopupController* popups = Popups()) popups->Show(Node().Position(), MONEY_STR, {1.f, 0.92f, 0.016f, 1.f}, 2.f, 0.f);
-  if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData)
-    data->moneyData->AddMoney(kMoney);
+  if (PopupController* popups = Popups())
+    popups->Show(Node().Position(), MONEY_STR, {1.f, 0.92f, 0.016f, 1.f}, 2.f, 0.f);
+  if (Data::GameData* data = Data::GameData::Instance(); data && data->moneyData) data->moneyData->AddMoney(kMoney);
   if (GameState* hub = GameState::instance.Get()) {
     hub->AddScores(5);
     hub->GotCoin();

@@ -3,8 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Random.h"
-#include "engine/core/Time.h"
 #include "engine/core/SceneNode.h"
+#include "engine/core/Time.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/pool/Pool.h"
 #include "thornquill/Game/Flow/GameState.h"

@@ -4,9 +4,8 @@
 // the prop loses its physics body again and stays where it came to rest (a prop still
 // flying or rolling keeps its body until it has settled).
 #include <array>
-#include <string>
-
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"

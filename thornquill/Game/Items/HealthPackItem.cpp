@@ -1,9 +1,9 @@
 #include "thornquill/Game/Items/HealthPackItem.h"
 
 #include "engine/core/Random.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Sound/SoundController.h"
 
 namespace Thornquill::Game {

@@ -1,11 +1,11 @@
 #include "thornquill/Game/Items/InteractibleItem.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/pool/Pool.h"
-#include "thornquill/Game/Items/ItemController.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Items/ItemController.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 

@@ -11,7 +11,6 @@ class PopupController;
 
 class InteractibleItem : public engine::SceneComponent {
  public:
-
   engine::Ref<ItemController> itemController;
   bool used = false;
 

@@ -1,7 +1,6 @@
 #include "thornquill/Game/Items/ItemController.h"
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
 
 #include "engine/core/Random.h"

@@ -2,11 +2,10 @@
 // ItemController: scatters pickups (coins, health packs) on the ground in a ring around the
 // player, up to a number alive at once, and takes back those left far behind.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Layers.h"

@@ -1,23 +1,22 @@
 #include "thornquill/Game/Items/WorldItems.h"
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Random.h"
-#include "engine/core/Time.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/pool/Pool.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
-#include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Food/FoodSpawner.h"
+#include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
 #include "thornquill/Game/Items/ItemController.h"
-#include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Spawning/Spawner.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
@@ -57,7 +56,8 @@ void RegisterItemTemplates(engine::Runtime& rt) {
     auto& look = o.CreateChild("Look");
     Mesh m;
     shapes::Append(m, shapes::Cylinder(0.35f, 0.08f, 14),
-                   glm::translate(glm::mat4(1.f), {0.f, 0.6f, 0.f}) * glm::rotate(glm::mat4(1.f), glm::radians(90.f), {1.f, 0.f, 0.f}),
+                   glm::translate(glm::mat4(1.f), {0.f, 0.6f, 0.f}) *
+                       glm::rotate(glm::mat4(1.f), glm::radians(90.f), {1.f, 0.f, 0.f}),
                    {1.f, 0.82f, 0.2f, 1.f});
     Look(look, std::move(m));
     look.AddComponent<Spin>();
@@ -67,9 +67,12 @@ void RegisterItemTemplates(engine::Runtime& rt) {
     o.AddComponent<HealthPackItem>();
     auto& look = o.CreateChild("Look");
     Mesh m;
-    shapes::Append(m, shapes::Box({0.5f, 0.35f, 0.5f}), glm::translate(glm::mat4(1.f), {0.f, 0.45f, 0.f}), {0.95f, 0.95f, 0.95f, 1.f});
-    shapes::Append(m, shapes::Box({0.52f, 0.1f, 0.14f}), glm::translate(glm::mat4(1.f), {0.f, 0.63f, 0.f}), {0.9f, 0.15f, 0.15f, 1.f});
-    shapes::Append(m, shapes::Box({0.14f, 0.1f, 0.52f}), glm::translate(glm::mat4(1.f), {0.f, 0.63f, 0.f}), {0.9f, 0.15f, 0.15f, 1.f});
+    shapes::Append(m, shapes::Box({0.5f, 0.35f, 0.5f}), glm::translate(glm::mat4(1.f), {0.f, 0.45f, 0.f}),
+                   {0.95f, 0.95f, 0.95f, 1.f});
+    shapes::Append(m, shapes::Box({0.52f, 0.1f, 0.14f}), glm::translate(glm::mat4(1.f), {0.f, 0.63f, 0.f}),
+                   {0.9f, 0.15f, 0.15f, 1.f});
+    shapes::Append(m, shapes::Box({0.14f, 0.1f, 0.52f}), glm::translate(glm::mat4(1.f), {0.f, 0.63f, 0.f}),
+                   {0.9f, 0.15f, 0.15f, 1.f});
     Look(look, std::move(m));
     look.AddComponent<Spin>();
   });
@@ -77,9 +80,11 @@ void RegisterItemTemplates(engine::Runtime& rt) {
     Trigger(o, 0.7f, 0.3f);
     o.AddComponent<Eatable>();
     Mesh m;
-    shapes::Append(m, shapes::Sphere(0.22f, 8, 5), glm::translate(glm::mat4(1.f), {0.f, 0.2f, 0.f}), {0.75f, 0.25f, 0.2f, 1.f});
+    shapes::Append(m, shapes::Sphere(0.22f, 8, 5), glm::translate(glm::mat4(1.f), {0.f, 0.2f, 0.f}),
+                   {0.75f, 0.25f, 0.2f, 1.f});
     shapes::Append(m, shapes::Cylinder(0.05f, 0.4f, 6),
-                   glm::translate(glm::mat4(1.f), {0.25f, 0.2f, 0.f}) * glm::rotate(glm::mat4(1.f), glm::radians(90.f), {0.f, 0.f, 1.f}),
+                   glm::translate(glm::mat4(1.f), {0.25f, 0.2f, 0.f}) *
+                       glm::rotate(glm::mat4(1.f), glm::radians(90.f), {0.f, 0.f, 1.f}),
                    {0.95f, 0.92f, 0.85f, 1.f});
     Look(o, std::move(m));
   });

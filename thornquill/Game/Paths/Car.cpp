@@ -1,8 +1,6 @@
 #include "thornquill/Game/Paths/Car.h"
-#include "thornquill/Game/Tags.h"
 
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -15,10 +13,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/pool/Pool.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
-#include "thornquill/Game/Paths/PathController.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Paths/PathController.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Tags.h"
 #include "thornquill/Sound/SoundController.h"
 
 namespace Thornquill::Game {
@@ -93,7 +92,8 @@ void Car::Move() {
 void Car::OnTriggerEnter(engine::Collider& other) {
   if (destroyed) return;
   engine::SceneObject& o = other.Owner();
-  if (!other.IsTrigger() && o.Layer() == layerPlayerInteraction && canAttack && o.FindComponentInParents<CharacterStats>()) {
+  if (!other.IsTrigger() && o.Layer() == layerPlayerInteraction && canAttack &&
+      o.FindComponentInParents<CharacterStats>()) {
     if (IDamageable* victim = o.FindComponentInParents<IDamageable>()) {
       if (engine::SceneNode* n = victim->Position())
         if (PopupController* p = Popups()) p->Show(n->Position(), DAMAGE_STR, kRed, 2.f, 0.f);

@@ -6,9 +6,8 @@
 //
 // The car's trigger collider reports the contacts; its body and colliders carry the tag
 // "Car" so that other cars see it.
-#include <string>
-
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"

@@ -1,7 +1,6 @@
 #include "thornquill/Game/Paths/Human.h"
 
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec4.hpp>
@@ -12,8 +11,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/locale/Localization.h"
 #include "engine/nav/NavAgent.h"
-#include "thornquill/Game/Interface/GUITextFadeOut.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Interface/GUITextFadeOut.h"
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Sound/SoundController.h"
 #include "thornquill/Utils/Timer.h"
@@ -98,11 +97,21 @@ void Human::FleeStep() {
 void Human::EnterState(State s) {
   currentState = s;
   switch (s) {
-    case State::Idle: DoIdle(); break;
-    case State::Move: DoMove(); break;
-    case State::Attack: DoAttack(); break;
-    case State::Pursue: DoPursue(); break;
-    case State::Attacking: StartRoutine(AttackingRoutine()); break;
+    case State::Idle:
+      DoIdle();
+      break;
+    case State::Move:
+      DoMove();
+      break;
+    case State::Attack:
+      DoAttack();
+      break;
+    case State::Pursue:
+      DoPursue();
+      break;
+    case State::Attacking:
+      StartRoutine(AttackingRoutine());
+      break;
   }
 }
 

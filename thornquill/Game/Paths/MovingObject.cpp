@@ -1,8 +1,8 @@
 #include "thornquill/Game/Paths/MovingObject.h"
 
 #include "engine/core/Runtime.h"
-#include "thornquill/Game/Paths/PathController.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Paths/PathController.h"
 
 namespace Thornquill::Game {
 

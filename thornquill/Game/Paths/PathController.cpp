@@ -1,10 +1,9 @@
 #include "thornquill/Game/Paths/PathController.h"
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
-#include <glm/vec2.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -15,10 +14,10 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/pool/Pool.h"
 #include "thornquill/Game/Flow/GameState.h"
-#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Paths/MovingObject.h"
 #include "thornquill/Game/Paths/PathPointSpawner.h"
 #include "thornquill/Game/Paths/Point.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/World/AreaVisits.h"
 
 namespace Thornquill::Game {
@@ -146,8 +145,8 @@ std::vector<engine::Ref<PathPointSpawner>> PathController::GetActiveSpawners(
   return out;
 }
 
-engine::SceneNode* PathController::GetStartTransformForMovingObj(const std::vector<engine::Ref<PathPointSpawner>>& zones,
-                                                                  const glm::vec3& objTransformPos) {
+engine::SceneNode* PathController::GetStartTransformForMovingObj(
+    const std::vector<engine::Ref<PathPointSpawner>>& zones, const glm::vec3& objTransformPos) {
   PathPointSpawner* nearest = nullptr;
   float best = 0.f;
   for (const auto& z : zones) {
@@ -162,7 +161,8 @@ engine::SceneNode* PathController::GetStartTransformForMovingObj(const std::vect
   return nearest ? GetClosestPoint(*nearest, objTransformPos) : nullptr;
 }
 
-engine::SceneNode* PathController::GetClosestPoint(PathPointSpawner& closiestSpawner, const glm::vec3& objTransformPos) {
+engine::SceneNode* PathController::GetClosestPoint(PathPointSpawner& closiestSpawner,
+                                                   const glm::vec3& objTransformPos) {
   closiestSpawner.CheckEmptyCollection();
   engine::SceneNode* nearest = nullptr;
   float best = 0.f;

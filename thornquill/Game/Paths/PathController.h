@@ -5,11 +5,10 @@
 // recalls walkers that are left far behind. It lists itself in the scene's game state hub
 // (pathControllers), where the minigames find it to silence the streets for a while.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Layers.h"
@@ -80,7 +79,7 @@ class PathController : public engine::SceneComponent {
   // The start node for a walker: of the zone nearest the point, its node nearest the point;
   // nullptr when there is none.
   engine::SceneNode* GetStartTransformForMovingObj(const std::vector<engine::Ref<PathPointSpawner>>& zones,
-                                                    const glm::vec3& objTransformPos);
+                                                   const glm::vec3& objTransformPos);
   // The zone's node nearest the point (the earlier one on ties), after checking its list.
   engine::SceneNode* GetClosestPoint(PathPointSpawner& closiestSpawner, const glm::vec3& objTransformPos);
 

@@ -1,8 +1,8 @@
 #include "thornquill/Game/Paths/PathPointSpawner.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/physics/Collider.h"
 #include "thornquill/Game/Paths/Point.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 

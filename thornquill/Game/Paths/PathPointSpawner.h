@@ -16,7 +16,6 @@ namespace Thornquill::Game {
 
 class PathPointSpawner : public engine::SceneComponent {
  public:
-
   // The path nodes walkers may start on in this zone (each carries a Point).
   std::vector<engine::Ref<engine::SceneObject>> objects;
   // True while the player is inside the zone's trigger.

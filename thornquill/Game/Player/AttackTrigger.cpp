@@ -3,8 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/IDamageable.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 namespace Thornquill::Game {
 

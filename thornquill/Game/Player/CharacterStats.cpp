@@ -87,11 +87,16 @@ void CharacterStats::ApplyTuning(const Utils::ContentNode& node) {
     return current;
   };
   // Read everything first: a bad value leaves the stats as they were.
-  const float values[] = {read("health", health),       read("maxHealth", maxHealth),
-                          read("energy", energy),       read("maxEnergy", maxEnergy),
-                          read("speed", speed),         read("speedBoost", speedBoost),
-                          read("speedSwim", speedSwim), read("speedSwimBoost", speedSwimBoost),
-                          read("rotationSpeed", rotationSpeed), read("damage", damage),
+  const float values[] = {read("health", health),
+                          read("maxHealth", maxHealth),
+                          read("energy", energy),
+                          read("maxEnergy", maxEnergy),
+                          read("speed", speed),
+                          read("speedBoost", speedBoost),
+                          read("speedSwim", speedSwim),
+                          read("speedSwimBoost", speedSwimBoost),
+                          read("rotationSpeed", rotationSpeed),
+                          read("damage", damage),
                           read("jumpForce", jumpForce)};
   if (values[0] > values[1]) node.Fail("health is above maxHealth");
   if (values[2] > values[3]) node.Fail("energy is above maxEnergy");

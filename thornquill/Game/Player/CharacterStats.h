@@ -44,8 +44,8 @@ class CharacterStats : public engine::SceneComponent, public IDamageable {
   float damage = 1.f;
   float jumpForce = 5.f;
 
-  engine::EventList<> HealthChanged, SpeedChanged, RotationSpeedChanged, DamageChanged, JumpForceChanged,
-      EnergyChanged, SpeedBoostChanged, SpeedSwimBoostChanged, SpeedSwimChanged;
+  engine::EventList<> HealthChanged, SpeedChanged, RotationSpeedChanged, DamageChanged, JumpForceChanged, EnergyChanged,
+      SpeedBoostChanged, SpeedSwimBoostChanged, SpeedSwimChanged;
 
   engine::Ref<engine::WaterVolume> water;
   float lastTimeEnergyUsing = 0.f;

@@ -22,7 +22,9 @@ void PlayRandom(const char* name) {
 
 void LocomotionComponentInfo::Initialize() { CharacterComponentInfo::Initialize(); }
 
-void LocomotionComponentInfo::ChangeLayer(int instantiateOnLayer) { CharacterComponentInfo::ChangeLayer(instantiateOnLayer); }
+void LocomotionComponentInfo::ChangeLayer(int instantiateOnLayer) {
+  CharacterComponentInfo::ChangeLayer(instantiateOnLayer);
+}
 
 void LocomotionComponentInfo::ChangeCharacter(std::string_view character) {
   ChangeCharacter(character, kKeepLayer, std::string());

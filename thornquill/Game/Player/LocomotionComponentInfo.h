@@ -5,7 +5,6 @@
 // the model's attack trigger, and plays the bite and jump sounds on the controller's
 // events. An exchanged model takes the place where the old one stood.
 #include <array>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 

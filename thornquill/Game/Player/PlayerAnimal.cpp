@@ -1,9 +1,7 @@
-#include "thornquill/Game/Tags.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/anim/AnimatorDefinition.h"
@@ -23,6 +21,7 @@
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerInput.h"
 #include "thornquill/Game/Player/PlayerRescue.h"
+#include "thornquill/Game/Tags.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Utils/ContentReader.h"
 
@@ -50,7 +49,8 @@ void KeyClicksButton::OnFrame() {
 
 void CameraControls::OnCreate() {
   auto& input = engine::input::Input::Get();
-  for (auto [name, axis] : {std::pair{"LookX", engine::input::PadAxis::RightX}, std::pair{"LookY", engine::input::PadAxis::RightY}}) {
+  for (auto [name, axis] :
+       {std::pair{"LookX", engine::input::PadAxis::RightX}, std::pair{"LookY", engine::input::PadAxis::RightY}}) {
     if (input.HasAxis(name)) continue;
     engine::input::AxisBinding b;
     b.name = name;
@@ -103,8 +103,8 @@ void RegisterPlayerModel(engine::Runtime& rt, const std::filesystem::path& conte
   });
 }
 
-SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::path& contentDir, const glm::vec3& position,
-                                float yawDegrees) {
+SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::path& contentDir,
+                                const glm::vec3& position, float yawDegrees) {
   WorldLayers::Define();
   auto& rt = scene.OwnerRuntime();
   RegisterPlayerModel(rt, contentDir);

@@ -4,9 +4,8 @@
 // locomotion controller, the player's input, the animator, the bite volume and the
 // procedural animal itself.
 #include <filesystem>
-#include <string>
-
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
@@ -64,7 +63,7 @@ struct SpawnedPlayer {
 };
 // The root object "Player" at `position`, facing `yawDegrees`, with its model and the rescue
 // that brings it back into the town.
-SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::path& contentDir, const glm::vec3& position,
-                                float yawDegrees);
+SpawnedPlayer SpawnPlayerAnimal(engine::Scene& scene, const std::filesystem::path& contentDir,
+                                const glm::vec3& position, float yawDegrees);
 
 }  // namespace Thornquill::Game

@@ -1,7 +1,6 @@
 #include "thornquill/Game/Player/PlayerRescue.h"
 
 #include <algorithm>
-
 #include <glm/common.hpp>
 
 #include "engine/core/Log.h"
@@ -72,8 +71,9 @@ void PlayerRescue::BringBack() {
         break;
       }
   if (!found) back = bounds->ground.spawnPosition;
-  engine::Log::Info("The player's animal left the town at ({:.1f}, {:.1f}, {:.1f}); brought back to ({:.1f}, {:.1f}, {:.1f})",
-                       at.x, at.y, at.z, back.x, back.y, back.z);
+  engine::Log::Info(
+      "The player's animal left the town at ({:.1f}, {:.1f}, {:.1f}); brought back to ({:.1f}, {:.1f}, {:.1f})", at.x,
+      at.y, at.z, back.x, back.y, back.z);
   back.y += 0.05f;  // standing on it, as when it first came into the world
   if (engine::NavAgent* agent = info->Agent()) agent->Warp(back);
   OnLevelLoadTeleport::PlaceAt(model->Owner(), back, model->Rotation());

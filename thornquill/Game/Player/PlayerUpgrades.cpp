@@ -5,12 +5,12 @@
 #include "engine/physics/RigidBody.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Home/HomeData.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Data/UpgradeData.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Menu/Upgrades/UpgradeController.h"
-#include "thornquill/Data/UpgradeData.h"
 
 namespace Thornquill::Game {
 
@@ -120,7 +120,8 @@ void PlayerUpgrades::CalculatePlayerStats() {
     if (c && (c->charType == SkillData::CharType::Baby || c->charType == SkillData::CharType::Consort))
       familyAttack += static_cast<float>(c->AttackSkillPoints());
 
-  const float maxEnergy = 5.f * static_cast<float>(p->EnergySkillPoints()) + 20.f + H(HomeData::ImprovementType::Energy);
+  const float maxEnergy =
+      5.f * static_cast<float>(p->EnergySkillPoints()) + 20.f + H(HomeData::ImprovementType::Energy);
   const float maxHealth = startLife + 2.f * U(kLifeUpgrade) + 5.f * static_cast<float>(p->LifeSkillPoints()) +
                           familyAttack + H(HomeData::ImprovementType::Life);
   currentHunterChanceToGetMoreFood = startHunterChanceToGetMoreFood + 0.2f * U(kHunterUpgrade);

@@ -1,10 +1,10 @@
 #include "thornquill/Game/Player/WaterTrigger.h"
-#include "thornquill/Game/Tags.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/Collider.h"
 #include "thornquill/Game/Player/IInput.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 

@@ -8,7 +8,6 @@ namespace Thornquill::Game {
 
 class WaterTrigger : public engine::SceneComponent {
  public:
-
   // The water level of the newest water volume created.
   static float WaterLevel() { return waterLevel; }
   // This volume's water level: its node's height, or the surface of the locomotion water

@@ -9,11 +9,10 @@
 // Runtime::DeferScope, or inactive): the interval and the recall radius are read then. It
 // lists itself in the scene hub's `botControllers` and takes the player's adapter from the
 // hub's `playerInfo` on its first frame.
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Routine.h"
 #include "thornquill/Game/Spawning/Spawner.h"

@@ -41,7 +41,8 @@ void LevelDependentSpawner::Subscribe() {
   addedToken_ = skillData->characters.Added.Subscribe([this] { ChangeBots(); });
   removedToken_ = skillData->characters.Removed.Subscribe([this] { ChangeBots(); });
   subscribedPlayer_ = skillData->GetPlayerStats();
-  if (subscribedPlayer_) levelToken_ = subscribedPlayer_->LevelChanged.Subscribe([this](int l) { RedirectChangeBots(l); });
+  if (subscribedPlayer_)
+    levelToken_ = subscribedPlayer_->LevelChanged.Subscribe([this](int l) { RedirectChangeBots(l); });
 }
 
 void LevelDependentSpawner::Unsubscribe() {

@@ -7,12 +7,11 @@
 // The pool and the recall radius are taken on creation; on its first frame it takes the
 // player's adapter from the hub and the skill data from the data hub, starts its routines,
 // listens to the family list and to the player's level, and decides its names once.
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Routine.h"

@@ -1,7 +1,6 @@
 #include "thornquill/Game/Spawning/Spawner.h"
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
@@ -77,8 +76,8 @@ std::optional<glm::vec3> Spawner::DrawRayStart(const glm::vec3& playerPos) const
 }
 
 std::optional<Spawner::DownHit> Spawner::CastDown(const glm::vec3& from, float length) const {
-  auto hit = engine::PhysicsWorld::Get().Raycast(from, {0.f, -1.f, 0.f}, length, raycastMask,
-                                                 engine::QueryTriggers::Collide);
+  auto hit =
+      engine::PhysicsWorld::Get().Raycast(from, {0.f, -1.f, 0.f}, length, raycastMask, engine::QueryTriggers::Collide);
   if (!hit) return std::nullopt;
   return DownHit{hit->point, hit->layer};
 }

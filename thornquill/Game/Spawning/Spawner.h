@@ -8,11 +8,10 @@
 // The pool is taken when the spawner is created, so another component may hand bots back
 // (or ask for the list) from its own first frame, whichever first frame runs first.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Layers.h"

@@ -71,18 +71,26 @@ const T* FindByName(const std::vector<T>& list, std::string_view name) {
 
 const char* KindName(PopulationCatalog::TemplateKind k) {
   switch (k) {
-    case PopulationCatalog::TemplateKind::Animal: return "animal";
-    case PopulationCatalog::TemplateKind::Mate: return "mate";
-    case PopulationCatalog::TemplateKind::Person: return "person";
-    case PopulationCatalog::TemplateKind::Car: return "car";
+    case PopulationCatalog::TemplateKind::Animal:
+      return "animal";
+    case PopulationCatalog::TemplateKind::Mate:
+      return "mate";
+    case PopulationCatalog::TemplateKind::Person:
+      return "person";
+    case PopulationCatalog::TemplateKind::Car:
+      return "car";
   }
   return "?";
 }
 
 }  // namespace
 
-const PopulationCatalog::Animal* PopulationCatalog::FindAnimal(std::string_view name) const { return FindByName(animals, name); }
-const PopulationCatalog::Person* PopulationCatalog::FindPerson(std::string_view name) const { return FindByName(people, name); }
+const PopulationCatalog::Animal* PopulationCatalog::FindAnimal(std::string_view name) const {
+  return FindByName(animals, name);
+}
+const PopulationCatalog::Person* PopulationCatalog::FindPerson(std::string_view name) const {
+  return FindByName(people, name);
+}
 const PopulationCatalog::Car* PopulationCatalog::FindCar(std::string_view name) const { return FindByName(cars, name); }
 const PopulationCatalog::Table* PopulationCatalog::FindTable(std::string_view id) const {
   for (auto& t : tables)
@@ -107,15 +115,23 @@ PopulationCatalog PopulationCatalog::Load(const std::filesystem::path& file) {
     Animal a;
     a.name = name(n, TemplateKind::Animal);
     const std::string t = n["temperament"].String();
-    if (t == "aggressive") a.temperament = Temperament::Aggressive;
-    else if (t == "peaceful") a.temperament = Temperament::Peaceful;
-    else if (t == "coward") a.temperament = Temperament::Coward;
-    else n["temperament"].Fail("expected \"aggressive\", \"peaceful\" or \"coward\"");
+    if (t == "aggressive")
+      a.temperament = Temperament::Aggressive;
+    else if (t == "peaceful")
+      a.temperament = Temperament::Peaceful;
+    else if (t == "coward")
+      a.temperament = Temperament::Coward;
+    else
+      n["temperament"].Fail("expected \"aggressive\", \"peaceful\" or \"coward\"");
     const std::string size = n["size"].String();
-    if (size == "small") a.size = Size::Small;
-    else if (size == "medium") a.size = Size::Medium;
-    else if (size == "large") a.size = Size::Large;
-    else n["size"].Fail("expected \"small\", \"medium\" or \"large\"");
+    if (size == "small")
+      a.size = Size::Small;
+    else if (size == "medium")
+      a.size = Size::Medium;
+    else if (size == "large")
+      a.size = Size::Large;
+    else
+      n["size"].Fail("expected \"small\", \"medium\" or \"large\"");
     a.speed = Positive(n["speed"]);
     a.health = Positive(n["health"]);
     a.xp = n["xp"].Int(0, 100000);
@@ -191,7 +207,8 @@ PopulationCatalog PopulationCatalog::Load(const std::filesystem::path& file) {
       std::string n = item.String();
       auto it = names.find(n);
       if (it == names.end()) item.Fail("no animal, mate, person or car is named \"" + n + "\"");
-      if (t.names.empty()) t.kind = it->second;
+      if (t.names.empty())
+        t.kind = it->second;
       else if (it->second != t.kind)
         item.Fail("\"" + n + "\" is a " + KindName(it->second) + " in a table of " + KindName(t.kind) + " templates");
       t.names.push_back(std::move(n));
@@ -205,7 +222,9 @@ PopulationCatalog PopulationCatalog::Load(const std::filesystem::path& file) {
 void PopulationCatalog::CheckPlacements(const WorldLayout& world, std::string_view worldFile) const {
   auto check = [&](const std::string& path, const std::string& table, TemplateKind kind) {
     const Table* t = FindTable(table);
-    if (!t) throw ContentError(std::string(worldFile) + ": " + path + ": no spawn table \"" + table + "\" in population.json");
+    if (!t)
+      throw ContentError(std::string(worldFile) + ": " + path + ": no spawn table \"" + table +
+                         "\" in population.json");
     if (t->kind != kind)
       throw ContentError(std::string(worldFile) + ": " + path + ": table \"" + table + "\" holds " + KindName(t->kind) +
                          " templates, not " + KindName(kind) + " templates");

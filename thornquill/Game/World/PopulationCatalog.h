@@ -5,12 +5,11 @@
 // controllers draw from. The scene's templates are built from these entries; the template
 // name is also the kill name that missions match.
 #include <filesystem>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 
 namespace Thornquill::Game {
 
@@ -54,7 +53,7 @@ struct PopulationCatalog {
     std::string name;
     bool coward = true;
     float speed = 1.6f;
-    float damage = 0.f;  // a brave one's hit back
+    float damage = 0.f;   // a brave one's hit back
     float health = 10.f;  // never lowered; only has to be positive
     float attackRangeDist = 1.5f, pursueRangeDist = 9.f;
     std::vector<std::string> soundOnGetHit;
@@ -65,7 +64,7 @@ struct PopulationCatalog {
     float speed = 8.f;
     float destructionForce = 600.f;
     float damping = 2.f;
-    std::string onDestroyFx;  // pool template of the wreck effect; empty for none
+    std::string onDestroyFx;          // pool template of the wreck effect; empty for none
     glm::vec3 size{1.8f, 1.5f, 4.f};  // width, height, length
     glm::vec4 color{0.8f, 0.2f, 0.2f, 1.f};
   };

@@ -1,26 +1,24 @@
-#include "thornquill/Game/Tags.h"
 #include "thornquill/Game/World/WorldBuilder.h"
-
-#include "thornquill/Game/Items/Destructible.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
-#include "engine/nav/NavMesh.h"
 #include "engine/locomotion/WaterVolume.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/StaticBatch.h"
+#include "thornquill/Game/Items/Destructible.h"
+#include "thornquill/Game/Tags.h"
 
 namespace Thornquill::Game {
 namespace {
@@ -32,10 +30,10 @@ using engine::render::Mesh;
 using engine::render::MeshPtr;
 using engine::render::MeshRenderer;
 
-constexpr float kKerb = 0.15f;        // pavements stand this high above the street
-constexpr float kGrid = 2.f;          // terrain grid spacing
-constexpr float kChunk = 50.f;        // terrain render/collision chunk size
-constexpr float kShore = 2.5f;        // the bank slopes down over this distance outside the water
+constexpr float kKerb = 0.15f;  // pavements stand this high above the street
+constexpr float kGrid = 2.f;    // terrain grid spacing
+constexpr float kChunk = 50.f;  // terrain render/collision chunk size
+constexpr float kShore = 2.5f;  // the bank slopes down over this distance outside the water
 
 glm::vec4 Rgb(float r, float g, float b) { return {r, g, b, 1.f}; }
 const glm::vec4 kAsphalt = Rgb(0.25f, 0.26f, 0.28f);
@@ -112,7 +110,8 @@ struct Builder {
       for (int cx = 0; cx < chunksX; ++cx) {
         const float x0 = -half.x + cx * kChunk, z0 = -half.y + cz * kChunk;
         const float x1 = std::min(x0 + kChunk, half.x), z1 = std::min(z0 + kChunk, half.y);
-        const int nx = static_cast<int>(std::round((x1 - x0) / kGrid)), nz = static_cast<int>(std::round((z1 - z0) / kGrid));
+        const int nx = static_cast<int>(std::round((x1 - x0) / kGrid)),
+                  nz = static_cast<int>(std::round((z1 - z0) / kGrid));
         Mesh m;
         for (int j = 0; j <= nz; ++j)
           for (int i = 0; i <= nx; ++i) {
@@ -120,7 +119,8 @@ struct Builder {
             const float y = GroundHeight(w, x, z);
             m.positions.push_back({x, y, z});
             glm::vec4 c = w.grassColor;
-            if (y < -0.02f) c = y < -0.4f ? glm::mix(kSand, Rgb(0.35f, 0.33f, 0.25f), std::min(1.f, (-y - 0.4f) / 1.5f)) : kSand;
+            if (y < -0.02f)
+              c = y < -0.4f ? glm::mix(kSand, Rgb(0.35f, 0.33f, 0.25f), std::min(1.f, (-y - 0.4f) / 1.5f)) : kSand;
             // a little variation so the grass is not one flat colour
             const float n = std::sin(x * 0.37f) * std::cos(z * 0.29f) * 0.04f;
             m.colors.push_back(glm::vec4(glm::vec3(c) * (1.f + n), 1.f));
@@ -206,8 +206,8 @@ struct Builder {
       const int n = static_cast<int>(c.length / step);
       for (int i = 0; i < n; ++i) {
         const float t = -c.length / 2 + (i + 0.5f) * step;
-        shapes::Append(m, shapes::Plane(0.45f, 3.f), Pose({0.f, 0.035f, 0.f}, 0.f) * glm::translate(glm::mat4(1.f), {t, 0.f, 0.f}),
-                       kStripe);
+        shapes::Append(m, shapes::Plane(0.45f, 3.f),
+                       Pose({0.f, 0.035f, 0.f}, 0.f) * glm::translate(glm::mat4(1.f), {t, 0.f, 0.f}), kStripe);
       }
       cross.Node().SetPosition({c.position.x, 0.f, c.position.y});
       cross.Node().SetRotation(Yaw(c.yaw));
@@ -228,7 +228,8 @@ struct Builder {
       Mesh walls;
       shapes::Append(walls, shapes::Box({wdt, hgt, dep}), Pose({0.f, hgt / 2, 0.f}), h.wallColor);
       // gable roof: a triangle outline extruded along the house's depth
-      const std::array<glm::vec2, 3> tri{glm::vec2(-wdt / 2 - 0.4f, 0.f), glm::vec2(wdt / 2 + 0.4f, 0.f), glm::vec2(0.f, roofH)};
+      const std::array<glm::vec2, 3> tri{glm::vec2(-wdt / 2 - 0.4f, 0.f), glm::vec2(wdt / 2 + 0.4f, 0.f),
+                                         glm::vec2(0.f, roofH)};
       const Mesh roof = shapes::Extrusion(tri, dep + 0.6f);
       const glm::mat4 roofPose = glm::translate(glm::mat4(1.f), {0.f, hgt, (dep + 0.6f) / 2}) *
                                  glm::rotate(glm::mat4(1.f), glm::radians(-90.f), glm::vec3(1, 0, 0));
@@ -323,7 +324,8 @@ struct Builder {
       Mesh m;
       shapes::Append(m, shapes::Box({1.8f, 0.08f, 0.5f}), Pose({0.f, 0.45f, 0.f}), kWood);
       shapes::Append(m, shapes::Box({1.8f, 0.4f, 0.06f}), Pose({0.f, 0.75f, -0.25f}), kWood);
-      for (float x : {-0.8f, 0.8f}) shapes::Append(m, shapes::Box({0.08f, 0.45f, 0.45f}), Pose({x, 0.22f, 0.f}), kTrunk);
+      for (float x : {-0.8f, 0.8f})
+        shapes::Append(m, shapes::Box({0.08f, 0.45f, 0.45f}), Pose({x, 0.22f, 0.f}), kTrunk);
       RenderColored(bench, std::move(m));
     }
     auto& paths = Child(*root, "Paths", ground);
@@ -410,7 +412,8 @@ struct Builder {
       const float sign = side % 2 == 0 ? 1.f : -1.f;
       const bool acrossX = side < 2;  // the walls at ±x
       auto& wall = Child(edges, "Wall", edges.Layer());
-      wall.Node().SetPosition(acrossX ? glm::vec3(sign * (half.x + t / 2), y, 0.f) : glm::vec3(0.f, y, sign * (half.y + t / 2)));
+      wall.Node().SetPosition(acrossX ? glm::vec3(sign * (half.x + t / 2), y, 0.f)
+                                      : glm::vec3(0.f, y, sign * (half.y + t / 2)));
       Box(wall, acrossX ? glm::vec3(t, h, w.size.y + 2 * t) : glm::vec3(w.size.x + 2 * t, h, t), glm::vec3(0.f));
     }
   }
@@ -567,8 +570,13 @@ bool BuildWorldNavigation(engine::SceneObject& worldRoot) {
 engine::SceneObject& BuildWorld(engine::Scene& scene, const WorldLayout& layout, WorldBuildStats* stats) {
   WorldLayers::Define();
   if (!scene.OwnerRuntime().HasPrefab(PropPrefabName("bin"))) RegisterWorldPrefabs();
-  Builder b{scene, layout, {}, {}, engine::Layers::NameToLayer(WorldLayers::kGround),
-            engine::Layers::NameToLayer(WorldLayers::kBuilding), engine::Layers::NameToLayer(WorldLayers::kWater),
+  Builder b{scene,
+            layout,
+            {},
+            {},
+            engine::Layers::NameToLayer(WorldLayers::kGround),
+            engine::Layers::NameToLayer(WorldLayers::kBuilding),
+            engine::Layers::NameToLayer(WorldLayers::kWater),
             engine::Layers::NameToLayer(WorldLayers::kProp)};
   engine::Runtime::DeferScope defer(scene.OwnerRuntime());
   b.root = &scene.CreateObject("World");

@@ -124,7 +124,8 @@ void CheckLinks(const Network& net, const std::unordered_map<std::string, const 
       if (it == net.byId.end()) {
         auto other = allIds.find(target);
         if (other != allIds.end())
-          field.Fail("\"" + target + "\" is a " + other->second + " node; " + net.what + " nodes link to " + net.what + " nodes");
+          field.Fail("\"" + target + "\" is a " + other->second + " node; " + net.what + " nodes link to " + net.what +
+                     " nodes");
         field.Fail(std::string("no ") + net.what + " node \"" + target + "\"");
       }
       if (target == node->id) field.Fail("links the node to itself");
@@ -138,8 +139,8 @@ void CheckLinks(const Network& net, const std::unordered_map<std::string, const 
 }
 
 bool KnownLayer(const std::string& name) {
-  for (const char* l : {"Default", WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kWater, WorldLayers::kProp,
-                        WorldLayers::kAnimal})
+  for (const char* l : {"Default", WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kWater,
+                        WorldLayers::kProp, WorldLayers::kAnimal})
     if (name == l) return true;
   return false;
 }
@@ -148,7 +149,8 @@ std::vector<std::string> Layers(const ContentNode& list, bool required) {
   std::vector<std::string> out;
   for (auto& n : list.Items()) {
     out.push_back(n.String());
-    if (!KnownLayer(out.back())) n.Fail("no layer \"" + out.back() + "\" (Ground, Building, Water, Prop, Animal, Default)");
+    if (!KnownLayer(out.back()))
+      n.Fail("no layer \"" + out.back() + "\" (Ground, Building, Water, Prop, Animal, Default)");
   }
   if (required && out.empty()) list.Fail("name at least one layer");
   return out;
@@ -199,7 +201,8 @@ void ReadSize(const ContentNode& root, WorldLayout& w) {
   w.size = root["size"].Vec2();
   using namespace limits;
   if (w.size.x < kWorldSideMin || w.size.y < kWorldSideMin || w.size.x > kWorldSideMax || w.size.y > kWorldSideMax)
-    root["size"].Fail("the world must be from " + Metres(kWorldSideMin) + " to " + Metres(kWorldSideMax) + " on each side");
+    root["size"].Fail("the world must be from " + Metres(kWorldSideMin) + " to " + Metres(kWorldSideMax) +
+                      " on each side");
   w.grassColor = root.Color("grassColor", w.grassColor);
 }
 
@@ -229,7 +232,8 @@ void ReadCrossings(const ContentNode& root, const LayoutBounds& inside, WorldLay
   auto items = root.Optional("crossings");
   if (!items) return;
   for (auto& n : items->Items())
-    w.crossings.push_back({inside(n["position"]), n.Float("yaw", 0.f), Size(n, "length", 8.f, limits::kCrossingLengthMax)});
+    w.crossings.push_back(
+        {inside(n["position"]), n.Float("yaw", 0.f), Size(n, "length", 8.f, limits::kCrossingLengthMax)});
 }
 
 // --- buildings and gardens -------------------------------------------------------------------
@@ -376,7 +380,8 @@ void ReadPathZones(const ContentNode& root, const LayoutBounds& inside, const Ne
         item.Fail(std::string("no ") + net.what + " node \"" + id + "\"");
       }
       const glm::vec2 p = net.nodes[it->second].first->position;
-      if (p.x < z.min.x || p.x > z.max.x || p.y < z.min.y || p.y > z.max.y) item.Fail("node \"" + id + "\" lies outside the zone");
+      if (p.x < z.min.x || p.x > z.max.x || p.y < z.min.y || p.y > z.max.y)
+        item.Fail("node \"" + id + "\" lies outside the zone");
       z.nodes.push_back(std::move(id));
     }
     if (z.nodes.empty()) n["nodes"].Fail("a zone needs at least one node to start walkers on");
@@ -392,9 +397,12 @@ void ReadSpawners(const ContentNode& root, WorldLayout& w) {
     s.id = n["id"].String();
     CheckUniqueId(n, w.spawners, s.id);
     const std::string kind = n["kind"].String();
-    if (kind == "animals") s.kind = WorldLayout::SpawnerPlacement::Kind::Animals;
-    else if (kind == "mate") s.kind = WorldLayout::SpawnerPlacement::Kind::Mate;
-    else n["kind"].Fail("expected \"animals\" or \"mate\"");
+    if (kind == "animals")
+      s.kind = WorldLayout::SpawnerPlacement::Kind::Animals;
+    else if (kind == "mate")
+      s.kind = WorldLayout::SpawnerPlacement::Kind::Mate;
+    else
+      n["kind"].Fail("expected \"animals\" or \"mate\"");
     ReadSpawnRing(n, s);
     s.allowLayers = Layers(n["allowLayers"], true);
     if (auto on = n.Optional("onLayers")) s.onLayers = Layers(*on, false);

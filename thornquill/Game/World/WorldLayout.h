@@ -3,13 +3,12 @@
 // park, water, props and the places gameplay starts from. The world builder turns it into
 // meshes, colliders, the water volume and the navigation surface.
 #include <filesystem>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace Thornquill::Game {
 
@@ -21,8 +20,8 @@ struct WorldLayout {
   float spawnYaw = 0.f;
 
   struct Road {
-    glm::vec2 from, to;   // centre line
-    float width = 8.f;    // carriageway
+    glm::vec2 from, to;     // centre line
+    float width = 8.f;      // carriageway
     float pavement = 2.5f;  // each side
   };
   struct Crossing {
@@ -39,7 +38,7 @@ struct WorldLayout {
     glm::vec4 roofColor{0.6f, 0.25f, 0.2f, 1.f};
   };
   struct Garden {
-    glm::vec2 min, max;  // axis-aligned
+    glm::vec2 min, max;       // axis-aligned
     float fenceHeight = 1.f;  // 0: no fence
     glm::vec2 gate{0.f};      // where the fence has its gap
     glm::vec4 color{0.4f, 0.66f, 0.3f, 1.f};
@@ -92,7 +91,7 @@ struct WorldLayout {
   struct PathZone {
     std::string id;
     WalkerKind kind = WalkerKind::People;
-    glm::vec2 min, max;  // X and Z
+    glm::vec2 min, max;   // X and Z
     float height = 60.f;  // the box reaches height/2 above and below the ground
     std::vector<std::string> nodes;
   };

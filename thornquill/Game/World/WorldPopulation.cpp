@@ -1,13 +1,11 @@
 #include "thornquill/Game/World/WorldPopulation.h"
-#include "thornquill/Game/Tags.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <unordered_map>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <unordered_map>
 
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/anim/AnimatorHandle.h"
@@ -28,21 +26,22 @@
 #include "thornquill/Game/Animals/AnimalBot.h"
 #include "thornquill/Game/Animals/AnimalBotCoward.h"
 #include "thornquill/Game/Animals/AnimalBotPeaceful.h"
-#include "thornquill/Game/Spawning/BotController.h"
-#include "thornquill/Game/Spawning/BotControllerSpawnOnCertainLayer.h"
-#include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Interface/HealthBar.h"
+#include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Paths/Human.h"
-#include "thornquill/Game/Spawning/LevelDependentSpawner.h"
 #include "thornquill/Game/Paths/PathController.h"
 #include "thornquill/Game/Paths/PathPointSpawner.h"
 #include "thornquill/Game/Paths/Point.h"
+#include "thornquill/Game/Spawning/BotController.h"
+#include "thornquill/Game/Spawning/BotControllerSpawnOnCertainLayer.h"
+#include "thornquill/Game/Spawning/LevelDependentSpawner.h"
+#include "thornquill/Game/Tags.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
-#include "thornquill/Utils/Timer.h"
 #include "thornquill/Utils/ContentReader.h"
+#include "thornquill/Utils/Timer.h"
 
 namespace Thornquill::Game {
 namespace {
@@ -107,7 +106,8 @@ struct BarLook {
   static constexpr float kWidth = 0.8f, kHeight = 0.1f;
   BarLook() {
     Mesh b;
-    shapes::Append(b, shapes::Box({kWidth + 0.04f, kHeight + 0.04f, 0.02f}), At({0.f, 0.f, 0.01f}), {0.1f, 0.1f, 0.1f, 1.f});
+    shapes::Append(b, shapes::Box({kWidth + 0.04f, kHeight + 0.04f, 0.02f}), At({0.f, 0.f, 0.01f}),
+                   {0.1f, 0.1f, 0.1f, 1.f});
     back = Share(std::move(b));
     Mesh f;
     shapes::Append(f, shapes::Box({kWidth, kHeight, 0.02f}), At({kWidth / 2.f, 0.f, 0.f}), {0.25f, 0.85f, 0.3f, 1.f});
@@ -159,8 +159,8 @@ void AddWalkerParts(engine::SceneObject& o, float radius, float height, float ac
 // The parts every animal shares: its layer, the walker's parts, a box around it (what the
 // player bites and bumps into), the body that becomes food, the bar and the model.
 template <class Bot>
-void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t, const std::shared_ptr<const engine::AnimatorDefinition>& anim,
-                const BarLook& bar) {
+void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t,
+                const std::shared_ptr<const engine::AnimatorDefinition>& anim, const BarLook& bar) {
   const auto& e = t.entry;
   const auto& b = t.build;
   o.SetLayer(Layer(PopulationLayers::kWild));
@@ -222,7 +222,8 @@ PersonTemplate MakePersonTemplate(const PopulationCatalog::Person& p) {
   // Limbs hang from their joint (the object's origin).
   Mesh leg;
   shapes::Append(leg, shapes::Box({h * 0.09f, h * 0.48f, h * 0.1f}), At({0.f, -h * 0.24f, 0.f}), p.model.trousers);
-  shapes::Append(leg, shapes::Box({h * 0.09f, h * 0.03f, h * 0.15f}), At({0.f, -h * 0.485f, h * 0.03f}), {0.12f, 0.1f, 0.1f, 1.f});
+  shapes::Append(leg, shapes::Box({h * 0.09f, h * 0.03f, h * 0.15f}), At({0.f, -h * 0.485f, h * 0.03f}),
+                 {0.12f, 0.1f, 0.1f, 1.f});
   t.leg = Share(std::move(leg));
   Mesh arm;
   shapes::Append(arm, shapes::Box({h * 0.06f, h * 0.3f, h * 0.07f}), At({0.f, -h * 0.15f, 0.f}), p.model.shirt);
@@ -231,8 +232,8 @@ PersonTemplate MakePersonTemplate(const PopulationCatalog::Person& p) {
   return t;
 }
 
-void MakePerson(engine::SceneObject& o, const PersonTemplate& t, const std::shared_ptr<const engine::AnimatorDefinition>& anim,
-                const MaterialPtr& material) {
+void MakePerson(engine::SceneObject& o, const PersonTemplate& t,
+                const std::shared_ptr<const engine::AnimatorDefinition>& anim, const MaterialPtr& material) {
   const auto& e = t.entry;
   const float h = e.model.height;
   o.SetLayer(Layer(PopulationLayers::kPerson));
@@ -281,16 +282,19 @@ CarTemplate MakeCarTemplate(const PopulationCatalog::Car& c) {
   const float deck = wheelR + (s.y - wheelR) * 0.45f;
   Mesh m;
   // Lower body, cabin with glass, wheels, lights.
-  shapes::Append(m, shapes::Box({s.x, deck - wheelR * 0.6f, s.z}), At({0.f, wheelR * 0.6f + (deck - wheelR * 0.6f) / 2.f, 0.f}), c.color);
+  shapes::Append(m, shapes::Box({s.x, deck - wheelR * 0.6f, s.z}),
+                 At({0.f, wheelR * 0.6f + (deck - wheelR * 0.6f) / 2.f, 0.f}), c.color);
   const float cabinH = s.y - deck;
-  shapes::Append(m, shapes::Box({s.x * 0.9f, cabinH, s.z * 0.55f}), At({0.f, deck + cabinH / 2.f, -s.z * 0.05f}), c.color * 0.95f);
-  shapes::Append(m, shapes::Box({s.x * 0.92f, cabinH * 0.6f, s.z * 0.5f}), At({0.f, deck + cabinH * 0.45f, -s.z * 0.05f}),
-                 {0.25f, 0.32f, 0.4f, 1.f});
+  shapes::Append(m, shapes::Box({s.x * 0.9f, cabinH, s.z * 0.55f}), At({0.f, deck + cabinH / 2.f, -s.z * 0.05f}),
+                 c.color * 0.95f);
+  shapes::Append(m, shapes::Box({s.x * 0.92f, cabinH * 0.6f, s.z * 0.5f}),
+                 At({0.f, deck + cabinH * 0.45f, -s.z * 0.05f}), {0.25f, 0.32f, 0.4f, 1.f});
   for (int i = 0; i < 4; ++i) {
     const float x = (i % 2 ? 1.f : -1.f) * (s.x / 2.f - 0.05f);
     const float z = (i < 2 ? 1.f : -1.f) * s.z * 0.32f;
     shapes::Append(m, shapes::Cylinder(wheelR, 0.25f, 12),
-                   At({x, wheelR, z}) * glm::rotate(glm::mat4(1.f), glm::radians(90.f), {0.f, 0.f, 1.f}), {0.08f, 0.08f, 0.08f, 1.f});
+                   At({x, wheelR, z}) * glm::rotate(glm::mat4(1.f), glm::radians(90.f), {0.f, 0.f, 1.f}),
+                   {0.08f, 0.08f, 0.08f, 1.f});
   }
   for (float x : {-s.x * 0.35f, s.x * 0.35f}) {
     shapes::Append(m, shapes::Box({0.3f, 0.15f, 0.05f}), At({x, deck - 0.1f, s.z / 2.f}), {1.f, 0.95f, 0.75f, 1.f});
@@ -348,7 +352,8 @@ glm::quat Facing(const glm::vec2& from, const glm::vec2& to) {
 }
 
 // Path points for every node of the chains, linked as authored, each turned to its next.
-int PlaceNetwork(engine::SceneObject& parent, const WorldLayout& layout, const std::vector<WorldLayout::PathChain>& chains,
+int PlaceNetwork(engine::SceneObject& parent, const WorldLayout& layout,
+                 const std::vector<WorldLayout::PathChain>& chains,
                  std::unordered_map<std::string, engine::SceneObject*>& byId) {
   std::vector<std::pair<const WorldLayout::PathNode*, Point*>> made;
   for (const auto& chain : chains)
@@ -394,7 +399,8 @@ void PopulationLayers::SetCollisions(engine::Runtime& rt) {
   only(kBumper, {player, Layer(kCar), Layer(kBumper)});
 }
 
-void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& catalog, const std::filesystem::path& contentDir) {
+void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& catalog,
+                                 const std::filesystem::path& contentDir) {
   PopulationLayers::SetCollisions(rt);
   // The world is built again after every faint: the templates of the first load serve.
   bool missing = false;
@@ -413,10 +419,12 @@ void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& c
         rt.RegisterPrefab(a.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBot>(o, *t, anim, *bar); });
         break;
       case PopulationCatalog::Temperament::Peaceful:
-        rt.RegisterPrefab(a.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar); });
+        rt.RegisterPrefab(a.name,
+                          [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar); });
         break;
       case PopulationCatalog::Temperament::Coward:
-        rt.RegisterPrefab(a.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotCoward>(o, *t, anim, *bar); });
+        rt.RegisterPrefab(a.name,
+                          [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotCoward>(o, *t, anim, *bar); });
         break;
     }
   }
@@ -439,7 +447,8 @@ void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& c
     skin.base = {0.78f, 0.55f, 0.32f};
     skin.pattern = engine::render::SkinPattern::Socks;
     t->skin = skin;
-    rt.RegisterPrefab(m.name, [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar); });
+    rt.RegisterPrefab(m.name,
+                      [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar); });
   }
   const MaterialPtr lit = Material::Make(glm::vec4(1.f));
   for (const auto& p : catalog.people) {
@@ -461,7 +470,8 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
   PlacedPopulation placed;
   auto& root = scene.CreateObject("Population");
   placed.root = &root;
-  const std::uint32_t rayMask = engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kWater, WorldLayers::kProp);
+  const std::uint32_t rayMask =
+      engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kWater, WorldLayers::kProp);
 
   auto& spawners = root.CreateChild("Spawners");
   for (const auto& s : layout.spawners) {
@@ -548,8 +558,10 @@ void BotLook::OnFrame() {
   m.attack = -1.f;
   m.death = -1.f;
   if (const engine::AnimatorHandle* an = bot->animator.Get()) {
-    if (an->IsInState("Attack")) m.attack = std::min(1.f, an->StateTime() / 0.6f);
-    else if (an->IsInState("Death")) m.death = std::min(1.f, an->StateTime() / 1.2f);
+    if (an->IsInState("Attack"))
+      m.attack = std::min(1.f, an->StateTime() / 0.6f);
+    else if (an->IsInState("Death"))
+      m.death = std::min(1.f, an->StateTime() / 1.2f);
   }
   if (bot->Dead()) {
     m.speed = 0.f;

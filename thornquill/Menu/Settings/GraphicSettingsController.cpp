@@ -39,9 +39,11 @@ void GraphicSettingsController::OnFirstFrame() {
   namesQualitySettings = QualityLevels::Get().Names();
   SetQualityLevel(IndexCurrentQuality());
   if (moveRightButton)
-    moveRightButton->Clicked().AddListener([this] { SetIndexCurrentQuality(SetQualityLevel(IndexCurrentQuality() + 1)); });
+    moveRightButton->Clicked().AddListener(
+        [this] { SetIndexCurrentQuality(SetQualityLevel(IndexCurrentQuality() + 1)); });
   if (moveLeftButton)
-    moveLeftButton->Clicked().AddListener([this] { SetIndexCurrentQuality(SetQualityLevel(IndexCurrentQuality() - 1)); });
+    moveLeftButton->Clicked().AddListener(
+        [this] { SetIndexCurrentQuality(SetQualityLevel(IndexCurrentQuality() - 1)); });
 }
 
 int GraphicSettingsController::SetQualityLevel(int index) {

@@ -71,8 +71,10 @@ void ApplyStoredPlayerSettings() {
   if (PrefsStore::HasKey(PrefsKeys::kFullscreen) && PrefsStore::GetInt(PrefsKeys::kFullscreen) != 0)
     Display().SetFullscreen(true);
   if (PrefsStore::HasKey(PrefsKeys::kVsync)) Display().SetVsync(PrefsStore::GetInt(PrefsKeys::kVsync) != 0);
-  if (PrefsStore::HasKey(PrefsKeys::kFrameCap)) Display().SetFrameCap(std::max(PrefsStore::GetInt(PrefsKeys::kFrameCap), 0));
-  if (PrefsStore::HasKey(PrefsKeys::kUiScale)) Ui().SetUiScale(CleanUiScale(PrefsStore::GetFloat(PrefsKeys::kUiScale, 1.f)));
+  if (PrefsStore::HasKey(PrefsKeys::kFrameCap))
+    Display().SetFrameCap(std::max(PrefsStore::GetInt(PrefsKeys::kFrameCap), 0));
+  if (PrefsStore::HasKey(PrefsKeys::kUiScale))
+    Ui().SetUiScale(CleanUiScale(PrefsStore::GetFloat(PrefsKeys::kUiScale, 1.f)));
   if (PrefsStore::HasKey(PrefsKeys::kSensitivity))
     Look().SetSensitivity(CleanSensitivity(PrefsStore::GetFloat(PrefsKeys::kSensitivity, 1.f)));
   if (PrefsStore::HasKey(PrefsKeys::kInvertY)) Look().SetInvertY(PrefsStore::GetInt(PrefsKeys::kInvertY) != 0);

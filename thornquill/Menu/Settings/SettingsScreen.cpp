@@ -44,7 +44,8 @@ template <class T, std::size_t N>
 int Nearest(const std::array<T, N>& choices, T value) {
   int best = 0;
   for (int i = 1; i < static_cast<int>(N); ++i)
-    if (std::fabs(static_cast<double>(choices[i]) - value) < std::fabs(static_cast<double>(choices[best]) - value)) best = i;
+    if (std::fabs(static_cast<double>(choices[i]) - value) < std::fabs(static_cast<double>(choices[best]) - value))
+      best = i;
   return best;
 }
 
@@ -84,11 +85,26 @@ struct Column {
 // --- building ------------------------------------------------------------------------------
 
 std::vector<std::string> SettingsScreenTextKeys() {
-  std::vector<std::string> keys{"On",           "Off",           "settingsUnlimited", "settingsFullscreen", "settingsVsync",
-                                "settingsFrameCap", "settingsUiScale", "settingsSensitivity", "settingsInvertY", "settingsKeys",
-                                "keysReset",    "keysBack",      "settingsHeading",   "settingsSound",      "settingsQuality",
-                                "settingsLanguage", "settingsPauseOnFocusLoss", "settingsMasterVolume",
-                                "settingsEffectsVolume", "uiClose"};
+  std::vector<std::string> keys{"On",
+                                "Off",
+                                "settingsUnlimited",
+                                "settingsFullscreen",
+                                "settingsVsync",
+                                "settingsFrameCap",
+                                "settingsUiScale",
+                                "settingsSensitivity",
+                                "settingsInvertY",
+                                "settingsKeys",
+                                "keysReset",
+                                "keysBack",
+                                "settingsHeading",
+                                "settingsSound",
+                                "settingsQuality",
+                                "settingsLanguage",
+                                "settingsPauseOnFocusLoss",
+                                "settingsMasterVolume",
+                                "settingsEffectsVolume",
+                                "uiClose"};
   for (const auto& a : BindableActions()) keys.emplace_back(a.label);
   return keys;
 }
@@ -188,12 +204,14 @@ SettingsScreenParts BuildSettingsScreen(engine::SceneObject& canvas) {
     const float x = i < kPerColumn ? -310.f : 310.f;
     const float y = 215.f - 66.f * static_cast<float>(i % kPerColumn);
     const std::string name = std::string("Action") + std::to_string(i);
-    auto& label = ub::MakeText(keysPage, name + "Label", {{0.5f, 0.5f}, {x - 205.f, y}, {190, 56}}, actions[i].label, 26.f);
+    auto& label =
+        ub::MakeText(keysPage, name + "Label", {{0.5f, 0.5f}, {x - 205.f, y}, {190, 56}}, actions[i].label, 26.f);
     screen.labels.push_back({&label, actions[i].label});
     KeyBindingsScreen::Row row;
     for (int k = 0; k < KeyBindingsScreen::kShownKeys; ++k)
-      row.keys[static_cast<std::size_t>(k)] = &ub::MakeButton(
-          keysPage, name + "Key" + std::to_string(k), {{0.5f, 0.5f}, {x - 50.f + 118.f * static_cast<float>(k), y}, {112, 52}}, "");
+      row.keys[static_cast<std::size_t>(k)] =
+          &ub::MakeButton(keysPage, name + "Key" + std::to_string(k),
+                          {{0.5f, 0.5f}, {x - 50.f + 118.f * static_cast<float>(k), y}, {112, 52}}, "");
     row.add = &ub::MakeButton(keysPage, name + "Add", {{0.5f, 0.5f}, {x + 262.f, y}, {76, 52}}, "+");
     keys.rows.push_back(row);
   }
@@ -212,18 +230,21 @@ SettingsScreenParts BuildSettingsScreen(engine::SceneObject& canvas) {
 // --- the main page -------------------------------------------------------------------------
 
 void SettingsScreen::OnFirstFrame() {
-  if (fullscreenButton) fullscreenButton->Clicked().AddListener([this] {
-    SetFullscreen(!Fullscreen());
-    Refresh();
-  });
-  if (vsyncButton) vsyncButton->Clicked().AddListener([this] {
-    SetVsync(!Vsync());
-    Refresh();
-  });
-  if (invertYButton) invertYButton->Clicked().AddListener([this] {
-    SetInvertY(!InvertY());
-    Refresh();
-  });
+  if (fullscreenButton)
+    fullscreenButton->Clicked().AddListener([this] {
+      SetFullscreen(!Fullscreen());
+      Refresh();
+    });
+  if (vsyncButton)
+    vsyncButton->Clicked().AddListener([this] {
+      SetVsync(!Vsync());
+      Refresh();
+    });
+  if (invertYButton)
+    invertYButton->Clicked().AddListener([this] {
+      SetInvertY(!InvertY());
+      Refresh();
+    });
   const int caps = static_cast<int>(kFrameCaps.size());
   auto stepCap = [this, caps](int d) {
     SetFrameCap(kFrameCaps[static_cast<std::size_t>(Step(FrameCapIndex(FrameCap()), d, caps))]);
@@ -238,22 +259,26 @@ void SettingsScreen::OnFirstFrame() {
   };
   if (uiScaleLeft) uiScaleLeft->Clicked().AddListener([stepScale] { stepScale(-1); });
   if (uiScaleRight) uiScaleRight->Clicked().AddListener([stepScale] { stepScale(1); });
-  if (sensitivity) sensitivity->ValueChanged().AddListener([this](float v) {
-    SetSensitivity(v);
-    Refresh();
-  });
-  if (pauseOnFocusLossButton) pauseOnFocusLossButton->Clicked().AddListener([this] {
-    SetPauseOnFocusLoss(!PauseOnFocusLoss());
-    Refresh();
-  });
-  if (masterVolume) masterVolume->ValueChanged().AddListener([this](float v) {
-    Sound::SoundVolumes::SetMasterVolume(v);
-    Refresh();
-  });
-  if (effectsVolume) effectsVolume->ValueChanged().AddListener([this](float v) {
-    Sound::SoundVolumes::SetEffectsVolume(v);
-    Refresh();
-  });
+  if (sensitivity)
+    sensitivity->ValueChanged().AddListener([this](float v) {
+      SetSensitivity(v);
+      Refresh();
+    });
+  if (pauseOnFocusLossButton)
+    pauseOnFocusLossButton->Clicked().AddListener([this] {
+      SetPauseOnFocusLoss(!PauseOnFocusLoss());
+      Refresh();
+    });
+  if (masterVolume)
+    masterVolume->ValueChanged().AddListener([this](float v) {
+      Sound::SoundVolumes::SetMasterVolume(v);
+      Refresh();
+    });
+  if (effectsVolume)
+    effectsVolume->ValueChanged().AddListener([this](float v) {
+      Sound::SoundVolumes::SetEffectsVolume(v);
+      Refresh();
+    });
   auto stepLanguage = [this](int d) {
     auto& loc = engine::Localization::Get();
     const std::vector<std::string> codes = loc.AvailableLanguages();
@@ -346,11 +371,12 @@ void KeyBindingsScreen::OnFirstFrame() {
         });
     if (auto* add = rows[r].add.Get()) add->Clicked().AddListener([this, r] { StartCapture(static_cast<int>(r)); });
   }
-  if (reset) reset->Clicked().AddListener([this] {
-    CancelCapture();
-    ResetAllBindings();
-    Refresh();
-  });
+  if (reset)
+    reset->Clicked().AddListener([this] {
+      CancelCapture();
+      ResetAllBindings();
+      Refresh();
+    });
   Refresh();
 }
 

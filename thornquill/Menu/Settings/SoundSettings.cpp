@@ -23,8 +23,8 @@ std::optional<SoundState> ParseSoundState(std::string_view name) {
 SoundState SoundSettings::CurrentSoundState() {
   const std::string stored = engine::PrefsStore::GetString(kSoundKey, "On");
   if (auto s = ParseSoundState(stored)) return *s;
-  engine::Log::Warning("Sound settings: stored \"{}\" = \"{}\" is neither \"On\" nor \"Off\"; sound stays on", kSoundKey,
-                       stored);
+  engine::Log::Warning("Sound settings: stored \"{}\" = \"{}\" is neither \"On\" nor \"Off\"; sound stays on",
+                       kSoundKey, stored);
   return SoundState::On;
 }
 
@@ -32,9 +32,7 @@ void SoundSettings::SetCurrentSoundState(SoundState state) {
   engine::PrefsStore::SetString(kSoundKey, SoundStateName(state));
 }
 
-void SoundSettings::SetAudioSettings(SoundState state) {
-  Sound::SoundVolumes::Apply(state != SoundState::Off);
-}
+void SoundSettings::SetAudioSettings(SoundState state) { Sound::SoundVolumes::Apply(state != SoundState::Off); }
 
 void SoundSettings::SetStateText(SoundState currentSoundState) {
   if (!textCurrentState) return;

@@ -2,10 +2,9 @@
 // The upgrade tab of the character menu: one row per upgrade with its title, description,
 // price, level pips and buy button, and a rewarded video that pays gold. Purchases take the
 // gold through the wallet, raise Upgraded (every stat calculator listens) and save at once.
+#include <glm/vec4.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec4.hpp>
 
 #include "engine/core/EventList.h"
 #include "engine/core/Ref.h"

@@ -32,13 +32,16 @@ TEST(GameAssets, BadContentIsReportedWithFileAndField) {
     const char* json;
     const char* message;
   } cases[] = {
-      {"upgrades.json", R"({"upgrades": [{"name": "a", "startPrice": 1}]})", "upgrades.json: upgrades[0].maxUpgradeLevel: missing"},
-      {"upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1, "startPrice": 1}, {"name": "a", "maxUpgradeLevel": 1, "startPrice": 1}]})",
+      {"upgrades.json", R"({"upgrades": [{"name": "a", "startPrice": 1}]})",
+       "upgrades.json: upgrades[0].maxUpgradeLevel: missing"},
+      {"upgrades.json",
+       R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1, "startPrice": 1}, {"name": "a", "maxUpgradeLevel": 1, "startPrice": 1}]})",
        "upgrades.json: upgrades[1].name: the name \"a\" is used twice"},
       {"customization.json", R"({"breeds": [{"animalName": "Fox", "price": 0, "skins": []}]})",
        "customization.json: breeds[0].skins: a breed needs at least one skin"},
       {"customization.json", R"({"breeds": []})", "customization.json: breeds: at least one breed is needed"},
-      {"levels.json", R"({"levels": [{"id": "a", "kind": "LevelFly", "description": "d", "reward": 1, "xpReward": 1}]})",
+      {"levels.json",
+       R"({"levels": [{"id": "a", "kind": "LevelFly", "description": "d", "reward": 1, "xpReward": 1}]})",
        "levels.json: levels[0].kind: unknown level kind \"LevelFly\""},
       {"home.json", R"({"improvements": [{"name": "a", "type": "Luck", "improveValue": 1, "price": 1}]})",
        "home.json: improvements[0].type: unknown improvement type \"Luck\""},
@@ -48,8 +51,10 @@ TEST(GameAssets, BadContentIsReportedWithFileAndField) {
       {"home.json", "{ not json", "home.json: not valid JSON"},
       // The price shown at level 1000 would be about 6e13 gold.
       {"upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": 100000000}]})",
-       "upgrades.json: upgrades[0].startPrice: a start price of 100000000 with maxUpgradeLevel 1000 makes the top price"},
-      {"upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 5, "startPrice": 1}, {"name": "b", "maxUpgradeLevel": 60, "startPrice": 1000000}]})",
+       "upgrades.json: upgrades[0].startPrice: a start price of 100000000 with maxUpgradeLevel 1000 makes the top "
+       "price"},
+      {"upgrades.json",
+       R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 5, "startPrice": 1}, {"name": "b", "maxUpgradeLevel": 60, "startPrice": 1000000}]})",
        "upgrades.json: upgrades[1].startPrice"},
   };
   for (const auto& c : cases) {
@@ -91,11 +96,13 @@ TEST(GameAssets, UpgradePricesDoNotOverflow) {
   while (Data::UpgradeData::UpgradeInfo::PriceAt(start * 2, 1000) <= INT_MAX) start *= 2;
   for (int step = start / 2; step > 0; step /= 2)
     if (Data::UpgradeData::UpgradeInfo::PriceAt(start + step, 1000) <= INT_MAX) start += step;
-  testing_support::WriteText(dir / "upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": )" +
-                                                        std::to_string(start) + "}]}");
+  testing_support::WriteText(
+      dir / "upgrades.json",
+      R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": )" + std::to_string(start) + "}]}");
   EXPECT_NO_THROW((void)Data::GameAssets::Load(dir.Path()));
-  testing_support::WriteText(dir / "upgrades.json", R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": )" +
-                                                        std::to_string(start + 1) + "}]}");
+  testing_support::WriteText(
+      dir / "upgrades.json",
+      R"({"upgrades": [{"name": "a", "maxUpgradeLevel": 1000, "startPrice": )" + std::to_string(start + 1) + "}]}");
   EXPECT_THROW((void)Data::GameAssets::Load(dir.Path()), Utils::ContentError);
 }
 

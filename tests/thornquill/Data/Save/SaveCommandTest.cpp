@@ -2,9 +2,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/SaveCommand.h"
 #include "engine/core/AtomicFile.h"
@@ -46,8 +45,8 @@ TEST_F(SaveCommand, ExportPrintsTheRecordsUnderTheirStoredNames) {
   const auto j = nlohmann::ordered_json::parse(r.out);
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"UpgradeSaveData", "CustomizationSaveData", "LevelSaveData", "MoneySaveData",
-                                            "SkillSaveData", "HomeSaveData", "AchievementSaveData"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"UpgradeSaveData", "CustomizationSaveData", "LevelSaveData",
+                                            "MoneySaveData", "SkillSaveData", "HomeSaveData", "AchievementSaveData"}));
   EXPECT_EQ(j["MoneySaveData"]["gold"], -12345 * 3);
   EXPECT_EQ(j["CustomizationSaveData"]["phenotype"]["legsThin"], 20 * 5 - 50 + 3);
   EXPECT_EQ(j["CustomizationSaveData"]["animals"][1]["playerBoughtSkin"].size(), 2u);
@@ -98,11 +97,17 @@ TEST_F(SaveCommand, BadInputGetsOneLineNamingTheFieldAndExitCode2) {
   } cases[] = {
       {"not JSON", "{\"MoneySaveData\": {", "not valid JSON at byte"},
       {"gold as text", withGold("lots"), "MoneySaveData.gold: expected a whole number"},
-      {"gold too large", withGold(4294967296LL), "MoneySaveData.gold: expected a whole number from -2147483648 to 2147483647"},
+      {"gold too large", withGold(4294967296LL),
+       "MoneySaveData.gold: expected a whole number from -2147483648 to 2147483647"},
       {"missing member", without("HomeSaveData", "boughtImprovements"), "HomeSaveData.boughtImprovements: missing"},
       {"misspelt member", extra.dump(), "SkillSaveData.characters[1].levle: unknown field"},
       {"unknown record", R"({"WalletSaveData": {}})", "WalletSaveData: unknown record"},
-      {"unknown gender", [&] { auto j = good; j["SkillSaveData"]["characters"][0]["gender"] = "Other"; return j.dump(); }(),
+      {"unknown gender",
+       [&] {
+         auto j = good;
+         j["SkillSaveData"]["characters"][0]["gender"] = "Other";
+         return j.dump();
+       }(),
        "SkillSaveData.characters[0].gender: unknown name \"Other\""},
   };
   for (const auto& c : cases) {
@@ -139,7 +144,8 @@ TEST_F(SaveCommand, ImportKeepsAnUnreadableFileAside) {
     }
   EXPECT_EQ(aside, 1);
   const CommandRun e = Save({"export"});
-  EXPECT_EQ(nlohmann::ordered_json::parse(e.out), nlohmann::ordered_json::parse(R"({"MoneySaveData": {"gold": 5, "food": 6}})"));
+  EXPECT_EQ(nlohmann::ordered_json::parse(e.out),
+            nlohmann::ordered_json::parse(R"({"MoneySaveData": {"gold": 5, "food": 6}})"));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
-#include "thornquill/Data/UpgradeSaveData.h"
 #include "thornquill/Data/SkillSaveData.h"
+#include "thornquill/Data/UpgradeSaveData.h"
 
 using namespace save_test;
 namespace fs = std::filesystem;
@@ -50,7 +50,9 @@ void ExpectNewGame(const Data::GameAssets& a) {
   EXPECT_EQ(p.gender, SkillData::Gender::Male);
   EXPECT_EQ(p.level, 1);
   EXPECT_EQ(p.currentXp, 0);
-  EXPECT_EQ(p.skillPointsAvailable + p.skillLifePoints + p.skillEnergyPoints + p.skillAttackPoints + p.avatarNum + p.breedNum, 0);
+  EXPECT_EQ(
+      p.skillPointsAvailable + p.skillLifePoints + p.skillEnergyPoints + p.skillAttackPoints + p.avatarNum + p.breedNum,
+      0);
   for (const auto& l : a.levelData.levels) EXPECT_EQ(l->startedTimes, 0);
   EXPECT_FALSE(a.homeData.homeTutorialFinished);
   for (const auto& i : a.homeData.improvements) EXPECT_FALSE(i.bought);
@@ -84,7 +86,8 @@ TEST(SaveData, SaveThenLoadRestoresEveryField) {
     engine::LogCapture log;
     ASSERT_TRUE(world.save->Save());
     EXPECT_TRUE(log.Contains("File saved at: " + path));
-    for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find('<'), std::string::npos) << "no markup in the log: " << l.text;
+    for (const auto& l : log.Lines())
+      EXPECT_EQ(l.text.find('<'), std::string::npos) << "no markup in the log: " << l.text;
     saved = State();
   }
   ASSERT_TRUE(fs::exists(path));
@@ -94,7 +97,8 @@ TEST(SaveData, SaveThenLoadRestoresEveryField) {
   auto token = assets->moneyData.MoneyChanged.Subscribe([&] { ++moneyEvents; });
   World world(*assets);
   EXPECT_TRUE(log.Contains("Load File: " + path));
-  for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find('<'), std::string::npos) << "no markup in the log: " << l.text;
+  for (const auto& l : log.Lines())
+    EXPECT_EQ(l.text.find('<'), std::string::npos) << "no markup in the log: " << l.text;
   EXPECT_EQ(State(), saved);
   EXPECT_EQ(moneyEvents, 1);
   EXPECT_EQ(assets->skillData.characters[2]->Name(), "Kit ✓");
@@ -159,18 +163,24 @@ TEST(SaveData, ListsOfOtherSizesLoadWhatMatches) {
       EXPECT_EQ(nb.babyBought, known ? old->customizationData.animal[b].babyBought : b == 0) << b;
       for (std::size_t s = 0; s < nb.skins.size(); ++s) {
         const bool skinKnown = known && s < old->customizationData.animal[b].skins.size();
-        EXPECT_EQ(nb.skins[s].bought, skinKnown ? old->customizationData.animal[b].skins[s].bought : s == 0) << b << "/" << s;
-        EXPECT_EQ(nb.skins[s].babyBought, skinKnown ? old->customizationData.animal[b].skins[s].babyBought : s == 0) << b << "/" << s;
+        EXPECT_EQ(nb.skins[s].bought, skinKnown ? old->customizationData.animal[b].skins[s].bought : s == 0)
+            << b << "/" << s;
+        EXPECT_EQ(nb.skins[s].babyBought, skinKnown ? old->customizationData.animal[b].skins[s].babyBought : s == 0)
+            << b << "/" << s;
       }
     }
     for (std::size_t i = 0; i < now->levelData.levels.size(); ++i)
-      EXPECT_EQ(now->levelData.levels[i]->startedTimes, i < old->levelData.levels.size() ? old->levelData.levels[i]->startedTimes : 0);
+      EXPECT_EQ(now->levelData.levels[i]->startedTimes,
+                i < old->levelData.levels.size() ? old->levelData.levels[i]->startedTimes : 0);
     for (std::size_t i = 0; i < now->homeData.improvements.size(); ++i)
-      EXPECT_EQ(now->homeData.improvements[i].bought, i < old->homeData.improvements.size() && old->homeData.improvements[i].bought);
+      EXPECT_EQ(now->homeData.improvements[i].bought,
+                i < old->homeData.improvements.size() && old->homeData.improvements[i].bought);
     for (std::size_t i = 0; i < now->achievementData.achievements.size(); ++i) {
       const bool known = i < old->achievementData.achievements.size();
-      EXPECT_EQ(now->achievementData.achievements[i]->achievementVal, known ? old->achievementData.achievements[i]->achievementVal : 0);
-      EXPECT_EQ(now->achievementData.achievements[i]->completed, known && old->achievementData.achievements[i]->completed);
+      EXPECT_EQ(now->achievementData.achievements[i]->achievementVal,
+                known ? old->achievementData.achievements[i]->achievementVal : 0);
+      EXPECT_EQ(now->achievementData.achievements[i]->completed,
+                known && old->achievementData.achievements[i]->completed);
     }
     // The records after the mismatched ones loaded too.
     EXPECT_EQ(now->moneyData.Money(), 3 * 1234);
@@ -219,7 +229,8 @@ TEST(SaveData, ARecordMissingFromTheFileOrANullCharacterListStartsAsInANewGame) 
     load(nrbf::Write(g));
     auto& chars = dynamic_cast<Data::SkillSaveData&>(*records[4]).characters;
     chars.clear();
-    chars.push_back(std::make_shared<SkillData::CharacterSkills>("Player", SkillData::CharType::Player, SkillData::Gender::Male));
+    chars.push_back(
+        std::make_shared<SkillData::CharacterSkills>("Player", SkillData::CharType::Player, SkillData::Gender::Male));
     EXPECT_EQ(State(), save_peer::PeerText(records));
     ASSERT_EQ(assets->skillData.characters.size(), 1u);
     EXPECT_EQ(assets->skillData.characters[0]->Name(), "Player");

@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> FileBytes(const fs::path& p) { return engine::ReadWholeFile(p).value_or(std::vector<std::uint8_t>{}); }
+std::vector<std::uint8_t> FileBytes(const fs::path& p) {
+  return engine::ReadWholeFile(p).value_or(std::vector<std::uint8_t>{});
+}
 
 void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& b) {
   ASSERT_TRUE(engine::WriteFileAtomically(p, std::span<const std::uint8_t>(b)));
@@ -83,7 +85,8 @@ TEST_F(SaveFaults, AnUnreadableFileIsMovedAsideNotOverwritten) {
     Play(*assets, 7);
     world_.emplace(*assets);
     EXPECT_EQ(State(), newGame_);
-    EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().back().text);
+    EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged")
+                                                                : log.Lines().back().text);
     EXPECT_EQ(FileBytes(path_), c.bytes) << "loading must not touch the file";
 
     Play(*assets, 2);
@@ -124,7 +127,8 @@ TEST_F(SaveFaults, RandomByteFlipsLoadWholeOrNotAtAll) {
   int refused = 0;
   for (int round = 0; round < 3000; ++round) {
     auto damaged = good_;
-    for (int f = 1 + static_cast<int>(rng() % 3); f > 0; --f) damaged[rng() % damaged.size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+    for (int f = 1 + static_cast<int>(rng() % 3); f > 0; --f)
+      damaged[rng() % damaged.size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
     WriteBytes(path_, damaged);
     Play(*assets_, 9);
     engine::LogCapture log;
@@ -162,7 +166,8 @@ TEST_F(SaveFaults, ASaveCutShortLeavesThePreviousFileIntact) {
   EXPECT_EQ(WEXITSTATUS(status), 3) << "the cut-short save must report failure";
   EXPECT_EQ(FileBytes(path_), good_);
   int files = 0;
-  for (const auto& e : fs::directory_iterator(dir_.Path())) files += e.path().filename().string().rfind("fernhollow", 0) == 0;
+  for (const auto& e : fs::directory_iterator(dir_.Path()))
+    files += e.path().filename().string().rfind("fernhollow", 0) == 0;
   EXPECT_EQ(files, 1);
   world_->save->Load();
   EXPECT_EQ(State(), played_);
@@ -178,7 +183,8 @@ TEST_F(SaveFaults, ForeignObjectsAndWrongTypesAreRefusedNamingTheField) {
   } cases[] = {
       {"a class that is not a record",
        [](nrbf::Graph& g) {
-         const auto& cls = g.DefineClass({"System.Diagnostics.Process", "System, Version=4.0.0.0", {"StartInfo"}, {nrbf::TypeSpec::Object()}});
+         const auto& cls = g.DefineClass(
+             {"System.Diagnostics.Process", "System, Version=4.0.0.0", {"StartInfo"}, {nrbf::TypeSpec::Object()}});
          g.root->Member("_items")->GetNode()->values[2] = nrbf::Value::Of(&g.NewClass(cls));
        },
        "System.Diagnostics.Process, which is not a save record"},
@@ -203,7 +209,8 @@ TEST_F(SaveFaults, ForeignObjectsAndWrongTypesAreRefusedNamingTheField) {
     Play(*assets_, 9);
     engine::LogCapture log;
     world_->save->Load();
-    EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().back().text);
+    EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged")
+                                                                : log.Lines().back().text);
     EXPECT_EQ(State(), newGame_);
   }
 }
@@ -231,22 +238,32 @@ TEST_F(SaveFaults, OutOfRangeValuesAreFixedOneLineEachAndTheRestLoads) {
     std::function<void(Data::SavableList&, int)> set;
     int bad, used;
   } cases[] = {
-      {"UpgradeSaveData.currentUpgradeLevel[0]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[0] = v; }, -20, 0},
-      {"UpgradeSaveData.currentUpgradeLevel[5]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[5] = v; }, 11, 10},
-      {"UpgradeSaveData.currentUpgradeLevel[3]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[3] = v; }, INT_MIN, 0},
+      {"UpgradeSaveData.currentUpgradeLevel[0]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[0] = v; }, -20,
+       0},
+      {"UpgradeSaveData.currentUpgradeLevel[5]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[5] = v; }, 11,
+       10},
+      {"UpgradeSaveData.currentUpgradeLevel[3]", [](auto& l, int v) { Upgrades(l).currentUpgradeLevel[3] = v; },
+       INT_MIN, 0},
       {"MoneySaveData.gold", [](auto& l, int v) { Wallet(l).gold = v; }, -1, 0},
       {"MoneySaveData.food", [](auto& l, int v) { Wallet(l).food = v; }, INT_MIN, 0},
       {"SkillSaveData.characters[0].level", [](auto& l, int v) { Character(l, 0).level = v; }, 0, 1},
-      {"SkillSaveData.characters[1].level", [](auto& l, int v) { Character(l, 1).level = v; }, INT_MAX, SkillData::kMaxLevel},
+      {"SkillSaveData.characters[1].level", [](auto& l, int v) { Character(l, 1).level = v; }, INT_MAX,
+       SkillData::kMaxLevel},
       {"SkillSaveData.characters[0].currentXp", [](auto& l, int v) { Character(l, 0).currentXp = v; }, -800, 0},
-      {"SkillSaveData.characters[0].skillPointsAvailable", [](auto& l, int v) { Character(l, 0).skillPointsAvailable = v; }, -3, 0},
-      {"SkillSaveData.characters[2].skillLifePoints", [](auto& l, int v) { Character(l, 2).skillLifePoints = v; }, -1, 0},
-      {"SkillSaveData.characters[0].skillEnergyPoints", [](auto& l, int v) { Character(l, 0).skillEnergyPoints = v; }, -9, 0},
-      {"SkillSaveData.characters[0].skillAttackPoints", [](auto& l, int v) { Character(l, 0).skillAttackPoints = v; }, -2, 0},
+      {"SkillSaveData.characters[0].skillPointsAvailable",
+       [](auto& l, int v) { Character(l, 0).skillPointsAvailable = v; }, -3, 0},
+      {"SkillSaveData.characters[2].skillLifePoints", [](auto& l, int v) { Character(l, 2).skillLifePoints = v; }, -1,
+       0},
+      {"SkillSaveData.characters[0].skillEnergyPoints", [](auto& l, int v) { Character(l, 0).skillEnergyPoints = v; },
+       -9, 0},
+      {"SkillSaveData.characters[0].skillAttackPoints", [](auto& l, int v) { Character(l, 0).skillAttackPoints = v; },
+       -2, 0},
       {"SkillSaveData.characters[1].breedNum", [](auto& l, int v) { Character(l, 1).breedNum = v; }, 4, 0},
-      {"SkillSaveData.characters[2].avatarNum", [](auto& l, int v) { Character(l, 2).avatarNum = v; }, 2, 0},  // breed 2: 2 skins
+      {"SkillSaveData.characters[2].avatarNum", [](auto& l, int v) { Character(l, 2).avatarNum = v; }, 2,
+       0},  // breed 2: 2 skins
       {"CustomizationSaveData.animalCurrentIndex", [](auto& l, int v) { Looks(l).animalCurrentIndex = v; }, -1, 0},
-      {"CustomizationSaveData.skinCurrentIndex", [](auto& l, int v) { Looks(l).skinCurrentIndex = v; }, 3, 0},  // breed 1: 3 skins
+      {"CustomizationSaveData.skinCurrentIndex", [](auto& l, int v) { Looks(l).skinCurrentIndex = v; }, 3,
+       0},  // breed 1: 3 skins
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -259,7 +276,8 @@ TEST_F(SaveFaults, OutOfRangeValuesAreFixedOneLineEachAndTheRestLoads) {
     engine::LogCapture log;
     world_->save->Load();
     EXPECT_EQ(State(), expected);
-    const std::string line = std::string(c.field) + ": read " + std::to_string(c.bad) + ", using " + std::to_string(c.used);
+    const std::string line =
+        std::string(c.field) + ": read " + std::to_string(c.bad) + ", using " + std::to_string(c.used);
     EXPECT_EQ(log.Count(line), 1) << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().back().text);
     EXPECT_EQ(log.Count("read "), 1) << "only the bad field is named";
   }
@@ -311,7 +329,8 @@ TEST_F(SaveFaults, AFileThatCannotBeReadKeepsTheStateAndIsMovedAsideBySaving) {
     world_->save->Load();
     EXPECT_EQ(State(), before);
     EXPECT_EQ(log.Count("The save file cannot be read: "), 1);
-    EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged") : log.Lines().back().text);
+    EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? std::string("nothing logged")
+                                                                : log.Lines().back().text);
 
     ASSERT_TRUE(world_->save->Save());
     const auto aside = MovedAside(dir_.Path());

@@ -41,13 +41,15 @@ inline std::unique_ptr<Data::GameAssets> MakeAssets(const Sizes& s) {
   }
   for (int i = 0; i < s.missions; ++i) a->levelData.levels.push_back(std::make_unique<Data::Levels::Level>());
   a->homeData.improvements.resize(static_cast<std::size_t>(s.improvements));
-  for (int i = 0; i < s.achievements; ++i) a->achievementData.achievements.push_back(std::make_unique<Data::Achievement::Achievement>());
+  for (int i = 0; i < s.achievements; ++i)
+    a->achievementData.achievements.push_back(std::make_unique<Data::Achievement::Achievement>());
   return a;
 }
 
 // Changes every saved field of the assets away from its new-game value.
 inline void Play(Data::GameAssets& a, int salt = 1) {
-  for (std::size_t i = 0; i < a.upgradeData.elements.size(); ++i) a.upgradeData.elements[i].currentUpgradeLevel = static_cast<int>(i) + salt;
+  for (std::size_t i = 0; i < a.upgradeData.elements.size(); ++i)
+    a.upgradeData.elements[i].currentUpgradeLevel = static_cast<int>(i) + salt;
   auto& c = a.customizationData;
   c.firstLaunch = false;
   c.showTutorial = false;
@@ -63,14 +65,17 @@ inline void Play(Data::GameAssets& a, int salt = 1) {
   c.skinCurrentIndex = 1;
   c.animalCurrentIndex = 1;
   for (std::size_t i = 0; i < 21; ++i) c.phenotype.At(i) = static_cast<int>(i) * 3 + salt;
-  for (std::size_t i = 0; i < a.levelData.levels.size(); ++i) a.levelData.levels[i]->startedTimes = static_cast<int>(i) + 2 * salt;
+  for (std::size_t i = 0; i < a.levelData.levels.size(); ++i)
+    a.levelData.levels[i]->startedTimes = static_cast<int>(i) + 2 * salt;
   a.moneyData.SetMoney(1234 * salt);
   a.moneyData.SetFood(56 * salt);
   a.skillData.characters = SkillData::CharacterList();
-  a.skillData.characters.Add(std::make_shared<SkillData::CharacterSkills>(0, 1, std::string("Fern"), 3, 4, 5, 6, 7, 800, SkillData::CharType::Player,
-                                                                           SkillData::Gender::Female));
-  a.skillData.characters.Add(std::make_shared<SkillData::CharacterSkills>(2, 1, "Ash", SkillData::CharType::Consort, SkillData::Gender::Male));
-  a.skillData.characters.Add(std::make_shared<SkillData::CharacterSkills>(2, 0, "Kit ✓", SkillData::CharType::Baby, SkillData::Gender::Female));
+  a.skillData.characters.Add(std::make_shared<SkillData::CharacterSkills>(
+      0, 1, std::string("Fern"), 3, 4, 5, 6, 7, 800, SkillData::CharType::Player, SkillData::Gender::Female));
+  a.skillData.characters.Add(
+      std::make_shared<SkillData::CharacterSkills>(2, 1, "Ash", SkillData::CharType::Consort, SkillData::Gender::Male));
+  a.skillData.characters.Add(std::make_shared<SkillData::CharacterSkills>(2, 0, "Kit ✓", SkillData::CharType::Baby,
+                                                                          SkillData::Gender::Female));
   a.homeData.homeTutorialFinished = true;
   for (std::size_t i = 0; i < a.homeData.improvements.size(); ++i) a.homeData.improvements[i].bought = i % 2 == 0;
   a.achievementData.achievementTutorialFinished = true;

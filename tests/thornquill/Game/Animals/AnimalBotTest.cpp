@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <glm/geometric.hpp>
-#include <glm/vec2.hpp>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Layers.h"
@@ -30,13 +29,13 @@
 #include "thornquill/Game/Animals/AnimalBotPeaceful.h"
 #include "thornquill/Game/Animals/AnimalBotPeacefulQuest.h"
 #include "thornquill/Game/Animals/AnimalBotQuest.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Animals/EatableBot.h"
+#include "thornquill/Game/Flow/Scenes.h"
 #include "thornquill/Game/Interface/HealthBar.h"
-#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Interface/Popup.h"
 #include "thornquill/Game/Interface/PopupController.h"
-#include "thornquill/Game/Flow/Scenes.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Spawning/Spawner.h"
 #include "thornquill/Sound/SoundController.h"
 #include "thornquill/Utils/Timer.h"
@@ -465,8 +464,12 @@ TEST(AnimalBotWanderTest, ASearchThatFindsNoGroundNeverSendsTheAnimalToAGarbageP
           EXPECT_LT(glm::length(glm::vec2(p.x - here.x, p.z - here.z)), 40.f);
           break;
         }
-        case Expect::CurrentGoal: EXPECT_LT(glm::length(p - goal), 1e-4f); break;
-        case Expect::OwnPosition: EXPECT_LT(glm::length(p - here), 1e-4f); break;
+        case Expect::CurrentGoal:
+          EXPECT_LT(glm::length(p - goal), 1e-4f);
+          break;
+        case Expect::OwnPosition:
+          EXPECT_LT(glm::length(p - here), 1e-4f);
+          break;
       }
     }
   }
@@ -531,8 +534,8 @@ TEST(AnimalBotDeathTest, UneatenBodyGoesBackAfterTwentySeconds) {
 TEST(AnimalBotDeathTest, AnAnimalPlacedByHandLeavesTheWorldAndUsesTheScenesPopups) {
   struct Case {
     const char* name;
-    bool eaten;         // eaten at once, or left lying for twenty seconds
-    bool scenePopups;   // the scene has a popup controller
+    bool eaten;        // eaten at once, or left lying for twenty seconds
+    bool scenePopups;  // the scene has a popup controller
   } cases[] = {{"Wolf", false, true}, {"Deer", true, true}, {"Hare", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,9 +10,9 @@
 #include "thornquill/Game/Character/CharacterAnimator.h"
 #include "thornquill/Game/Character/CharacterComponentInfo.h"
 #include "thornquill/Game/Character/CharacterExchanger.h"
+#include "thornquill/Game/Character/Mark.h"
 #include "thornquill/Game/Player/IInput.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
-#include "thornquill/Game/Character/Mark.h"
 
 using Thornquill::Game::CharacterAnimator;
 using Thornquill::Game::CharacterComponentInfo;

@@ -5,10 +5,10 @@
 #include "thornquill/Game/Character/Character.h"
 #include "thornquill/Game/Character/CharacterComponentInfo.h"
 #include "thornquill/Game/Character/CharacterDamager.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Player/WaterTrigger.h"
 #include "thornquill/Game/Character/Mark.h"
 #include "thornquill/Game/Character/MarkHips.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/WaterTrigger.h"
 
 using character_test::CharacterWorld;
 using Thornquill::Game::Character;

@@ -2,17 +2,16 @@
 // decides them, the pause screen beside the end screens, pausing from the keyboard and
 // controllers, navigating the screens, and the win screen's reward; in a real offscreen
 // window, the pause when the window goes to the background.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/PrefsStore.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/GameWindow.h"
@@ -36,12 +35,12 @@
 
 namespace {
 
+using engine::input::Key;
+using engine::input::PadButton;
 using Thornquill::Game::GameLink;
 using Thornquill::Game::GameState;
 using Thornquill::Game::IAchievementLink;
 using Thornquill::Game::IMissionLink;
-using engine::input::Key;
-using engine::input::PadButton;
 
 struct World {
   testing_support::TempDir data;
@@ -179,8 +178,10 @@ TEST(GameScene, WhileAnEndScreenIsUpThePauseScreenNeverLetsTheWorldRun) {
     const char* screen;
     bool pausedFirst;
   };
-  for (Case c : {Case{engine::input::Key::F9, "GameCanvas/GameOver", false}, Case{engine::input::Key::F9, "GameCanvas/GameOver", true},
-                 Case{engine::input::Key::F10, "GameCanvas/Win", false}, Case{engine::input::Key::F10, "GameCanvas/Win", true}}) {
+  for (Case c : {Case{engine::input::Key::F9, "GameCanvas/GameOver", false},
+                 Case{engine::input::Key::F9, "GameCanvas/GameOver", true},
+                 Case{engine::input::Key::F10, "GameCanvas/Win", false},
+                 Case{engine::input::Key::F10, "GameCanvas/Win", true}}) {
     SCOPED_TRACE(testing::Message() << c.screen << (c.pausedFirst ? ", paused first" : ""));
     World w;
     auto* pauseButton = w.Button("GameCanvas/Hud/PauseButton");
@@ -273,8 +274,9 @@ TEST(GameScene, ThePauseKeysAndControllerButtonsPauseAndResume) {
     Key key;
     PadButton button;
   };
-  for (Case c : {Case{"P", false, Key::P, PadButton::Start}, Case{"Escape", false, Key::Escape, PadButton::Start},
-                 Case{"pad Start", true, Key::None, PadButton::Start}, Case{"pad B", true, Key::None, PadButton::East}}) {
+  for (Case c :
+       {Case{"P", false, Key::P, PadButton::Start}, Case{"Escape", false, Key::Escape, PadButton::Start},
+        Case{"pad Start", true, Key::None, PadButton::Start}, Case{"pad B", true, Key::None, PadButton::East}}) {
     SCOPED_TRACE(c.name);
     World w;
     ASSERT_TRUE(w.Running());
@@ -325,8 +327,9 @@ TEST(GameScene, AClickAndAPauseKeyInOneFrameDoOneThing) {
     const char* click;
     Key key;
   };
-  for (Case c : {Case{false, "GameCanvas/Hud/PauseButton", Key::Escape}, Case{false, "GameCanvas/Hud/PauseButton", Key::P},
-                 Case{true, "GameCanvas/Pause/Continue", Key::Escape}, Case{true, "GameCanvas/Pause/Continue", Key::P}}) {
+  for (Case c :
+       {Case{false, "GameCanvas/Hud/PauseButton", Key::Escape}, Case{false, "GameCanvas/Hud/PauseButton", Key::P},
+        Case{true, "GameCanvas/Pause/Continue", Key::Escape}, Case{true, "GameCanvas/Pause/Continue", Key::P}}) {
     SCOPED_TRACE(testing::Message() << c.click << " with key " << int(c.key));
     World w;
     if (c.pausedBefore) w.Press(Key::P);
@@ -382,7 +385,8 @@ TEST(GameScene, NavigationPassesTheHudByAndReachesThePauseAndGameOverScreens) {
   ASSERT_NE(ui.Selected(), nullptr);
   EXPECT_EQ(&ui.Selected()->Owner(), w.Find("GameCanvas/GameOver/Menu"));
   w.Press(Key::Return);
-  ASSERT_TRUE(w.rt.StepUntil([&] { return w.rt.Scenes().Active()->Name() == "menu"; }, 60)) << "Enter pressed Main menu";
+  ASSERT_TRUE(w.rt.StepUntil([&] { return w.rt.Scenes().Active()->Name() == "menu"; }, 60))
+      << "Enter pressed Main menu";
 }
 
 // The real scene in a real offscreen window: the window going to the background pauses, as

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "HubFixture.h"
 #include <filesystem>
 
+#include "HubFixture.h"
 #include "engine/core/Time.h"
 
-using Thornquill::Game::GameState;
 using flow_test::HubScene;
+using Thornquill::Game::GameState;
 
 namespace {
 
@@ -201,14 +201,14 @@ TEST(GameState, PlayerSkillsIsTheFirstPlayerRecordCachedForTheHubsLife) {
   HubScene s;
   auto& chars = s.assets->skillData.characters;
   chars.insert(chars.begin(), std::make_shared<SkillData::CharacterSkills>("Mate", SkillData::CharType::Consort,
-                                                                            SkillData::Gender::Female));
+                                                                           SkillData::Gender::Female));
   auto* player = s.hub->PlayerSkills();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->charType, SkillData::CharType::Player);
   // Loading replaces the list; this hub keeps the record it found.
   chars.clear();
-  chars.push_back(std::make_shared<SkillData::CharacterSkills>("Other", SkillData::CharType::Player,
-                                                              SkillData::Gender::Male));
+  chars.push_back(
+      std::make_shared<SkillData::CharacterSkills>("Other", SkillData::CharType::Player, SkillData::Gender::Male));
   EXPECT_EQ(s.hub->PlayerSkills(), player);
 
   // Experience from the hub goes to that record.

@@ -7,12 +7,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/Text.h"
 #include "tests/support/TempDir.h"
-#include "thornquill/Data/GameAssets.h"
-#include "thornquill/Data/GameData.h"
-#include "thornquill/Data/SaveData.h"
 #include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Ad/AdController.h"
 #include "thornquill/Ad/IAdNetwork.h"
+#include "thornquill/Data/GameAssets.h"
+#include "thornquill/Data/GameData.h"
+#include "thornquill/Data/SaveData.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Interface/HUDController.h"
 
@@ -27,7 +27,9 @@ class ScriptedAdNetwork : public engine::SceneComponent, public Thornquill::Ad::
   engine::EventList<> watched;
   bool IncentivizedLoaded() const override { return incentivizedLoaded; }
   bool InterstitialLoaded() const override { return interstitialLoaded; }
-  engine::EventToken AddUserWatchedRewardedVideo(std::function<void()> h) override { return watched.Subscribe(std::move(h)); }
+  engine::EventToken AddUserWatchedRewardedVideo(std::function<void()> h) override {
+    return watched.Subscribe(std::move(h));
+  }
   void RemoveUserWatchedRewardedVideo(engine::EventToken& t) override { watched.Unsubscribe(t); }
   void Init() override {}
   void ShowInterstitial() override { ++interstitialsShown; }

@@ -12,9 +12,9 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Text3D.h"
 #include "tests/support/TempDir.h"
+#include "thornquill/Game/Flow/GameTimeController.h"
 #include "thornquill/Game/Interface/GUITextFadeOut.h"
 #include "thornquill/Game/Interface/GameMessage.h"
-#include "thornquill/Game/Flow/GameTimeController.h"
 #include "thornquill/Game/Interface/Popup.h"
 #include "thornquill/Game/Interface/PopupController.h"
 

@@ -8,9 +8,9 @@
 #include "engine/ui/RectNode.h"
 #include "thornquill/Ad/RewardVideoButton.h"
 #include "thornquill/Data/Levels/LevelData.h"
-#include "thornquill/Game/Interface/GameOverState.h"
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Flow/GameTimeController.h"
+#include "thornquill/Game/Interface/GameOverState.h"
 #include "thornquill/Game/Interface/PauseState.h"
 
 using namespace Thornquill::Game;
@@ -28,7 +28,8 @@ TEST(GameStateFinish, RewardGrowsFivePercentOfTheBasePerEconomyLevelRoundedDown)
   struct Case {
     int reward, level, paid;
   };
-  for (Case c : {Case{100, 3, 115}, Case{100, 1, 105}, Case{30, 1, 31}, Case{30, 0, 30}, Case{19, 1, 19}, Case{0, 5, 0}})
+  for (Case c :
+       {Case{100, 3, 115}, Case{100, 1, 105}, Case{30, 1, 31}, Case{30, 0, 30}, Case{19, 1, 19}, Case{0, 5, 0}})
     EXPECT_EQ(GameStateFinish::RewardWithEconomy(c.reward, c.level), c.paid) << c.reward << " at " << c.level;
 }
 

@@ -2,28 +2,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <map>
 #include <set>
 
-#include <glm/geometric.hpp>
-
-#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/core/Random.h"
 #include "engine/pool/Pool.h"
 #include "engine/ui/Button.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
+#include "thornquill/Game/Animals/EatableBot.h"
+#include "thornquill/Game/Food/Eatable.h"
+#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Food/FoodSpawner.h"
-#include "thornquill/Game/Items/WorldItems.h"
-#include "thornquill/Game/World/WorldBuilder.h"
-#include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Game/Items/Coin.h"
 #include "thornquill/Game/Items/CoinItem.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Food/Eatable.h"
-#include "thornquill/Game/Animals/EatableBot.h"
-#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
 #include "thornquill/Game/Items/ItemController.h"
+#include "thornquill/Game/Items/WorldItems.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Spawning/Spawner.h"
+#include "thornquill/Game/World/WorldBuilder.h"
+#include "thornquill/Game/World/WorldLayout.h"
 
 using character_test::CharacterWorld;
 using Thornquill::Game::CharacterStats;
@@ -380,8 +379,7 @@ TEST(CoinTest, TheTownsCoinsAndHealthPacksTurnSteadilyFrameByFrame) {
 TEST(FoodSpawnerTest, FoodAboutTheTownComesBackWhereItWasEaten) {
   FoodScene s;
   Thornquill::Game::WorldLayers::Define();
-  const auto layout =
-      Thornquill::Game::WorldLayout::Load(std::filesystem::path(THORNQUILL_CONTENT_DIR) / "world.json");
+  const auto layout = Thornquill::Game::WorldLayout::Load(std::filesystem::path(THORNQUILL_CONTENT_DIR) / "world.json");
   auto& player = s.PlayerProbe(layout.spawnPosition);
   Thornquill::Game::PlaceWorldItems(*s.rt.Scenes().Active(), layout, player, nullptr);
   s.rt.StepFrames(1);

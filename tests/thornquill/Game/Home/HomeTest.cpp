@@ -5,24 +5,24 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/thornquill/Menu/Upgrades/EconomyWorld.h"
 #include "engine/core/Log.h"
 #include "engine/render/Components.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "engine/render/Renderer.h"
 #include "tests/support/TempDir.h"
+#include "tests/thornquill/Menu/Upgrades/EconomyWorld.h"
 #include "thornquill/Data/GameData.h"
+#include "thornquill/Data/Home/HomeData.h"
+#include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Home/EnableParticles.h"
-#include "thornquill/Data/Home/HomeData.h"
 #include "thornquill/Game/Home/ImprovementController.h"
 #include "thornquill/Game/Home/ImprovementObject.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Home/OnLevelTeleportBack.h"
 #include "thornquill/Game/Home/WhenPlayerEnterAsyncLevelLoad.h"
-#include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Interface/GUITextFadeOut.h"
 #include "thornquill/Game/Player/PlayerInput.h"
 
@@ -296,7 +296,8 @@ TEST(EnableParticlesTest, EffectsRunOnlyWhileSomeCameraSeesThem) {
   auto& b = fx.CreateChild("spray").AddComponent<CountingEffect>();
   b.playing = true;  // already running: not started again
   auto& enable = fx.AddComponent<EnableParticles>();
-  enable.particles = {engine::Ref<IParticleEffect>(&a, a.LifetimeHandle()), engine::Ref<IParticleEffect>(&b, b.LifetimeHandle())};
+  enable.particles = {engine::Ref<IParticleEffect>(&a, a.LifetimeHandle()),
+                      engine::Ref<IParticleEffect>(&b, b.LifetimeHandle())};
   rt.StepFrames(2);
   EXPECT_FALSE(a.playing);
 
@@ -368,7 +369,9 @@ struct AreaScene : EconomyWorld {
   }
 
   engine::RigidBody& Body() { return *model->FindComponent<engine::RigidBody>(); }
-  void Teleport(const glm::vec3& p) { OnLevelLoadTeleport::PlaceAt(*model, p + glm::vec3(0.f, 0.2f, 0.f), {1, 0, 0, 0}); }
+  void Teleport(const glm::vec3& p) {
+    OnLevelLoadTeleport::PlaceAt(*model, p + glm::vec3(0.f, 0.2f, 0.f), {1, 0, 0, 0});
+  }
   bool HomeLoaded() const {
     engine::Scene* s = const_cast<engine::Runtime&>(rt).Scenes().Get("home");
     return s && s->IsLoaded();

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/thornquill/Menu/Upgrades/EconomyWorld.h"
 #include "engine/core/Time.h"
 #include "engine/render/Components.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text.h"
+#include "tests/thornquill/Menu/Upgrades/EconomyWorld.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Interface/GUIComboCounter.h"
 #include "thornquill/Game/Interface/HUDController.h"

@@ -20,12 +20,9 @@ TEST(PopupControllerTest, OnlyPopupsOnScreenAreListed) {
     bool onScreen;  // right after it is shown
   };
   const Case cases[] = {
-      {"no time at all", false, 0.f, 0.f, false},
-      {"no time at all, experience", true, 0.f, 0.f, false},
-      {"a negative time", false, -1.f, 0.f, false},
-      {"two seconds", false, 2.f, 0.f, true},
-      {"no time but a hold", false, 0.f, 0.5f, true},
-      {"two seconds, experience", true, 2.f, 0.f, true},
+      {"no time at all", false, 0.f, 0.f, false},     {"no time at all, experience", true, 0.f, 0.f, false},
+      {"a negative time", false, -1.f, 0.f, false},   {"two seconds", false, 2.f, 0.f, true},
+      {"no time but a hold", false, 0.f, 0.5f, true}, {"two seconds, experience", true, 2.f, 0.f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <vector>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <vector>
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -49,11 +48,23 @@ TEST(PathZoneTest, CheckEmptyCollectionRefillsOnlyAnEmptyListOrOneWhoseFirstNode
     engine::SceneObject& own2 = w.Node({-6.f, 0.f, 0.f}).Owner();
     std::vector<engine::Ref<engine::SceneObject>> list;
     switch (c.list) {
-      case List::Empty: break;
-      case List::FirstGoneOfTwo: list = {&own1, &own2}; engine::DestroyImmediate(own1); break;
-      case List::OnlyGone: list = {&own1}; engine::DestroyImmediate(own1); break;
-      case List::OnlyPresent: list = {&own1}; break;
-      case List::LaterGone: list = {&own1, &own2}; engine::DestroyImmediate(own2); break;
+      case List::Empty:
+        break;
+      case List::FirstGoneOfTwo:
+        list = {&own1, &own2};
+        engine::DestroyImmediate(own1);
+        break;
+      case List::OnlyGone:
+        list = {&own1};
+        engine::DestroyImmediate(own1);
+        break;
+      case List::OnlyPresent:
+        list = {&own1};
+        break;
+      case List::LaterGone:
+        list = {&own1, &own2};
+        engine::DestroyImmediate(own2);
+        break;
     }
     const auto before = list;
     zone.objects = list;
@@ -147,8 +158,8 @@ TEST(PathControllerTest, NothingSpawnsWhileThePlayerIsOutsideEveryZone) {
   EXPECT_EQ(c.spawnedObjects[0].Get(), &m);
   EXPECT_EQ(m.controller.Get(), &c);
   // It starts on the zone's node nearest the reference point, with that node's rotation.
-  Point* start = Flat(m.Node().Position(), n1.Node().Position()) < Flat(m.Node().Position(), n2.Node().Position())
-                     ? &n1 : &n2;
+  Point* start =
+      Flat(m.Node().Position(), n1.Node().Position()) < Flat(m.Node().Position(), n2.Node().Position()) ? &n1 : &n2;
   EXPECT_LT(Flat(m.Node().Position(), start->Node().Position()), 0.3f);
   EXPECT_NEAR(glm::dot(m.Node().Forward(), start->Node().Forward()), 1.f, 0.05f);
   EXPECT_EQ(m.target.Get(), start) << "an isolated node: the walker stays on it";
@@ -362,8 +373,7 @@ TEST(HumanTest, APersonPlacedByHandShowsItsHitsThroughTheScenesPopups) {
   h.GetHit(w.player, 1.f);
   ASSERT_TRUE(w.rt.StepUntil([&] { return !w.hits.empty(); }, 60));
   EXPECT_EQ(w.PopupTexts(), std::vector<std::string>{"2.5"});
-  EXPECT_NEAR(w.popups->popups[0]->Node().Position().y, w.model->Node().Position().y + 1.f, 0.1f)
-      << "above the enemy";
+  EXPECT_NEAR(w.popups->popups[0]->Node().Position().y, w.model->Node().Position().y + 1.f, 0.1f) << "above the enemy";
 }
 
 // ---------------------------------------------------------------------------------------

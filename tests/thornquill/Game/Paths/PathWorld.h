@@ -3,14 +3,13 @@
 // the game state hub with its message line, the player (stats, adapter and a kinematic
 // "Player" model on the "Animal" layer), popups, a sound player, and the person and car
 // templates the pool hands out.
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
@@ -26,16 +25,16 @@
 #include "engine/ui/Text3D.h"
 #include "tests/support/TempDir.h"
 #include "tests/thornquill/Game/Player/CharacterWorld.h"
-#include "thornquill/Game/Paths/Car.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Interface/GUITextFadeOut.h"
+#include "thornquill/Game/Interface/Popup.h"
+#include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Paths/Human.h"
-#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Paths/PathController.h"
 #include "thornquill/Game/Paths/PathPointSpawner.h"
 #include "thornquill/Game/Paths/Point.h"
-#include "thornquill/Game/Interface/Popup.h"
-#include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Sound/SoundController.h"
 #include "thornquill/Utils/Timer.h"
 
@@ -58,9 +57,9 @@ struct PathWorld : character_test::CharacterWorld {
 
   PathWorld() {
     engine::PrefsStore::Reload();
-    testing_support::WriteText(dir / "en.json",
-                               std::string(R"({"language": "en", "font": "Sans", "texts": {"runAwayPolice": ")") +
-                                   kRunAwayText + "\"}}");
+    testing_support::WriteText(
+        dir / "en.json",
+        std::string(R"({"language": "en", "font": "Sans", "texts": {"runAwayPolice": ")") + kRunAwayText + "\"}}");
     engine::Localization::Get().SetFolder(dir.Path());
     ground->SetLayer(std::string_view("Ground"));
     engine::Layers::Define("Animal");

@@ -1,10 +1,9 @@
 #pragma once
 // A small gameplay scene for the player's character: a runtime with a real Bullet world,
 // the data hub with a wallet, the game state hub, and a flat ground.
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec3.hpp>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"

@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/core/Log.h"
 #include "engine/pool/Pool.h"
-#include "thornquill/Game/Player/AttackTrigger.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/Character/CharacterDamager.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Items/Destructible.h"
+#include "thornquill/Game/Player/AttackTrigger.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 using character_test::CharacterWorld;
 using Thornquill::Game::CharacterDamager;

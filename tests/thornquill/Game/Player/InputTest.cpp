@@ -65,11 +65,11 @@ struct StickCase {
 
 TEST(PlayerInputTest, StickPositionsBecomeCommands) {
   const StickCase cases[] = {
-      {0.1f, 1.f, false, 0.f, 1.f, false},     // small turns are ignored
-      {0.9f, 0.3f, false, 0.7f, 0.f, false},   // hard sideways push does not creep forward
-      {0.9f, 1.f, false, 0.58f, 1.f, false},   // softened beyond 0.55 while moving
-      {0.5f, 1.f, true, 0.22f, 2.f, true},     // sprinting: softened beyond 0.2, forward 2
-      {0.f, 0.6f, true, 0.f, 0.6f, false},     // sprint needs the stick pushed past 0.7
+      {0.1f, 1.f, false, 0.f, 1.f, false},    // small turns are ignored
+      {0.9f, 0.3f, false, 0.7f, 0.f, false},  // hard sideways push does not creep forward
+      {0.9f, 1.f, false, 0.58f, 1.f, false},  // softened beyond 0.55 while moving
+      {0.5f, 1.f, true, 0.22f, 2.f, true},    // sprinting: softened beyond 0.2, forward 2
+      {0.f, 0.6f, true, 0.f, 0.6f, false},    // sprint needs the stick pushed past 0.7
       {-0.9f, -1.f, false, -0.58f, -1.f, false},
       {-0.9f, -0.6f, false, -0.7f, 0.f, false},  // slightly back with a hard turn: no creeping back
       {0.f, 0.f, true, 0.f, 0.f, false},

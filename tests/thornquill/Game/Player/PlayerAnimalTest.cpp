@@ -2,7 +2,6 @@
 // player input drives it, its attack trigger bites, and the food buttons make it eat.
 #include <gtest/gtest.h>
 
-#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/anim/AnimatorDefinition.h"
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/input/Input.h"
@@ -10,11 +9,12 @@
 #include "engine/locomotion/AnimalLocomotion.h"
 #include "engine/pool/Pool.h"
 #include "engine/ui/Button.h"
-#include "thornquill/Game/Player/AttackTrigger.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Items/Destructible.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Items/Destructible.h"
+#include "thornquill/Game/Player/AttackTrigger.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerInput.h"
 #include "thornquill/Game/Spawning/Spawner.h"

@@ -4,11 +4,11 @@
 
 #include <glm/geometric.hpp>
 
-#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "engine/input/Input.h"
 #include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/RigidBody.h"
 #include "tests/support/TempDir.h"
+#include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/Interface/GameOverState.h"
 #include "thornquill/Game/Interface/HUDController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
@@ -153,9 +153,7 @@ TEST(CharacterStatsTest, ThePlayersPositionIsWhereTheModelWalksAndIsTeleported) 
 TEST(CharacterStatsTest, EnergyStaysWithinZeroAndTheMaximum) {
   StatsRig rig;
   CharacterStats& s = *rig.stats;
-  const struct {
-    float written, stored;
-  } cases[] = {{30.f, 20.f}, {-4.f, 0.f}, {7.5f, 7.5f}, {20.f, 20.f}, {0.f, 0.f}};
+  const struct { float written, stored; } cases[] = {{30.f, 20.f}, {-4.f, 0.f}, {7.5f, 7.5f}, {20.f, 20.f}, {0.f, 0.f}};
   for (auto c : cases) {
     s.SetEnergy(c.written);
     EXPECT_EQ(s.Energy(), c.stored) << "written " << c.written;

@@ -4,15 +4,14 @@
 
 #include <cmath>
 #include <functional>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <glm/geometric.hpp>
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Random.h"
@@ -26,11 +25,11 @@
 #include "engine/pool/Pool.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Animals/Bot.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Spawning/BotController.h"
 #include "thornquill/Game/Spawning/BotControllerSpawnOnCertainLayer.h"
-#include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Spawning/LevelDependentSpawner.h"
-#include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Skills/SkillData.h"
 
 namespace {
@@ -502,8 +501,7 @@ TEST(BotControllerSpawnOnCertainLayerTest, DisallowedSurfacesWasteTheTryAndSpawn
 // --- the mate candidate -------------------------------------------------------------------
 
 std::shared_ptr<SkillData::CharacterSkills> Consort() {
-  return std::make_shared<SkillData::CharacterSkills>("Mia", SkillData::CharType::Consort,
-                                                      SkillData::Gender::Female);
+  return std::make_shared<SkillData::CharacterSkills>("Mia", SkillData::CharType::Consort, SkillData::Gender::Female);
 }
 
 LevelDependentSpawner& MakeCandidateSpawner(SpawnerWorld& w) {

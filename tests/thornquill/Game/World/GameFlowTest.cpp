@@ -18,8 +18,8 @@
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Autoplay/AutoPlayer.h"
 #include "thornquill/Game/Flow/Boot.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 namespace {
 
@@ -198,7 +198,8 @@ TEST(GameScene, AutoplayRoamsPicksUpCoinsAndBitesProps) {
   const auto& c = player.Counts();
   EXPECT_GT(c.distance, 80.f);
   EXPECT_GT(c.coins, 0);
-  EXPECT_EQ(Thornquill::Data::GameData::Instance()->moneyData->Money() - goldBefore, c.coins) << "each coin pays one gold";
+  EXPECT_EQ(Thornquill::Data::GameData::Instance()->moneyData->Money() - goldBefore, c.coins)
+      << "each coin pays one gold";
   EXPECT_GE(c.propsKnocked, 1);
   EXPECT_NE(player.Summary().find("coins"), std::string::npos);
 }

@@ -3,10 +3,9 @@
 // pool, and the town fills again once the animal is back out.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/geometric.hpp>
 
 #include "engine/core/Runtime.h"
 #include "engine/pool/Pool.h"
@@ -43,7 +42,8 @@ struct Game {
   std::vector<Spawner*> Spawners() {
     std::vector<Spawner*> out;
     auto* group = Find("Population/Spawners");
-    for (int i = 0; i < group->Node().ChildCount(); ++i) out.push_back(group->Node().Child(i)->Owner().FindComponent<Spawner>());
+    for (int i = 0; i < group->Node().ChildCount(); ++i)
+      out.push_back(group->Node().Child(i)->Owner().FindComponent<Spawner>());
     return out;
   }
   // The town's live animals, people and cars within `radius` of the animal.

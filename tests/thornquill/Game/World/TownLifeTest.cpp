@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <glm/geometric.hpp>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
@@ -20,19 +19,19 @@
 #include "engine/render/Renderer.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Autoplay/AutoPlayer.h"
 #include "thornquill/Game/Flow/Boot.h"
-#include "thornquill/Game/Spawning/BotController.h"
-#include "thornquill/Game/Paths/Car.h"
-#include "thornquill/Game/Player/CharacterStats.h"
-#include "thornquill/Game/Animals/EatableBot.h"
-#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
+#include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Paths/Human.h"
 #include "thornquill/Game/Paths/PathController.h"
 #include "thornquill/Game/Paths/PathPointSpawner.h"
 #include "thornquill/Game/Paths/Point.h"
+#include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Spawning/BotController.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 
@@ -130,7 +129,8 @@ TEST(TownLife, AnimalsPeopleAndCarsComeAndGoAroundThePlayer) {
   // They walk, and their models show it.
   int walking = 0;
   for (auto* bot : t.rt.FindAll<AnimalBotBase>())
-    if (auto* m = bot->Owner().FindComponentInChildren<engine::render::AnimalModel>(); m && m->motion.speed > 0.3f) ++walking;
+    if (auto* m = bot->Owner().FindComponentInChildren<engine::render::AnimalModel>(); m && m->motion.speed > 0.3f)
+      ++walking;
   EXPECT_GT(walking, 0);
 
   // People keep to the footpaths and cars to the roads, near the player.
@@ -262,7 +262,8 @@ TEST(TownLife, APathControllerPlacesNoWalkerOntoThePlayer) {
     controller.spawnMinRadius = 0.f;
     controller.spawnMaxRadius = 0.5f;
     controller.spawners = {zone};
-    OnLevelLoadTeleport::PlaceAt(t.Animal(), on->Node().Position() + glm::vec3(0.f, 0.1f, 0.f), t.Animal().Node().Rotation());
+    OnLevelLoadTeleport::PlaceAt(t.Animal(), on->Node().Position() + glm::vec3(0.f, 0.1f, 0.f),
+                                 t.Animal().Node().Rotation());
     t.rt.StepFrames(5);
     zone->activeSpawner = true;
     int spawned = 0;

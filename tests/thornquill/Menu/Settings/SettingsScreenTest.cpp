@@ -8,12 +8,12 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/camera/CameraRig.h"
-#include "engine/locale/Localization.h"
 #include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/locale/Localization.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
@@ -113,17 +113,25 @@ float B(bool b) { return b ? 1.f : 0.f; }
 
 std::vector<SettingCase> SettingCases() {
   return {
-      {"fullscreen", "FullscreenToggle", "display.fullscreen", 1.f, [] { return B(engine::DisplaySettings::Get().Fullscreen()); }, 1.f},
+      {"fullscreen", "FullscreenToggle", "display.fullscreen", 1.f,
+       [] { return B(engine::DisplaySettings::Get().Fullscreen()); }, 1.f},
       {"vsync", "VsyncToggle", "display.vsync", 0.f, [] { return B(engine::DisplaySettings::Get().Vsync()); }, 0.f},
-      {"frame cap up", "FrameCapRight", "display.frameCap", 120.f, [] { return float(engine::DisplaySettings::Get().FrameCap()); }, 120.f},
-      {"frame cap down", "FrameCapLeft", "display.frameCap", 30.f, [] { return float(engine::DisplaySettings::Get().FrameCap()); }, 30.f},
+      {"frame cap up", "FrameCapRight", "display.frameCap", 120.f,
+       [] { return float(engine::DisplaySettings::Get().FrameCap()); }, 120.f},
+      {"frame cap down", "FrameCapLeft", "display.frameCap", 30.f,
+       [] { return float(engine::DisplaySettings::Get().FrameCap()); }, 30.f},
       {"ui size up", "UiScaleRight", "ui.scale", 1.1f, [] { return engine::ui::UISystem::Get().UiScale(); }, 1.1f},
       {"ui size down", "UiScaleLeft", "ui.scale", 0.9f, [] { return engine::ui::UISystem::Get().UiScale(); }, 0.9f},
-      {"invert look", "InvertYToggle", "camera.invertY", 1.f, [] { return B(engine::camera::LookSettings::Get().InvertY()); }, 1.f},
-      {"sensitivity", "", "camera.sensitivity", 1.6f, [] { return engine::camera::LookSettings::Get().Sensitivity(); }, 1.6f},
-      {"pause when away", "PauseOnFocusLossToggle", "pauseOnFocusLoss", 0.f, [] { return B(Thornquill::Menu::Settings::PauseOnFocusLoss()); }, 0.f},
-      {"volume", "MasterVolumeSlider", "volMaster", 0.4f, [] { return engine::audio::AudioSystem::Get().MasterVolume(); }, 0.4f},
-      {"effects", "EffectsVolumeSlider", "volEffects", 0.25f, [] { return engine::audio::AudioSystem::Get().EffectsVolume(); }, 0.25f},
+      {"invert look", "InvertYToggle", "camera.invertY", 1.f,
+       [] { return B(engine::camera::LookSettings::Get().InvertY()); }, 1.f},
+      {"sensitivity", "", "camera.sensitivity", 1.6f, [] { return engine::camera::LookSettings::Get().Sensitivity(); },
+       1.6f},
+      {"pause when away", "PauseOnFocusLossToggle", "pauseOnFocusLoss", 0.f,
+       [] { return B(Thornquill::Menu::Settings::PauseOnFocusLoss()); }, 0.f},
+      {"volume", "MasterVolumeSlider", "volMaster", 0.4f,
+       [] { return engine::audio::AudioSystem::Get().MasterVolume(); }, 0.4f},
+      {"effects", "EffectsVolumeSlider", "volEffects", 0.25f,
+       [] { return engine::audio::AudioSystem::Get().EffectsVolume(); }, 0.25f},
   };
 }
 
@@ -146,8 +154,9 @@ TEST(SettingsScreen, EachSettingStoresItsPreferenceAndAppliesIt) {
       slider->SetValue(1.6f);
     }
     g.rt->StepFrames(1);
-    const float stored = *c.control && !isSlider && std::string(c.prefsKey) != "ui.scale" ? float(engine::PrefsStore::GetInt(c.prefsKey, -1))
-                                                                              : engine::PrefsStore::GetFloat(c.prefsKey, -1.f);
+    const float stored = *c.control && !isSlider && std::string(c.prefsKey) != "ui.scale"
+                             ? float(engine::PrefsStore::GetInt(c.prefsKey, -1))
+                             : engine::PrefsStore::GetFloat(c.prefsKey, -1.f);
     EXPECT_NEAR(stored, c.storedAfter, 1e-4f);
     EXPECT_NEAR(c.applied(), c.appliedAfter, 1e-4f);
   }
@@ -186,7 +195,8 @@ TEST(SettingsScreen, StoredChoicesApplyAtTheNextStart) {
   {
     Game g("menu", {}, &data);
     g.OpenSettings();
-    for (const char* b : {"FullscreenToggle", "VsyncToggle", "FrameCapRight", "FrameCapRight", "UiScaleLeft", "InvertYToggle"})
+    for (const char* b :
+         {"FullscreenToggle", "VsyncToggle", "FrameCapRight", "FrameCapRight", "UiScaleLeft", "InvertYToggle"})
       g.Button(Game::Main(b)).Click();
     g.Find(Game::Main("SensitivitySlider"))->FindComponent<engine::ui::Slider>()->SetValue(0.6f);
   }
@@ -239,9 +249,9 @@ TEST(SettingsScreen, EveryRowIsReachedByTheFocusAndWorksFromTheKeyboard) {
       if (&s->Owner() == o) return true;
     return false;
   };
-  for (const char* name : {"SoundLeft", "SoundRight", "QualityLeft", "QualityRight", "FullscreenToggle", "VsyncToggle", "FrameCapLeft",
-                           "FrameCapRight", "UiScaleLeft", "UiScaleRight", "SensitivitySlider", "InvertYToggle", "KeysButton",
-                           "CloseButton"})
+  for (const char* name : {"SoundLeft", "SoundRight", "QualityLeft", "QualityRight", "FullscreenToggle", "VsyncToggle",
+                           "FrameCapLeft", "FrameCapRight", "UiScaleLeft", "UiScaleRight", "SensitivitySlider",
+                           "InvertYToggle", "KeysButton", "CloseButton"})
     EXPECT_TRUE(reached(Game::Main(name))) << name;
   EXPECT_FALSE(reached("MenuCanvas/PlayButton")) << "the open panel covers the menu";
 
@@ -271,7 +281,8 @@ TEST(SettingsScreen, EveryRowIsReachedByTheFocusAndWorksFromTheKeyboard) {
   };
   for (std::size_t i = 0; i < BindableActions().size(); ++i) {
     const auto keys = KeysOf(BindableActions()[i]);
-    for (std::size_t k = 0; k < keys.size() && k < 3; ++k) EXPECT_TRUE(onPage(Game::Row(i, "Key" + std::to_string(k)))) << i;
+    for (std::size_t k = 0; k < keys.size() && k < 3; ++k)
+      EXPECT_TRUE(onPage(Game::Row(i, "Key" + std::to_string(k)))) << i;
     // "+" while the row has room for another key.
     EXPECT_EQ(onPage(Game::Row(i, "Add")), keys.size() < 3) << i;
   }

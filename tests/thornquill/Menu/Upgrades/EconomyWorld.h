@@ -20,8 +20,8 @@
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/SaveData.h"
-#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerUpgrades.h"
 

@@ -12,15 +12,15 @@
 #include "engine/ui/Text.h"
 #include "thornquill/Data/Home/HomeData.h"
 #include "thornquill/Data/MoneyData.h"
-#include "thornquill/Menu/Upgrades/UpgradeController.h"
 #include "thornquill/Data/UpgradeData.h"
+#include "thornquill/Menu/Upgrades/UpgradeController.h"
 #include "thornquill/Menu/Upgrades/UpgradeElement.h"
 
 using economy_test::EconomyWorld;
 using economy_test::Reloaded;
+using Thornquill::Data::UpgradeData;
 using Thornquill::Data::Home::HomeData;
 using Thornquill::Menu::Upgrades::UpgradeController;
-using Thornquill::Data::UpgradeData;
 using Thornquill::Menu::Upgrades::UpgradeElement;
 using Thornquill::Skills::SkillData;
 
@@ -38,10 +38,16 @@ TEST(UpgradePriceTest, FollowsTheSinglePrecisionFormula) {
   struct Case {
     int start, level, price;
   } cases[] = {
-      {100, 0, 100}, {100, 1, 261}, {100, 2, 541}, {100, 3, 941}, {100, 4, 1461},
+      {100, 0, 100},
+      {100, 1, 261},
+      {100, 2, 541},
+      {100, 3, 941},
+      {100, 4, 1461},
       // In single precision 5 x 0.6 and 10 x 0.6 round to exactly 3 and 6 (in double they
       // stay a hair above, which would cost one gold more); 50 x 0.6 stays above 30.
-      {5, 1, 13}, {10, 5, 210}, {50, 1, 131},
+      {5, 1, 13},
+      {10, 5, 210},
+      {50, 1, 131},
       {0, 3, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Info(c.start, c.level).Price(), c.price) << c.start << " at level " << c.level;
@@ -50,13 +56,14 @@ TEST(UpgradePriceTest, FollowsTheSinglePrecisionFormula) {
 TEST(UpgradeDataTest, ContentHasTheSixUpgradesLookedUpByExactName) {
   auto assets = economy_test::ContentAssets();
   const UpgradeData& data = assets->upgradeData;
-  for (const char* name : {"lifeUpgradeName", "powerUpgrName", "runnerUpgrName", "jumpUpgrName", "hunterUpgrName",
-                           "economyUpgrName"}) {
+  for (const char* name :
+       {"lifeUpgradeName", "powerUpgrName", "runnerUpgrName", "jumpUpgrName", "hunterUpgrName", "economyUpgrName"}) {
     const UpgradeData::UpgradeInfo* u = data.GetUpgradeByName(name);
     ASSERT_NE(u, nullptr) << name;
     EXPECT_GT(u->MaxUpgradeLevel(), 0) << name;
     EXPECT_GT(u->startPrice, 0) << name;
-    EXPECT_TRUE(engine::Localization(std::filesystem::path(THORNQUILL_CONTENT_DIR) / "locale").HasText(u->Description()))
+    EXPECT_TRUE(
+        engine::Localization(std::filesystem::path(THORNQUILL_CONTENT_DIR) / "locale").HasText(u->Description()))
         << name;
   }
   EXPECT_EQ(data.GetUpgradeByName("lifeupgradename"), nullptr);
@@ -66,7 +73,9 @@ TEST(UpgradeDataTest, ContentHasTheSixUpgradesLookedUpByExactName) {
 // --- the stat calculator ---------------------------------------------------------------
 
 struct StatsScene : EconomyWorld {
-  void SetUpgrade(const char* name, int level) { assets->upgradeData.GetUpgradeByName(name)->currentUpgradeLevel = level; }
+  void SetUpgrade(const char* name, int level) {
+    assets->upgradeData.GetUpgradeByName(name)->currentUpgradeLevel = level;
+  }
   void Build(const char* improvement) {
     for (auto& i : assets->homeData.improvements)
       if (i.name == improvement) i.bought = true;
@@ -119,11 +128,13 @@ TEST(PlayerStatsTest, FamilyAttackPointsAddMaximumHealth) {
   s.rt.StepFrames(1);
   const float alone = s.stats->MaxHealth();
   auto& family = s.assets->skillData.characters;
-  auto consort = std::make_shared<SkillData::CharacterSkills>("Mate", SkillData::CharType::Consort, SkillData::Gender::Female);
+  auto consort =
+      std::make_shared<SkillData::CharacterSkills>("Mate", SkillData::CharType::Consort, SkillData::Gender::Female);
   consort->skillAttackPoints = 5;
   auto baby1 = std::make_shared<SkillData::CharacterSkills>("Pup", SkillData::CharType::Baby, SkillData::Gender::Male);
   baby1->skillAttackPoints = 3;
-  auto baby2 = std::make_shared<SkillData::CharacterSkills>("Kit", SkillData::CharType::Baby, SkillData::Gender::Female);
+  auto baby2 =
+      std::make_shared<SkillData::CharacterSkills>("Kit", SkillData::CharType::Baby, SkillData::Gender::Female);
   baby2->skillAttackPoints = 3;
   // Life and energy points of the family do not count, only attack points.
   baby2->skillLifePoints = 7;
