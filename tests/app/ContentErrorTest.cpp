@@ -16,23 +16,37 @@
 
 namespace fs = std::filesystem;
 
-TEST(ContentError, ADamagedFileMetByASceneLoadInTheFrameLoopExitsWith2) {
+namespace {
+
+// The game's menu, booted on a copy of the content whose town file is damaged. The town is
+// read when the world scene is built, not at start-up, so the menu comes up and Play meets it.
+class DamagedTown : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(THORNQUILL_CONTENT_DIR, content, fs::copy_options::recursive);
+    testing_support::WriteText(content / "world.json", R"({"size": "large"})");
+    Thornquill::Game::LoadAssets(THORNQUILL_CONTENT_DIR);
+    rt.Service<engine::render::Renderer>();
+    Thornquill::Game::RegisterScenes(rt, {content, 1});
+    rt.Scenes().Load("boot");
+    rt.Scenes().Load("menu");
+    rt.StepFrames(3);
+  }
+  void PressPlay() {
+    auto* play = rt.Scenes().Active()->Find("MenuCanvas/PlayButton");
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(play->FindComponent<engine::ui::Button>()->Click());
+  }
+
   testing_support::TempDir dir;
   const fs::path content = dir / "content";
-  fs::copy(THORNQUILL_CONTENT_DIR, content, fs::copy_options::recursive);
-  // The town is read when the world scene is built, not at start-up.
-  testing_support::WriteText(content / "world.json", R"({"size": "large"})");
-  Thornquill::Game::LoadAssets(THORNQUILL_CONTENT_DIR);
-
   engine::Runtime rt;
-  rt.Service<engine::render::Renderer>();
-  Thornquill::Game::RegisterScenes(rt, {content, 1});
-  rt.Scenes().Load("boot");
-  rt.Scenes().Load("menu");
-  rt.StepFrames(3);
-  auto* play = rt.Scenes().Active()->Find("MenuCanvas/PlayButton");
-  ASSERT_NE(play, nullptr);
-  ASSERT_TRUE(play->FindComponent<engine::ui::Button>()->Click());
+};
+
+}  // namespace
+
+TEST_F(DamagedTown, ADamagedFileMetByASceneLoadInTheFrameLoopExitsWith2) {
+  PressPlay();
 
   std::ostringstream err;
   int frames = 0;
@@ -49,25 +63,8 @@ TEST(ContentError, ADamagedFileMetByASceneLoadInTheFrameLoopExitsWith2) {
 
 // In a window the player is not thrown out: the same damaged town brings the game back to the
 // main menu, which says what is wrong, and the game plays on from there.
-TEST(ContentError, InAWindowADamagedFileMetByASceneLoadGoesBackToTheMenuWithTheMessage) {
-  testing_support::TempDir dir;
-  const fs::path content = dir / "content";
-  fs::copy(THORNQUILL_CONTENT_DIR, content, fs::copy_options::recursive);
-  testing_support::WriteText(content / "world.json", R"({"size": "large"})");
-  Thornquill::Game::LoadAssets(THORNQUILL_CONTENT_DIR);
-
-  engine::Runtime rt;
-  rt.Service<engine::render::Renderer>();
-  Thornquill::Game::RegisterScenes(rt, {content, 1});
-  rt.Scenes().Load("boot");
-  rt.Scenes().Load("menu");
-  rt.StepFrames(3);
-  auto press = [&] {
-    auto* play = rt.Scenes().Active()->Find("MenuCanvas/PlayButton");
-    ASSERT_NE(play, nullptr);
-    ASSERT_TRUE(play->FindComponent<engine::ui::Button>()->Click());
-  };
-  press();
+TEST_F(DamagedTown, InAWindowADamagedFileMetByASceneLoadGoesBackToTheMenuWithTheMessage) {
+  PressPlay();
 
   std::ostringstream err;
   int frames = 0;
@@ -86,7 +83,7 @@ TEST(ContentError, InAWindowADamagedFileMetByASceneLoadGoesBackToTheMenuWithTheM
   EXPECT_NE(text.find("world.json"), std::string::npos) << text;
   EXPECT_NE(text.find("size"), std::string::npos) << text;
   // And again: the menu still works, and the same fault brings the player back once more.
-  press();
+  PressPlay();
   std::ostringstream again;
   EXPECT_EQ(Thornquill::App::ReturnToMenuOnContentError(rt, again,
                                                         [&] {
