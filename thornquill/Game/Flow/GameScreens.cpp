@@ -261,13 +261,20 @@ void BuildAdBreak(const GameScreenParts& parts) {
 FoodController& BuildEatButton(const GameScreenParts& parts, CharacterStats* player) {
   auto& button = ub::MakeButton(parts.hud, "EatButton", {{1.f, 0.f}, {-140, 300}, {200, 120}},
                                 engine::Localization::Get().Text("uiEat"));
+  // Picking up stores the food in the wallet (the HUD's food counter); Q does it too.
+  auto& pickUp = ub::MakeButton(parts.hud, "PickUpButton", {{1.f, 0.f}, {-140, 440}, {200, 120}},
+                                engine::Localization::Get().Text("uiPickUp"));
   auto& food = parts.hubObject.AddComponent<FoodController>();
   food.eatFoodBtn = &button;
+  food.pickUpFoodBtn = &pickUp;
   food.player = player;
   parts.hub.foodController = &food;
   auto& key = parts.hubObject.AddComponent<KeyClicksButton>();
   key.inputButton = "Eat";
   key.button = &button;
+  auto& pickUpKey = parts.hubObject.AddComponent<KeyClicksButton>();
+  pickUpKey.key = engine::input::Key::Q;
+  pickUpKey.button = &pickUp;
   return food;
 }
 
