@@ -137,13 +137,23 @@ HUDController& BuildHud(const GameScreenParts& parts, CharacterStats* player) {
                engine::Localization::Get().Text("uiGoldLabel"), 26.f);
   ub::MakeText(canvas, "FoodLabel", {{0.f, 1.f}, {780, -92}, {220, 30}, {0.f, 0.5f}},
                engine::Localization::Get().Text("uiFoodLabel"), 26.f);
+  // The level badge sits beside the upgrades button; the banner above the middle of the screen.
+  auto& level = ub::MakeText(canvas, "Level", {{0.f, 1.f}, {330, -176}, {160, 60}, {0.f, 0.5f}}, "1", 48.f,
+                             {0.35f, 0.7f, 1.f, 1.f});
+  ub::MakeText(canvas, "LevelLabel", {{0.f, 1.f}, {330, -218}, {160, 30}, {0.f, 0.5f}},
+               engine::Localization::Get().Text("uiLevelLabel"), 26.f);
+  auto& levelUp = ub::MakeText(canvas, "LevelUp", {{0.5f, 0.5f}, {0, 200}, {1000, 100}},
+                               engine::Localization::Get().Text("uiLevelUp"), 72.f, {1.f, 0.86f, 0.3f, 1.f});
+  levelUp.Owner().SetActive(false);
   auto& hud = canvas.AddComponent<HUDController>();
   hud.levelTimerText = &timer;
   hud.hpObject = hpGroup.FindComponent<engine::ui::RectNode>();
   hud.energyObject = enGroup.FindComponent<engine::ui::RectNode>();
   hud.healthImage = &hpFill;
   hud.energyImage = &enFill;
-  hud.xpBottomImageRect = xpFill.Owner().FindComponent<engine::ui::RectNode>();
+  hud.xpImage = &xpFill;
+  hud.levelText = &level;
+  hud.levelUpBanner = &levelUp;
   hud.coinsText = &coins;
   hud.foodText = &food;
   hud.player = player;
@@ -251,13 +261,20 @@ void BuildAdBreak(const GameScreenParts& parts) {
 FoodController& BuildEatButton(const GameScreenParts& parts, CharacterStats* player) {
   auto& button = ub::MakeButton(parts.hud, "EatButton", {{1.f, 0.f}, {-140, 300}, {200, 120}},
                                 engine::Localization::Get().Text("uiEat"));
+  // Picking up stores the food in the wallet (the HUD's food counter); Q does it too.
+  auto& pickUp = ub::MakeButton(parts.hud, "PickUpButton", {{1.f, 0.f}, {-140, 440}, {200, 120}},
+                                engine::Localization::Get().Text("uiPickUp"));
   auto& food = parts.hubObject.AddComponent<FoodController>();
   food.eatFoodBtn = &button;
+  food.pickUpFoodBtn = &pickUp;
   food.player = player;
   parts.hub.foodController = &food;
   auto& key = parts.hubObject.AddComponent<KeyClicksButton>();
   key.inputButton = "Eat";
   key.button = &button;
+  auto& pickUpKey = parts.hubObject.AddComponent<KeyClicksButton>();
+  pickUpKey.key = engine::input::Key::Q;
+  pickUpKey.button = &pickUp;
   return food;
 }
 

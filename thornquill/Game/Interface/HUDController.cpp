@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
+#include "engine/locale/Localization.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
@@ -49,8 +50,11 @@ void HUDController::OnFirstFrame() {
   if (Skills::SkillData::CharacterSkills* skills = PlayerSkills()) {
     xpSource_ = playerSkill_;
     xpToken_ = skills->XpChanged.Subscribe([this] { ChangeXpBar(); });
+    levelToken_ = skills->LevelChanged.Subscribe([this](int) { ShowLevelUp(); });
   }
   ChangeXpBar();
+  ChangeLevelText();
+  if (levelUpBanner) levelUpBanner->Owner().SetActive(false);
   hpTween = PulseSettings{};
   hpTween.built = true;
   energyTween = hpTween;
@@ -60,6 +64,8 @@ void HUDController::OnDisabled() {
   Unsubscribe();
   // Routines stop with the component; a running countdown ends without TimeIsUp.
   timerRoutine = {};
+  bannerRoutine_ = {};
+  if (levelUpBanner) levelUpBanner->Owner().SetActive(false);
   healthBlock = false;
   energyBlock = false;
 }
@@ -75,7 +81,10 @@ void HUDController::Unsubscribe() {
     stats->EnergyChanged.Unsubscribe(energyToken_);
   }
   statsSource_.Reset();
-  if (auto skills = xpSource_.lock()) skills->XpChanged.Unsubscribe(xpToken_);
+  if (auto skills = xpSource_.lock()) {
+    skills->XpChanged.Unsubscribe(xpToken_);
+    skills->LevelChanged.Unsubscribe(levelToken_);
+  }
   xpSource_.reset();
 }
 
@@ -141,7 +150,7 @@ engine::Routine HUDController::TweenBlockEnergy() {
 }
 
 void HUDController::ChangeXpBar() {
-  if (!xpBottomImageRect) return;
+  if (!xpBottomImageRect && !xpImage) return;
   Skills::SkillData::CharacterSkills* skills = PlayerSkills();
   if (!skills) return;
   // Never wider than full nor below empty: more experience than the level asks for (or a
@@ -149,7 +158,28 @@ void HUDController::ChangeXpBar() {
   const float need = static_cast<float>(skills->NeedXpForLevelUp());
   const float xp = static_cast<float>(skills->CurrentXp());
   const float fraction = need > 0.f ? std::clamp(xp / need, 0.f, 1.f) : 1.f;
-  xpBottomImageRect->SetAnchorMax({fraction, 1.f});
+  if (xpImage) xpImage->SetFillAmount(fraction);
+  if (xpBottomImageRect) xpBottomImageRect->SetAnchorMax({fraction, 1.f});
+}
+
+void HUDController::ChangeLevelText() {
+  Skills::SkillData::CharacterSkills* skills = PlayerSkills();
+  if (levelText && skills) levelText->SetText(std::to_string(skills->Level()));
+}
+
+void HUDController::ShowLevelUp() {
+  ChangeLevelText();
+  if (!levelUpBanner) return;
+  levelUpBanner->SetText(engine::Localization::Get().Text("uiLevelUp"));
+  levelUpBanner->Owner().SetActive(true);
+  // A second level up while the banner is up shows it for the full time again.
+  StopRoutine(bannerRoutine_);
+  if (IsActiveAndEnabled()) bannerRoutine_ = StartRoutine(HideLevelUpBanner());
+}
+
+engine::Routine HUDController::HideLevelUpBanner() {
+  co_await engine::WaitSeconds(kLevelUpBannerSeconds);
+  if (levelUpBanner) levelUpBanner->Owner().SetActive(false);
 }
 
 void HUDController::ChangeCoinsText() {

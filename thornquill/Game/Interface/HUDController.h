@@ -1,6 +1,7 @@
 #pragma once
 // The head-up display of a gameplay scene: health and energy bars (pulsing when they fall
-// low), the experience bar, the gold and food counters and the mission countdown. It only
+// low), the experience bar, the player's level badge and its "level up" banner, the gold
+// and food counters and the mission countdown. It only
 // listens to the player's stats, the wallet and the player's experience record, and only
 // draws them (the stats themselves report the player's faint). Its countdown is the one
 // place that tells the hub that time is up.
@@ -39,6 +40,8 @@ class HUDController : public engine::SceneComponent {
   static constexpr float kLowFraction = 0.1f;
   static constexpr float kPulseBlockSeconds = 5.f;
   static constexpr float kCounterFlashSeconds = 0.3f;
+  // How long the "level up" banner stays up after the level rises (game time).
+  static constexpr float kLevelUpBannerSeconds = 3.f;
 
   // The settings shared by the two tweens of a pulse.
   struct PulseSettings {
@@ -50,7 +53,13 @@ class HUDController : public engine::SceneComponent {
 
   engine::Ref<engine::ui::RectNode> hpObject;
   engine::Ref<engine::ui::RectNode> energyObject;
+  // The experience bar: a filled image whose fill is experience / requirement. A rect
+  // given instead (or as well) is stretched to the same fraction.
+  engine::Ref<engine::ui::Image> xpImage;
   engine::Ref<engine::ui::RectNode> xpBottomImageRect;
+  // The player's level; the banner's object is shown for a few seconds on a level up.
+  engine::Ref<engine::ui::Text> levelText;
+  engine::Ref<engine::ui::Text> levelUpBanner;
   // The level countdown; its object is shown only while a countdown runs.
   engine::Ref<engine::ui::Text> levelTimerText;
   engine::Ref<engine::ui::Text> foodText;
@@ -83,6 +92,9 @@ class HUDController : public engine::SceneComponent {
   void ChangeHealthBar();
   void ChangeEnergyBar();
   void ChangeXpBar();
+  void ChangeLevelText();
+  void ShowLevelUp();
+  engine::Routine HideLevelUpBanner();
   void ChangeCoinsText();
   void ChangeFoodText();
   // Steps shared by both bars: fill, and a pulse when the fraction falls below a tenth.
@@ -99,7 +111,8 @@ class HUDController : public engine::SceneComponent {
   void Unsubscribe();
 
   std::shared_ptr<Skills::SkillData::CharacterSkills> playerSkill_;
-  engine::EventToken moneyToken_, foodToken_, healthToken_, energyToken_, xpToken_;
+  engine::EventToken moneyToken_, foodToken_, healthToken_, energyToken_, xpToken_, levelToken_;
+  engine::RoutineId bannerRoutine_;
   // Where the subscriptions went (the wallet and stats may be swapped or destroyed).
   Data::MoneyData* moneySource_ = nullptr;
   engine::Ref<CharacterStats> statsSource_;

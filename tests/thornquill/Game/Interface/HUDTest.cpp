@@ -256,6 +256,44 @@ TEST(HudCountersTest, ExperienceBarFollowsTheRecord) {
   EXPECT_NE(s.coins->GetText(), "99");
 }
 
+TEST(HudLevelTest, ASecondLevelUpShowsTheBannerForTheFullTimeAgainAndDisablingHidesIt) {
+  HudScene s;
+  auto& o = s.rt.CreateObject("Level");
+  o.AddComponent<engine::ui::RectNode>();
+  auto& badge = o.AddComponent<engine::ui::Text>();
+  auto& bannerObj = s.rt.CreateObject("Banner");
+  bannerObj.AddComponent<engine::ui::RectNode>();
+  auto& banner = bannerObj.AddComponent<engine::ui::Text>();
+  s.hud->levelText = &badge;
+  s.hud->levelUpBanner = &banner;
+  s.rt.StepFrames(1);
+  auto& record = s.Record();
+  EXPECT_EQ(badge.GetText(), std::to_string(record.Level()));
+  EXPECT_FALSE(bannerObj.ActiveSelf());
+
+  auto levelUp = [&] { record.AddXp(record.NeedXpForLevelUp() - record.CurrentXp()); };
+  const int start = record.Level();
+  levelUp();
+  EXPECT_EQ(badge.GetText(), std::to_string(start + 1));
+  EXPECT_TRUE(bannerObj.ActiveSelf());
+  EXPECT_EQ(banner.GetText(), "Level up!");
+  s.Run(HUDController::kLevelUpBannerSeconds - 1.f);
+  levelUp();
+  EXPECT_EQ(badge.GetText(), std::to_string(start + 2));
+  s.Run(1.5f);
+  EXPECT_TRUE(bannerObj.ActiveSelf()) << "the second level up starts the time again";
+  s.Run(HUDController::kLevelUpBannerSeconds - 1.f);
+  EXPECT_FALSE(bannerObj.ActiveSelf());
+
+  levelUp();
+  ASSERT_TRUE(bannerObj.ActiveSelf());
+  s.hud->SetEnabled(false);
+  EXPECT_FALSE(bannerObj.ActiveSelf());
+  levelUp();
+  EXPECT_FALSE(bannerObj.ActiveSelf()) << "a disabled HUD stops listening";
+  EXPECT_EQ(badge.GetText(), std::to_string(start + 3));
+}
+
 // --- the countdown ------------------------------------------------------------------------
 
 struct Shown {
