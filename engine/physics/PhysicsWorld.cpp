@@ -447,7 +447,54 @@ struct SphereCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  std::uint32_t mask;
+  QueryTriggers triggers;
+  Collider* hit = nullptr;
+  RigidBody* body = nullptr;
+  SweepCallback(const btVector3& from, const btVector3& to, std::uint32_t m, QueryTriggers t)
+      : ClosestConvexResultCallback(from, to), mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return ProxyWanted(proxy, mask, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+    const auto* p = static_cast<const PhysObj*>(r.m_hitCollisionObject->getUserPointer());
+    if (!p) return m_closestHitFraction;
+    Collider* c = HitCollider(*p, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0, mask);
+    if (!c) return m_closestHitFraction;
+    hit = c;
+    body = p->Body();
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+
 }  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                                                   float maxDistance, std::uint32_t mask,
+                                                   QueryTriggers triggers) const {
+  if (!math::Finite(origin) || !math::Finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.f ||
+      !std::isfinite(radius) || !(radius > 0.f))
+    return std::nullopt;
+  const float len = glm::length(direction);
+  if (len < 1e-12f) return std::nullopt;
+  const float dist = std::min(maxDistance, physics_detail::kMaxRayLength);
+  const glm::vec3 to = origin + direction / len * dist;
+  SweepCallback cb(ToBt(origin), ToBt(to), mask, triggers);
+  btSphereShape shape(radius);
+  const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  const btTransform end(btQuaternion::getIdentity(), ToBt(to));
+  impl_->world.convexSweepTest(&shape, from, end, cb, 0.f);
+  if (!cb.hasHit() || !cb.hit) return std::nullopt;
+  RaycastHit h;
+  h.point = ToGlm(cb.m_hitPointWorld);
+  const glm::vec3 n = ToGlm(cb.m_hitNormalWorld);
+  h.normal = glm::length(n) > 1e-12f ? glm::normalize(n) : -direction / len;
+  h.distance = cb.m_closestHitFraction * dist;
+  h.collider = cb.hit;
+  h.rigidBody = cb.body;
+  h.layer = cb.hit->Owner().Layer();
+  return h;
+}
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                                 std::uint32_t mask, QueryTriggers triggers) const {

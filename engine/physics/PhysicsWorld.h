@@ -56,6 +56,14 @@ class PhysicsWorld : public RuntimeService {
   std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                     std::uint32_t mask = Layers::kAll,
                                     QueryTriggers triggers = QueryTriggers::Ignore) const;
+  // The first hit of a sphere of `radius` moved from `origin` along the ray within
+  // maxDistance on the layers of `mask`: `distance` is how far its centre got before it
+  // touched, `point` and `normal` where and how it touched. A collider the sphere already
+  // touches at `origin` may not be seen. Bad input (as for Raycast, or a radius that is not
+  // positive) gives no hit.
+  std::optional<RaycastHit> SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                                       float maxDistance, std::uint32_t mask = Layers::kAll,
+                                       QueryTriggers triggers = QueryTriggers::Ignore) const;
   // Every collider on the layers of `mask` that a sphere touches, each once.
   std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, std::uint32_t mask = Layers::kAll,
                                        QueryTriggers triggers = QueryTriggers::Ignore) const;

@@ -8,6 +8,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/locale/Localization.h"
+#include "engine/locomotion/AnimalLocomotion.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
@@ -31,6 +33,7 @@
 #include "thornquill/Game/Player/PlayerUpgrades.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
+#include "thornquill/Game/World/WorldPopulation.h"
 #include "thornquill/Menu/Menu.h"
 #include "thornquill/Menu/Settings/SettingsScreen.h"
 #include "thornquill/Utils/UiBuild.h"
@@ -148,7 +151,8 @@ void RegisterPopupTemplates(engine::Runtime& runtime) {
 
 namespace {
 
-// The main camera: it follows the player's model and keeps out of walls.
+// The main camera: it follows the player's model, keeps in front of anything solid between
+// itself and the animal, and looks down from above the water while the animal swims.
 void BuildFollowCamera(engine::Scene& scene, const SpawnedPlayer& spawned, const WorldLayout& layout) {
   auto& camObj = scene.CreateObject("MainCamera");
   auto& cam = camObj.AddComponent<engine::render::Camera>();
@@ -160,13 +164,23 @@ void BuildFollowCamera(engine::Scene& scene, const SpawnedPlayer& spawned, const
   camObj.AddComponent<CameraControls>();
   spawned.info->playerCamera = &rig.Follow();
   spawned.info->freeCam = &rig.FreeLook();
-  const std::uint32_t solid = engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding);
-  rig.SetRayCast([solid](const glm::vec3& o, const glm::vec3& d, float max, float& hit) {
-    auto h = engine::PhysicsWorld::Get().Raycast(o, d, max, solid);
+  PopulationLayers::Define();
+  const std::uint32_t solid = engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kProp,
+                                                   PopulationLayers::kCar);
+  rig.SetSphereCast([solid](const glm::vec3& o, float radius, const glm::vec3& d, float max, float& hit) {
+    auto h = engine::PhysicsWorld::Get().SphereCast(o, radius, d, max, solid);
     if (!h) return false;
     hit = h->distance;
     return true;
   });
+  rig.Follow().isSwimming = [](engine::SceneObject& target, float& surfaceY) {
+    const auto* loco = target.FindComponent<engine::AnimalLocomotion>();
+    if (!loco || !loco->IsSwimming()) return false;
+    const glm::vec3 feet = target.Node().Position();
+    const auto* water = engine::WaterVolume::Find(feet);
+    surfaceY = water ? water->SurfaceHeight() : feet.y + loco->settings.swimDepth;
+    return true;
+  };
   camObj.Node().SetPosition(layout.spawnPosition + glm::vec3(0.f, 2.f, -4.f));
 }
 
