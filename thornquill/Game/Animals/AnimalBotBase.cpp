@@ -8,6 +8,7 @@
 
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Random.h"
+#include "engine/locale/Localization.h"
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavAgent.h"
@@ -191,6 +192,13 @@ void AnimalBotBase::Eaten() {
 }
 
 engine::SceneNode* AnimalBotBase::Position() { return &Node(); }
+
+std::string AnimalBotBase::DisplayName() const {
+  if (species.empty()) return {};
+  auto& loc = engine::Localization::Get();
+  if (!loc.HasText(NameKey(species))) return {};
+  return loc.Text(NameKey(species));
+}
 
 PopupController* AnimalBotBase::Popups() const {
   if (Spawner* s = spawner.Get())

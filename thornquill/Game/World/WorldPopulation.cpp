@@ -177,6 +177,7 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t,
   bot.health = e.health;
   bot.damage = e.damage;
   bot.xp = e.xp;
+  bot.species = e.name;
   bot.attackRangeDist = e.attackRangeDist;
   bot.pursueRangeDist = e.pursueRangeDist;
   bot.soundOnGetHit = e.soundOnGetHit;
