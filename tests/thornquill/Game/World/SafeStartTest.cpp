@@ -19,6 +19,7 @@
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Animals/AnimalBot.h"
+#include "thornquill/Game/Autoplay/AutoPlayer.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
@@ -196,6 +197,22 @@ TEST(SafeStart, TheFaintScreenSaysWhatMadeTheAnimalFaint) {
     g.rt.StepFrames(2);
     EXPECT_EQ(g.Heading(), "You fainted");
   }
+}
+
+TEST(SafeStart, TheAutoplaySummaryNamesWhatMadeItFaint) {
+  Game g;
+  g.StopTheTown();
+  AutoPlayDriver driver(g.rt);
+  ASSERT_TRUE(driver.Playing());
+  g.Stats().SetHealth(2.f);
+  const auto& n = g.Animal().Node();
+  const glm::vec3 fwd = glm::normalize(glm::vec3(n.Forward().x, 0.f, n.Forward().z));
+  ASSERT_NE(engine::Pool::Get().Acquire("Wolf", n.Position() + fwd * 1.2f, n.Rotation()), nullptr);
+  for (int i = 0; i < 60 * 20 && driver.Counts().deaths == 0; ++i) driver.Step(1);
+  ASSERT_EQ(driver.Counts().deaths, 1) << "the wolf caught the weakened animal";
+  EXPECT_EQ(driver.Counts().faintCauses, std::vector<std::string>{"a wolf"});
+  const std::string summary = driver.Summary();
+  EXPECT_NE(summary.find("deaths 1 (a wolf)"), std::string::npos) << summary;
 }
 
 }  // namespace
