@@ -257,7 +257,7 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
       {"NameKey(species)",
        [](const GameAssets&) {
          const auto catalog = Thornquill::Game::PopulationCatalog::Load(std::filesystem::path(THORNQUILL_CONTENT_DIR) /
-                                                                         "population.json");
+                                                                        "population.json");
          Keys k;
          for (auto& a : catalog.animals) k.push_back(Thornquill::Game::AnimalBotBase::NameKey(a.name));
          for (auto& m : catalog.mates) k.push_back(Thornquill::Game::AnimalBotBase::NameKey(m.name));

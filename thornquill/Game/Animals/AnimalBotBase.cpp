@@ -8,9 +8,9 @@
 
 #include "engine/anim/AnimatorHandle.h"
 #include "engine/core/Random.h"
-#include "engine/locale/Localization.h"
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
+#include "engine/locale/Localization.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -275,7 +275,8 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   in.SetVirtualAxis("Horizontal", turn);
   in.SetVirtualAxis("Vertical", stick.ahead);
   // Running away does not wait for the energy to come back.
-  in.SetVirtualButton("Fire3", ((stick.dist > 15.f || dodging) && rested) || (fleeing && stats && stats->Energy() > 0.f));
+  in.SetVirtualButton("Fire3",
+                      ((stick.dist > 15.f || dodging) && rested) || (fleeing && stats && stats->Energy() > 0.f));
   return stick;
 }
 
@@ -457,8 +458,7 @@ std::string AutoPlayer::Summarize(const Tally& t) {
       "distance {:.0f} m, gold {}, food {}, experience {}, level {}; coins {}, meals {}, props knocked {}, bites {}; "
       "kills {}{}, deaths {}{}",
       t.distance, gold, food, xp, level, t.coins, t.meals, t.propsKnocked, t.bites, killed,
-      bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths,
-      causes.empty() ? "" : " (" + causes + ")");
+      bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths, causes.empty() ? "" : " (" + causes + ")");
 }
 
 AutoPlayDriver::AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) {

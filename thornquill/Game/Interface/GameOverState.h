@@ -10,7 +10,7 @@
 namespace engine::ui {
 class Button;
 class Text;
-}
+}  // namespace engine::ui
 namespace Thornquill::Data::Levels {
 class SceneLoader;
 }

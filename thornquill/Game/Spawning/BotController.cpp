@@ -7,7 +7,6 @@
 #include "engine/core/Time.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Animals/AnimalBot.h"
-
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Skills/SkillData.h"
 

@@ -105,7 +105,8 @@ TEST(SafeStart, LargeAnimalsComeOnlyOnceThePlayerIsUpToThem) {
     Watch(g, seen);
     g.rt.StepFrames(60 * 40);
     const long large = std::count_if(seen.begin(), seen.end(), [](const Appearance& a) { return Large(a.name); });
-    const long big = std::count_if(seen.begin(), seen.end(), [](const Appearance& a) { return a.spawner == "bigAnimals"; });
+    const long big =
+        std::count_if(seen.begin(), seen.end(), [](const Appearance& a) { return a.spawner == "bigAnimals"; });
     EXPECT_EQ(large, big) << "only the large animals' spawner hands out wolves, boars and bears";
     if (c.large)
       EXPECT_GE(big, 2) << "the large animals' spawner keeps two out";
@@ -126,8 +127,8 @@ TEST(SafeStart, NoAggressiveAnimalAtTheStartOrTheHomeDoorInTheFirstMinute) {
   // door; a busy town keeps handing animals out all along.
   auto& nav = engine::NavMesh::Get();
   std::optional<glm::vec3> off;
-  for (const glm::vec3 d : {glm::vec3(40.f, 0.f, 0.f), glm::vec3(-40.f, 0.f, 0.f), glm::vec3(0.f, 0.f, 40.f),
-                            glm::vec3(0.f, 0.f, -40.f)})
+  for (const glm::vec3 d :
+       {glm::vec3(40.f, 0.f, 0.f), glm::vec3(-40.f, 0.f, 0.f), glm::vec3(0.f, 0.f, 40.f), glm::vec3(0.f, 0.f, -40.f)})
     if (auto p = nav.SamplePosition(layout.spawnPosition + d, 2.f); p && Flat(*p, layout.spawnPosition) > 35.f) {
       off = p;
       break;
