@@ -385,7 +385,7 @@ ring = {"spawnMinRadius": 25.0, "spawnMaxRadius": 60.0, "spawnDestroyRadius": 90
 world["spawners"] = [
     dict({"id": "streetAnimals", "kind": "animals", "table": "street", "maxObjectCount": 6, "spawnTime": 3.0}, **ring, allowLayers=["Ground"]),
     dict({"id": "parkAnimals", "kind": "animals", "table": "park", "maxObjectCount": 4, "spawnTime": 3.5}, **ring, allowLayers=["Ground"]),
-    {"id": "bigAnimals", "kind": "animals", "table": "wild", "maxObjectCount": 2, "spawnTime": 4.0,
+    {"id": "bigAnimals", "kind": "animals", "table": "wild", "maxObjectCount": 2, "spawnTime": 4.0, "minPlayerLevel": 5,
      "spawnMinRadius": 35.0, "spawnMaxRadius": 70.0, "spawnDestroyRadius": 100.0, "allowLayers": ["Ground"]},
     dict({"id": "pondBirds", "kind": "animals", "table": "pond", "maxObjectCount": 3, "spawnTime": 4.0}, **ring,
          allowLayers=["Water"], onLayers=["Ground"]),

@@ -305,6 +305,10 @@ TEST(WorldContent, ValuesThatSizeGeometryAreRangeChecked) {
       {[](J& j) { j["pathZones"][0]["height"] = 6e6; }, "pathZones[0].height: must be at most 1000 m"},
       {[](J& j) { j["spawners"][0]["maxObjectCount"] = 1000000; },
        "spawners[0].maxObjectCount: expected a whole number from 0 to 1000"},
+      {[](J& j) { j["spawners"][0]["minPlayerLevel"] = -1; },
+       "spawners[0].minPlayerLevel: expected a whole number from 0 to 100"},
+      {[](J& j) { j["spawners"][0]["minPlayerLevel"] = 101; },
+       "spawners[0].minPlayerLevel: expected a whole number from 0 to 100"},
   };
   for (auto& [mutate, expected] : cases) {
     J doc = LargestTown();

@@ -21,6 +21,8 @@
 #include "engine/render/Quality.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameAssets.h"
+#include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/World/PopulationCatalog.h"
 #include "thornquill/Menu/Settings/QualityLevels.h"
 #include "thornquill/Menu/Settings/SettingsScreen.h"
 #include "thornquill/Menu/Settings/SoundSettings.h"
@@ -251,6 +253,16 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
       {"v", [](const GameAssets&) { return Keys{}; }},
       {"shortDescripton", [](const GameAssets&) { return Keys{}; }},
       {"description[startWithIndex]", [](const GameAssets&) { return Keys{}; }},
+      // The species' names: the animals and mate candidates of content/population.json.
+      {"NameKey(species)",
+       [](const GameAssets&) {
+         const auto catalog = Thornquill::Game::PopulationCatalog::Load(std::filesystem::path(THORNQUILL_CONTENT_DIR) /
+                                                                        "population.json");
+         Keys k;
+         for (auto& a : catalog.animals) k.push_back(Thornquill::Game::AnimalBotBase::NameKey(a.name));
+         for (auto& m : catalog.mates) k.push_back(Thornquill::Game::AnimalBotBase::NameKey(m.name));
+         return k;
+       }},
   };
   return table;
 }

@@ -10,6 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
+#include "engine/locale/Localization.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -191,6 +192,13 @@ void AnimalBotBase::Eaten() {
 }
 
 engine::SceneNode* AnimalBotBase::Position() { return &Node(); }
+
+std::string AnimalBotBase::DisplayName() const {
+  if (species.empty()) return {};
+  auto& loc = engine::Localization::Get();
+  if (!loc.HasText(NameKey(species))) return {};
+  return loc.Text(NameKey(species));
+}
 
 PopupController* AnimalBotBase::Popups() const {
   if (Spawner* s = spawner.Get())

@@ -40,6 +40,9 @@ class AnimalBotBase : public Bot, public IDamageable, public HealthBar::Source {
   engine::EventList<> HealthChanged;
 
   // --- per template
+  // The species (the template's name, "Wolf"): the locale key "animal<species>" is how the
+  // game names one ("a wolf").
+  std::string species;
   engine::Ref<HealthBar> healthBar;
   std::uint32_t groundMask = engine::Layers::kAll;
   std::vector<std::string> soundOnGetHit;
@@ -85,6 +88,11 @@ class AnimalBotBase : public Bot, public IDamageable, public HealthBar::Source {
   bool Dead() const { return currHealth <= 0.f; }
   // The player ate the body: leave the world at once.
   void Eaten() override;
+
+  // "a wolf": the locale's name for one of this species, empty when the locale has none.
+  std::string DisplayName() const;
+  // The locale key of a species' name: "animalWolf".
+  static std::string NameKey(const std::string& species) { return "animal" + species; }
 
   float Speed() const { return speed; }
   void SetSpeed(float value) { speed = value; }

@@ -18,8 +18,10 @@
 #include "engine/ui/Button.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/Animals/AnimalBot.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
 #include "thornquill/Game/Animals/AnimalBotCoward.h"
+#include "thornquill/Game/Animals/AnimalBotPeaceful.h"
 #include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Food/Eatable.h"
@@ -44,10 +46,46 @@ constexpr float kTakeOnHealthRatio = 2.f;  // the most an animal's health may be
 constexpr float kForgetIgnored = 30.f;     // seconds before it tries what it gave up on again
 constexpr float kAnimalReach = 1.05f;      // the bite reaches about a metre ahead
 constexpr float kGiveUpFighting = 20.f;
-constexpr float kFightWhenHealthAbove = 0.45f;  // share of maximum health
+constexpr float kFightWhenHealthAbove = 0.5f;  // share of maximum health
 constexpr float kCarDanger = 9.f;
+// A fight is taken on when it would cost less than this share of the health it has now.
+constexpr float kAffordableLoss = 0.6f;
+// Bites that miss (the animal moves, the bite is early): the player's bites land this much slower.
+constexpr float kBiteMisses = 1.f;
+constexpr float kAnimalBiteEvery = 2.f;  // seconds between an animal's bites
+constexpr float kFleeMargin = 6.f;       // kept beyond an angry animal's pursuit range
+constexpr float kFleeStep = 15.f;        // how far away each flight point lies
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+// Whether the fight would be won at a cost it can afford: the animal's bites while the
+// player's (about one a second, some missing) bring it down.
+bool Winnable(const AnimalBotBase& bot, const CharacterStats& stats) {
+  const float seconds = kBiteMisses * bot.CurrHealth() / std::max(0.1f, stats.Damage());
+  const float loss = seconds / kAnimalBiteEvery * bot.maxDamageWithLevel;
+  return loss < kAffordableLoss * stats.Health();
+}
+
+// An animal that chases and bites the player: the aggressive ones, and a peaceful one once hit.
+bool Angry(const AnimalBotBase& bot) {
+  if (dynamic_cast<const AnimalBot*>(&bot)) return true;
+  if (auto* peaceful = dynamic_cast<const AnimalBotPeaceful*>(&bot)) return peaceful->currentAgressiveness;
+  return false;
+}
+
+// How the summary names what made the player faint.
+std::string FaintCause(const CharacterStats* stats) {
+  if (!stats) return "something else";
+  switch (stats->LastHit().kind) {
+    case CharacterStats::HitSource::Kind::Animal:
+      return stats->LastHit().animal.empty() ? "an animal" : stats->LastHit().animal;
+    case CharacterStats::HitSource::Kind::Car:
+      return "a car";
+    case CharacterStats::HitSource::Kind::Other:
+      break;
+  }
+  return "something else";
+}
 }  // namespace
 
 void AutoPlayer::OnFirstFrame() {
@@ -57,6 +95,8 @@ void AutoPlayer::OnFirstFrame() {
   killToken_ = hub->BotKill.Subscribe([this](const std::string& name) { ++tally->kills[name]; });
   deadToken_ = hub->Dead.Subscribe([this] {
     ++tally->deaths;
+    auto* h = GameState::instance.Get();
+    tally->faintCauses.push_back(FaintCause(h ? h->player.Get() : nullptr));
     restartPending_ = true;
   });
 }
@@ -102,8 +142,10 @@ void AutoPlayer::ChooseTarget() {
       if (body->dead) consider(body, kSeeAnimals, false);
     for (auto* bot : rt.FindAll<AnimalBotBase>()) {
       if (bot->IsDead()) continue;
-      // Not one much stronger than itself, and a runaway only when it is close.
+      // Not one much stronger than itself or one that would cost too much, and a runaway
+      // only when it is close.
       if (bot->MaxHealth() > kTakeOnHealthRatio * stats->MaxHealth()) continue;
+      if (!dynamic_cast<AnimalBotCoward*>(bot) && !Winnable(*bot, *stats)) continue;
       consider(bot, dynamic_cast<AnimalBotCoward*>(bot) ? kChaseRunaways : kSeeAnimals, true, true);
     }
     if (targetObject_) {
@@ -152,9 +194,10 @@ void AutoPlayer::OnFrame() {
   Rethink(here, dt);
   glm::vec3 away;
   const bool dodging = DodgeCars(here, away);
-  if (dodging) target_ = away;
-  const Stick stick = Steer(here, dodging, dt);
-  Bite(stick, dodging, dt);
+  const bool fleeing = !dodging && Flee(here, away, dt);
+  if (dodging || fleeing) target_ = away;
+  const Stick stick = Steer(here, dodging, fleeing, dt);
+  Bite(stick, dodging || fleeing, dt);
   Eat();
   GetUnstuck(here, stick.ahead, dt);
 }
@@ -202,7 +245,7 @@ void AutoPlayer::Rethink(const glm::vec3& here, float dt) {
     }
 }
 
-AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, float dt) {
+AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fleeing, float dt) {
   // Turn toward the next corner of the way there, go forward when roughly facing it.
   auto& in = engine::input::Input::Get();
   Stick stick;
@@ -231,7 +274,9 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, float d
   const bool rested = stats && stats->Energy() > 0.5f * stats->MaxEnergy();
   in.SetVirtualAxis("Horizontal", turn);
   in.SetVirtualAxis("Vertical", stick.ahead);
-  in.SetVirtualButton("Fire3", (stick.dist > 15.f || dodging) && rested);
+  // Running away does not wait for the energy to come back.
+  in.SetVirtualButton("Fire3",
+                      ((stick.dist > 15.f || dodging) && rested) || (fleeing && stats && stats->Energy() > 0.f));
   return stick;
 }
 
@@ -321,6 +366,55 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
   return path_[corner_];
 }
 
+bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
+  auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  if (!stats) return false;
+  const bool weak = stats->Health() <= kFightWhenHealthAbove * stats->MaxHealth();
+  // Away from every angry animal close enough to come after it that it cannot take on.
+  glm::vec2 from(0.f);
+  for (auto* bot : engine::Runtime::Current().FindAll<AnimalBotBase>()) {
+    if (!bot->IsActiveAndEnabled() || bot->IsDead() || !Angry(*bot)) continue;
+    const glm::vec3 at = bot->Node().Position();
+    const float d = FlatDistance(at, here);
+    if (d > bot->pursueRangeDist + kFleeMargin) continue;
+    if (!weak && Winnable(*bot, *stats)) continue;
+    const glm::vec2 toMe(here.x - at.x, here.z - at.z);
+    from += (d > 0.01f ? toMe / d : glm::vec2(1.f, 0.f)) / std::max(d, 1.f);
+    // Not the one to bite now.
+    if (targetObject_.Get() == &bot->Owner()) {
+      ignored_.emplace_back(targetObject_.Get());
+      targetObject_.Reset();
+      targetToBite_ = targetIsAnimal_ = false;
+    }
+  }
+  if (glm::length(from) < 1e-4f) {
+    if (fleeing_) rethink_ = 0.f;  // safe again: choose something to do
+    fleeing_ = false;
+    return false;
+  }
+  fleeClock_ -= dt;
+  if (!fleeing_ || fleeClock_ <= 0.f || FlatDistance(here, fleeTo_) < 3.f) {
+    // The way straight off, or turned aside where that runs into a wall or the water.
+    const glm::vec2 dir = glm::normalize(from);
+    auto& nav = engine::NavMesh::Get();
+    fleeTo_ = here + glm::vec3(dir.x, 0.f, dir.y) * kFleeStep;
+    for (const float turn : {0.f, 0.6f, -0.6f, 1.2f, -1.2f, 1.8f, -1.8f}) {
+      const float c = std::cos(turn), s = std::sin(turn);
+      const glm::vec2 d(dir.x * c - dir.y * s, dir.x * s + dir.y * c);
+      const glm::vec3 want = here + glm::vec3(d.x, 0.f, d.y) * kFleeStep;
+      if (!nav.IsBuilt()) break;
+      if (auto p = nav.SamplePosition(want, 3.f)) {
+        fleeTo_ = *p;
+        break;
+      }
+    }
+    fleeClock_ = 0.5f;
+  }
+  fleeing_ = true;
+  away = fleeTo_;
+  return true;
+}
+
 bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {
   for (const auto& ref : cars_) {
     const Car* car = ref.Get();
@@ -358,11 +452,13 @@ std::string AutoPlayer::Summarize(const Tally& t) {
     killed += n;
     bySpecies += fmt::format("{}{} {}", bySpecies.empty() ? "" : ", ", name, n);
   }
+  std::string causes;
+  for (const std::string& c : t.faintCauses) causes += (causes.empty() ? "" : ", ") + c;
   return fmt::format(
       "distance {:.0f} m, gold {}, food {}, experience {}, level {}; coins {}, meals {}, props knocked {}, bites {}; "
-      "kills {}{}, deaths {}",
+      "kills {}{}, deaths {}{}",
       t.distance, gold, food, xp, level, t.coins, t.meals, t.propsKnocked, t.bites, killed,
-      bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths);
+      bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths, causes.empty() ? "" : " (" + causes + ")");
 }
 
 AutoPlayDriver::AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) {

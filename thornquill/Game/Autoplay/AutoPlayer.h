@@ -1,9 +1,11 @@
 #pragma once
-// Plays the game as a simple player would, for headless runs and soak tests: roams the
+// Plays the game as a cautious player would, for headless runs and soak tests: roams the
 // town, runs to coins, health packs and food it sees, eats, bites the props it meets, fights
-// the animals that come near while it is healthy enough, eats their bodies, keeps clear of
-// cars, tries again after fainting, and keeps count. It only presses what a player can press
-// (the stick, the buttons).
+// the animals that come near while it has more than half its health and the fight is one it
+// would win with health to spare, eats their bodies, runs away from the angry animals it
+// cannot take on, keeps clear of cars, tries again after fainting, and keeps count (with
+// what made it faint each time). It only presses what a player can press (the stick, the
+// buttons).
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +35,8 @@ class AutoPlayer : public engine::SceneComponent {
     int jumps = 0;
     std::map<std::string, int> kills;  // by the animal's name
     int deaths = 0;
+    // What made it faint, one entry per faint: "a wolf", "a car", "something else".
+    std::vector<std::string> faintCauses;
   };
   // The counts survive the world being reloaded after a faint: the driver hands the same
   // tally to the player of the new world.
@@ -58,13 +62,19 @@ class AutoPlayer : public engine::SceneComponent {
   bool TryAgain();  // after a faint: true when it pressed restart (the frame ends there)
   void CountDistance(const glm::vec3& here);
   void Rethink(const glm::vec3& here, float dt);  // forget, choose a new target, watch the cars
-  Stick Steer(const glm::vec3& here, bool dodging, float dt);
+  // `dodging`: straight to the target, running; `fleeing`: along the way there, running.
+  Stick Steer(const glm::vec3& here, bool dodging, bool fleeing, float dt);
   void Bite(const Stick& stick, bool dodging, float dt);
   void Eat();
   void GetUnstuck(const glm::vec3& here, float ahead, float dt);
   void ChooseTarget();
   // A point to run to when a car is close and coming this way; false when none is.
   bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
+  // A point to run to when an angry animal it cannot take on is close; false when none is.
+  bool Flee(const glm::vec3& here, glm::vec3& away, float dt);
+  glm::vec3 fleeTo_{0.f};
+  float fleeClock_ = 0.f;
+  bool fleeing_ = false;
   engine::Rng rng_{20261223};
   glm::vec3 target_{0.f};
   bool targetToBite_ = false;  // something to bite: a prop or an animal

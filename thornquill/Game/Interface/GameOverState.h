@@ -1,5 +1,7 @@
 #pragma once
 // The game-over screen: shown when the player dies, with buttons to the menu or to play again.
+// Its heading says what made the player faint (CharacterStats::FaintLine); without a heading
+// set, the screen's child "Heading" is used.
 #include "engine/core/EventList.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
@@ -7,7 +9,8 @@
 
 namespace engine::ui {
 class Button;
-}
+class Text;
+}  // namespace engine::ui
 namespace Thornquill::Data::Levels {
 class SceneLoader;
 }
@@ -24,6 +27,7 @@ class GameOverState : public engine::SceneComponent {
   engine::Ref<engine::ui::Button> restartButton;
   engine::Ref<Data::Levels::SceneLoader> sceneLoader;
   engine::Ref<engine::SceneObject> gameOverScreen;
+  engine::Ref<engine::ui::Text> heading;
   engine::Ref<GameTimeController> gameTime;
   // The screen has been shown.
   bool active = false;

@@ -7,9 +7,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/locale/Localization.h"
 #include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/RigidBody.h"
+#include "thornquill/Game/Animals/AnimalBotBase.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Sound/SoundController.h"
 #include "thornquill/Utils/ContentReader.h"
@@ -22,6 +25,7 @@ void CharacterStats::OnCreate() { water = engine::Runtime::Current().FindFirst<e
 void CharacterStats::OnFirstFrame() { CheckFaint(); }
 
 void CharacterStats::SetHealth(float value) {
+  if (value < health) lastHit_ = {};
   health = std::min(value, maxHealth);
   HealthChanged.Invoke();
   CheckFaint();
@@ -71,7 +75,30 @@ void CharacterStats::SetJumpForce(float value) {
   JumpForceChanged.Invoke();
 }
 
-void CharacterStats::GetHit(IDamageable* /*damager*/, float hit) {
+std::string CharacterStats::FaintLine() const {
+  auto& loc = engine::Localization::Get();
+  switch (lastHit_.kind) {
+    case HitSource::Kind::Animal:
+      if (!lastHit_.animal.empty()) return loc.Format("uiFaintedBitBy", {lastHit_.animal});
+      break;
+    case HitSource::Kind::Car:
+      return loc.Text("uiFaintedCar");
+    case HitSource::Kind::Other:
+      break;
+  }
+  return loc.Text("uiFainted");
+}
+
+void CharacterStats::GetHit(IDamageable* damager, float hit) {
+  if (hit > 0.f) {
+    lastHit_ = {};
+    if (auto* animal = dynamic_cast<AnimalBotBase*>(damager)) {
+      lastHit_.kind = HitSource::Kind::Animal;
+      lastHit_.animal = animal->DisplayName();
+    } else if (dynamic_cast<Car*>(damager)) {
+      lastHit_.kind = HitSource::Kind::Car;
+    }
+  }
   health = std::min(health - hit, maxHealth);
   HealthChanged.Invoke();
   CheckFaint();

@@ -52,7 +52,7 @@ class CharacterStats : public engine::SceneComponent, public IDamageable {
 
   float Health() const { return health; }
   // Capped at the maximum; no lower bound. Reaching 0 or below faints the player (see
-  // Fainted).
+  // Fainted). A write that lowers the health is a hit from something else (see LastHit).
   void SetHealth(float value);
   float MaxHealth() const { return maxHealth; }
   // The current health is not clamped until it is next written.
@@ -84,7 +84,20 @@ class CharacterStats : public engine::SceneComponent, public IDamageable {
   // Reads the file and applies its "stats" object.
   void LoadTuning(const std::string& file);
 
-  // IDamageable: the damager is not used; a negative damage heals (never above the maximum).
+  // What the last damage came from: an animal (named as the locale names one of its
+  // species, "a wolf"), a car, or something else (a fall, a person, a hit without a damager).
+  struct HitSource {
+    enum class Kind { Other, Animal, Car };
+    Kind kind = Kind::Other;
+    std::string animal;  // for Kind::Animal; empty when the locale has no name for it
+  };
+  const HitSource& LastHit() const { return lastHit_; }
+  // The line that says what made the player faint, from the last damage: "Fainted: a wolf
+  // bit you", "Fainted: a car hit you", or the plain "You fainted".
+  std::string FaintLine() const;
+
+  // IDamageable: a positive damage remembers its damager as the last hit's source (see
+  // LastHit); a negative damage heals (never above the maximum).
   void GetHit(IDamageable* damager, float damage) override;
   // Where the player is: the node of the current model (the body that walks, swims and is
   // teleported), taken through the component adapter; nullptr while there is no model. The
@@ -106,6 +119,7 @@ class CharacterStats : public engine::SceneComponent, public IDamageable {
   // After every health write: report the faint once, or take it back once health is above 0.
   void CheckFaint();
   bool fainted_ = false;
+  HitSource lastHit_;
 };
 
 }  // namespace Thornquill::Game

@@ -1,8 +1,14 @@
 #include "thornquill/Game/Spawning/BotController.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 
+#include "engine/core/Time.h"
+#include "thornquill/Data/GameData.h"
+#include "thornquill/Game/Animals/AnimalBot.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Skills/SkillData.h"
 
 namespace Thornquill::Game {
 
@@ -46,6 +52,7 @@ engine::Routine BotController::SpawnRoutine() {
   for (;;) {
     co_await engine::WaitSeconds(interval);
     if (SpawnedCount() >= maxObjectCount) continue;
+    if (PlayerLevel() < minPlayerLevel) continue;
     if (const std::optional<std::string> name = PickName(botNames)) Spawn(*name);
   }
 }
@@ -62,6 +69,20 @@ void BotController::Spawn(const std::string& name) {
   const std::optional<glm::vec3> position = FindPositionForSpawn();
   if (!position) return;
   SpawnAt(name, *position);
+}
+
+int BotController::PlayerLevel() {
+  if (auto* data = Data::GameData::Instance(); data && data->skillData)
+    if (auto p = data->skillData->GetPlayerStats()) return p->Level();
+  return 1;
+}
+
+bool BotController::RefuseAt(const Bot& bot, const glm::vec3& position) const {
+  if (engine::Time::TimeSinceSceneLoad() >= quietSeconds) return false;
+  if (!dynamic_cast<const AnimalBot*>(&bot)) return false;
+  return std::any_of(quietPoints.begin(), quietPoints.end(), [&](const glm::vec3& q) {
+    return glm::length(glm::vec2(position.x - q.x, position.z - q.z)) < quietRadius;
+  });
 }
 
 std::optional<glm::vec3> BotController::FindPositionForSpawn() { return FindPositionInRing(iterationsForFindPosition); }

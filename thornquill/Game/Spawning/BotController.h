@@ -9,6 +9,11 @@
 // Runtime::DeferScope, or inactive): the interval and the recall radius are read then. It
 // lists itself in the scene hub's `botControllers` and takes the player's adapter from the
 // hub's `playerInfo` on its first frame.
+//
+// Two gates keep a fresh player safe: nothing is spawned while the player's character level
+// (the player's skill record) is below `minPlayerLevel`, and during the first `quietSeconds`
+// of game time since the scene loaded no aggressive animal is put within `quietRadius`
+// (horizontally) of any of `quietPoints` (the player's start, the home door).
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string>
@@ -27,6 +32,14 @@ class BotController : public Spawner {
   int iterationsForFindPosition = 50;
   // spawnDestroyRadius squared, taken when the spawner is created.
   float spawnDestroyRadiusSquare = 0.f;
+  // The player's character level from which this spawner hands anything out (0: always).
+  int minPlayerLevel = 0;
+  std::vector<glm::vec3> quietPoints;
+  float quietRadius = 25.f;
+  float quietSeconds = 60.f;
+
+  // The player's character level, 1 when there is no skill record to ask.
+  static int PlayerLevel();
 
   // Puts an instance of the template at a random spot around the player; does nothing
   // when no spot is found.
@@ -39,6 +52,8 @@ class BotController : public Spawner {
   void OnEnabled() override;
   void OnFirstFrame() override;
   void OnDestroyed() override;
+  // An aggressive animal near a quiet point while the scene is young.
+  bool RefuseAt(const Bot& bot, const glm::vec3& position) const override;
 
  private:
   engine::Routine SpawnRoutine();

@@ -122,6 +122,10 @@ Bot* Spawner::SpawnAt(const std::string& name, const glm::vec3& position) {
   if (AreaVisits::PlayerAway(engine::Runtime::Current())) return nullptr;
   Bot* acquired = AcquireBot(name, position);
   if (!acquired) return nullptr;
+  if (RefuseAt(*acquired, position)) {
+    ThePool().Release(acquired->Owner());
+    return nullptr;
+  }
   // The bot was enabled on acquisition: an animal's level and health are set by now.
   engine::Ref<Bot> bot(acquired);
   spawnedObjects.push_back(bot);

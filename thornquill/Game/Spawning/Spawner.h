@@ -108,6 +108,9 @@ class Spawner : public engine::SceneComponent {
   // while the player is away in an area scene (the home yard): the ring around the player
   // is not the town then.
   Bot* SpawnAt(const std::string& name, const glm::vec3& position);
+  // A bot just taken from the pool that must not be put there after all (it goes straight
+  // back and nothing is spawned). The base refuses nothing.
+  virtual bool RefuseAt(const Bot& /*bot*/, const glm::vec3& /*position*/) const { return false; }
   // Recalls the first listed bot whose squared distance from the player exceeds
   // `radiusSquare`; at most one. While the player is away in an area, every listed bot
   // within that distance of the player goes back to the pool first.

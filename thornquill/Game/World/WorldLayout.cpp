@@ -30,6 +30,7 @@ constexpr float kPathWidthMax = 20.f;                          // above 0
 constexpr float kWaterSurfaceLimit = 20.f;                     // surfaceY from -20 to 20
 constexpr float kWaterDepthMax = 50.f;                         // above 0
 constexpr float kZoneHeightMax = 1000.f;                       // above 0
+constexpr int kPlayerLevelMax = 100;                           // a spawner's minPlayerLevel, from 0
 constexpr int kMaxObjectCountMax = 1000;                       // walkers or animals one spawner keeps out, from 0
 }  // namespace limits
 
@@ -406,6 +407,7 @@ void ReadSpawners(const ContentNode& root, WorldLayout& w) {
     ReadSpawnRing(n, s);
     s.allowLayers = Layers(n["allowLayers"], true);
     if (auto on = n.Optional("onLayers")) s.onLayers = Layers(*on, false);
+    if (auto m = n.Optional("minPlayerLevel")) s.minPlayerLevel = m->Int(0, limits::kPlayerLevelMax);
     w.spawners.push_back(std::move(s));
   }
 }

@@ -108,6 +108,8 @@ struct WorldLayout {
     std::vector<std::string> allowLayers;  // a spawn point must be on one of these
     // Not empty: spawn only where a second ray down from that point meets one of these.
     std::vector<std::string> onLayers;
+    // The player's character level from which the spawner hands anything out (0: always).
+    int minPlayerLevel = 0;
   };
   struct PathControllerPlacement {
     std::string id;

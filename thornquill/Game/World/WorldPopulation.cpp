@@ -177,6 +177,7 @@ void MakeAnimal(engine::SceneObject& o, const AnimalTemplate& t,
   bot.health = e.health;
   bot.damage = e.damage;
   bot.xp = e.xp;
+  bot.species = e.name;
   bot.attackRangeDist = e.attackRangeDist;
   bot.pursueRangeDist = e.pursueRangeDist;
   bot.soundOnGetHit = e.soundOnGetHit;
@@ -493,6 +494,11 @@ PlacedPopulation PlacePopulation(engine::Scene& scene, const WorldLayout& layout
         bc = &o.AddComponent<BotController>();
       }
       bc->botNames = table->names;
+      bc->minPlayerLevel = s.minPlayerLevel;
+      // The player's first minute: no aggressive animal at the start or at the home door.
+      bc->quietPoints.push_back(layout.spawnPosition);
+      for (const auto& e : layout.entrances)
+        if (e.scene == "home") bc->quietPoints.emplace_back(e.position.x, layout.spawnPosition.y, e.position.y);
       sp = bc;
     }
     TakeRing(*sp, s);

@@ -306,6 +306,40 @@ TEST(BotControllerTest, NothingToSpawnIsHarmless) {
   }
 }
 
+TEST(BotControllerTest, HandsOutNothingBelowItsPlayerLevel) {
+  struct Case {
+    int minPlayerLevel;
+    int playerLevel;
+    bool spawns;
+  } cases[] = {{5, 1, false}, {5, 4, false}, {5, 5, true}, {5, 7, true}, {0, 0, true}, {0, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "from level " << c.minPlayerLevel << ", player at " << c.playerLevel);
+    SpawnerWorld w;
+    w.record->level = c.playerLevel;
+    auto& s = w.Make<BotController>([&](BotController& b) {
+      b.maxObjectCount = 3;
+      b.minPlayerLevel = c.minPlayerLevel;
+    });
+    w.Run(3.5f);
+    EXPECT_EQ(s.GetSpawnedObjects().size(), c.spawns ? 3u : 0u);
+    EXPECT_EQ(w.pool.InUseCount(kToken), c.spawns ? 3 : 0);
+  }
+}
+
+TEST(BotControllerTest, StartsHandingOutOnceThePlayerReachesItsLevel) {
+  SpawnerWorld w;
+  w.record->level = 4;
+  auto& s = w.Make<BotController>([](BotController& b) {
+    b.maxObjectCount = 3;
+    b.minPlayerLevel = 5;
+  });
+  w.Run(5.5f);
+  EXPECT_TRUE(s.GetSpawnedObjects().empty());
+  w.record->level = 5;
+  w.Run(1.f);
+  EXPECT_EQ(s.GetSpawnedObjects().size(), 1u) << "the next interval spawns";
+}
+
 TEST(BotControllerTest, MinigameSilencesAndTheWorldRefillsOnePerInterval) {
   SpawnerWorld w;
   auto& s = w.Make<BotController>([](BotController& b) { b.maxObjectCount = 3; });
