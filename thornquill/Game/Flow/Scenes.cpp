@@ -118,10 +118,13 @@ void BuildMenuScene(engine::Scene& scene) {
                               engine::Localization::Get().Text("menuPlay"));
   auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}},
                                   engine::Localization::Get().Text("menuSettings"));
+  auto& quit = ub::MakeButton(canvas, "QuitButton", {{0.f, 0.f}, {360, 110}, {480, 100}},
+                              engine::Localization::Get().Text("menuQuit"));
   const auto settingsScreen = Menu::Settings::BuildSettingsScreen(canvas);
   FollowLanguage(&subtitle, "menuTagline");
   FollowLanguage(play.FindComponentInChildren<engine::ui::Text>(true), "menuPlay");
   FollowLanguage(settings.FindComponentInChildren<engine::ui::Text>(true), "menuSettings");
+  FollowLanguage(quit.FindComponentInChildren<engine::ui::Text>(true), "menuQuit");
 
   auto& menuObject = scene.CreateObject("Menu");
   auto& loader = AddSceneLoader(canvas, menuObject);
@@ -129,6 +132,7 @@ void BuildMenuScene(engine::Scene& scene) {
   menu.playButton = &play;
   menu.settings = &settings;
   menu.closeSettings = settingsScreen.close;
+  menu.quitButton = &quit;
   menu.settingsObject = settingsScreen.panel;
   menu.loader = &loader;
 }
@@ -235,7 +239,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                                         popups);
                           auto& shop = BuildUpgradeShop(parts);
                           LetBackClose(pause, message, shop);
-                          AttachHomeDoor(scene, loader);
+                          BuildControlsCard(parts, pause);
+                          AttachHomeDoor(scene, loader, shared->layout);
                           if (linkFeatures) linkFeatures(scene, hub);
                           ReportUndecidedLinks(hub, scene.Name());
                         }});
