@@ -1,21 +1,23 @@
 #include "thornquill/Game/Flow/GameScreens.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/core/Scene.h"
 #include "engine/locale/Localization.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
-#include "engine/ui/Text3D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectNode.h"
+#include "engine/ui/Text3D.h"
 #include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Ad/RewardVideoButton.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
@@ -32,10 +34,12 @@
 #include "thornquill/Game/Interface/HUDController.h"
 #include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/WorldItems.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Game/World/WorldPopulation.h"
 #include "thornquill/Menu/Upgrades/UpgradeController.h"
@@ -107,6 +111,61 @@ class ControlsCard : public engine::SceneComponent {
     return false;
   }
   std::uint64_t shownFrame_ = 0;
+};
+
+// The first goal's line: counts the bins the player bites (each bin once) and then a meal,
+// updating the line as it goes; done, it goes away for good.
+class FirstGoal : public engine::SceneComponent {
+ public:
+  engine::Ref<engine::ui::Text> line;
+  engine::Ref<FoodController> food;
+
+ protected:
+  void OnFirstFrame() override {
+    if (engine::PrefsStore::GetInt(kFirstGoalDoneKey, 0) != 0) {
+      Owner().SetActive(false);
+      return;
+    }
+    if (FoodController* f = food.Get())
+      eatenToken_ = f->Eaten.Subscribe([this] {
+        if (bitten_.size() >= static_cast<std::size_t>(kFirstGoalBins)) Done();
+      });
+    // The town's bins, looked up once: they are built before the interface.
+    for (Destructible* prop : engine::Runtime::Current().FindAll<Destructible>(true))
+      if (prop->Owner().Name() == PropPrefabName("bin")) bins_.emplace_back(prop);
+    Show();
+  }
+  void OnDestroyed() override {
+    if (FoodController* f = food.Get()) f->Eaten.Unsubscribe(eatenToken_);
+  }
+  void OnFrame() override {
+    if (bitten_.size() >= static_cast<std::size_t>(kFirstGoalBins)) return;
+    const std::size_t before = bitten_.size();
+    for (auto& bin : bins_) {
+      Destructible* prop = bin.Get();
+      if (!prop || !prop->destroyed) continue;
+      if (std::find(bitten_.begin(), bitten_.end(), prop) == bitten_.end()) bitten_.push_back(prop);
+    }
+    if (bitten_.size() != before) Show();
+  }
+
+ private:
+  void Show() {
+    engine::ui::Text* text = line.Get();
+    if (!text) return;
+    const int count = std::min<int>(static_cast<int>(bitten_.size()), kFirstGoalBins);
+    auto& loc = engine::Localization::Get();
+    text->SetText(count < kFirstGoalBins ? loc.Format("uiFirstGoal", {std::to_string(count)})
+                                         : loc.Text("uiFirstGoalEat"));
+  }
+  void Done() {
+    engine::PrefsStore::SetInt(kFirstGoalDoneKey, 1);
+    Owner().SetActive(false);
+  }
+
+  std::vector<engine::Ref<Destructible>> bins_;
+  std::vector<const Destructible*> bitten_;
+  engine::EventToken eatenToken_;
 };
 
 }  // namespace
@@ -346,16 +405,26 @@ Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts
   return shop;
 }
 
+void BuildFirstGoal(const GameScreenParts& parts, FoodController& food) {
+  auto& text = ub::MakeText(parts.hud, "FirstGoal", {{0.f, 1.f}, {40, -265}, {900, 50}, {0.f, 0.5f}}, "", 34.f,
+                            {1.f, 0.95f, 0.75f, 1.f});
+  text.SetAlignment(engine::ui::TextAlign::MiddleLeft);
+  auto& goal = text.Owner().AddComponent<FirstGoal>();
+  goal.line = &text;
+  goal.food = &food;
+}
+
 void BuildControlsCard(const GameScreenParts& parts, PauseState& pause) {
+  // Low on the screen, so the animal in the middle stays in sight.
   auto& panel =
-      ub::MakePanel(parts.canvas, "ControlsCard", {{0.5f, 0.5f}, {0, 0}, {1300, 460}}, {0.04f, 0.06f, 0.09f, 0.88f});
+      ub::MakePanel(parts.canvas, "ControlsCard", {{0.5f, 0.f}, {0, 190}, {1150, 310}}, {0.04f, 0.06f, 0.09f, 0.88f});
   panel.SetRaycastTarget(false);  // the click that dismisses it still reaches the game
-  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -60}, {1200, 70}},
-               engine::Localization::Get().Text("uiControls"), 56.f);
-  ub::MakeText(panel.Owner(), "Keys", {{0.5f, 0.5f}, {0, 0}, {1240, 220}},
-               engine::Localization::Get().Text("uiControlsCard"), 36.f);
-  ub::MakeText(panel.Owner(), "Dismiss", {{0.5f, 0.f}, {0, 50}, {1200, 50}},
-               engine::Localization::Get().Text("uiControlsDismiss"), 32.f, {1.f, 0.86f, 0.3f, 1.f});
+  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -38}, {1100, 56}},
+               engine::Localization::Get().Text("uiControls"), 44.f);
+  ub::MakeText(panel.Owner(), "Keys", {{0.5f, 0.5f}, {0, 0}, {1100, 150}},
+               engine::Localization::Get().Text("uiControlsCard"), 32.f);
+  ub::MakeText(panel.Owner(), "Dismiss", {{0.5f, 0.f}, {0, 34}, {1100, 44}},
+               engine::Localization::Get().Text("uiControlsDismiss"), 30.f, {1.f, 0.86f, 0.3f, 1.f});
   panel.Owner().AddComponent<ControlsCard>();
   // Shown by itself on the first game only.
   const bool first = engine::PrefsStore::GetInt(kControlsCardShownKey, 0) == 0;

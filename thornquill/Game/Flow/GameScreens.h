@@ -72,6 +72,12 @@ void PlaceTownLife(const GameScreenParts& parts, const WorldLayout& layout, cons
                    engine::SceneObject* playerModel, PopupController& popups);
 // The upgrade shop: gold buys levels of life, power, speed, jump, hunting and economy.
 Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts);
+// Preferences: 1 once the first goal (bite kFirstGoalBins bins, then eat) has been done.
+inline constexpr const char* kFirstGoalDoneKey = "firstGoalDone";
+inline constexpr int kFirstGoalBins = 3;
+// The first goal's line on the HUD, until it is done: it counts the bins bitten, then a meal
+// from `food`.
+void BuildFirstGoal(const GameScreenParts& parts, FoodController& food);
 // Preferences: 1 once the controls card has been shown by itself (on the first game).
 inline constexpr const char* kControlsCardShownKey = "controlsCardShown";
 // The card of the game's keys: shown on the first game and from the pause screen's

@@ -231,7 +231,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           auto& win = BuildWinScreen(parts);
                           pause.endScreens = {over.gameOverScreen, win.winMenu};
                           BuildAdBreak(parts);
-                          BuildEatButton(parts, shared->stats);
+                          auto& food = BuildEatButton(parts, shared->stats);
+                          BuildFirstGoal(parts, food);
                           hubObj.AddComponent<GameFlowDebugKeys>();
                           auto* models = shared->player->Node().Find("Models");
                           PlaceTownLife(parts, shared->layout, contentDir,

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,34 +16,38 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/locale/Localization.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/GameWindow.h"
+#include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Text3D.h"
 #include "engine/ui/UISystem.h"
-#include "engine/locale/Localization.h"
-#include "engine/render/Components.h"
-#include "engine/ui/Image.h"
-#include <cmath>
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Data/SaveData.h"
-#include "thornquill/Game/Flow/GameScreens.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Flow/GameLinks.h"
+#include "thornquill/Game/Flow/GameScreens.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Flow/Scenes.h"
-#include "thornquill/Game/Interface/GameMessage.h"
+#include "thornquill/Game/Food/Eatable.h"
+#include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Home/HomeScene.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
+#include "thornquill/Game/Interface/GameMessage.h"
 #include "thornquill/Game/Interface/PauseState.h"
+#include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
 
 namespace {
@@ -500,8 +505,8 @@ void ExpectOnAPavement(const Thornquill::Game::WorldLayout& layout, glm::vec3 at
   bool onPavement = false;
   for (const auto& road : layout.roads) {
     const float d = SegmentDistance(p, road.from, road.to);
-    EXPECT_GT(d, road.width * 0.5f + kBody) << "on the road from " << road.from.x << "," << road.from.y << " at "
-                                            << p.x << "," << p.y;
+    EXPECT_GT(d, road.width * 0.5f + kBody)
+        << "on the road from " << road.from.x << "," << road.from.y << " at " << p.x << "," << p.y;
     if (d >= road.width * 0.5f + kBody && d <= road.width * 0.5f + road.pavement - kBody) onPavement = true;
   }
   EXPECT_TRUE(onPavement) << "not on a pavement: " << p.x << "," << p.y;
@@ -729,4 +734,49 @@ TEST(MenuScene, QuitEndsTheGameTheNormalWayAndSavesIt) {
   ASSERT_TRUE(quit->FindComponent<engine::ui::Button>()->Click());
   EXPECT_TRUE(rt.QuitRequested());
   EXPECT_TRUE(std::filesystem::exists(save)) << "saved on the way out";
+}
+
+// The first goal counts real bites of the town's bins (each bin once, other props not) and
+// then a meal eaten with the eat key.
+TEST(GameScene, TheFirstGoalCountsBitBinsThenAMealAndGoesAwayForGood) {
+  World w;
+  auto& loc = engine::Localization::Get();
+  auto* goal = w.Find("GameCanvas/Hud/FirstGoal");
+  ASSERT_NE(goal, nullptr);
+  auto* line = goal->FindComponent<engine::ui::Text>();
+  ASSERT_TRUE(goal->ActiveInHierarchy());
+  EXPECT_EQ(line->GetText(), loc.Format("uiFirstGoal", {"0"}));
+  std::vector<Thornquill::Game::Destructible*> bins, others;
+  for (auto* prop : w.rt.FindAll<Thornquill::Game::Destructible>())
+    (prop->Owner().Name() == Thornquill::Game::PropPrefabName("bin") ? bins : others).push_back(prop);
+  ASSERT_GE(bins.size(), 3u);
+  ASSERT_GE(others.size(), 1u);
+  others[0]->GetHit(nullptr, 1.f);
+  bins[0]->GetHit(nullptr, 1.f);
+  bins[0]->GetHit(nullptr, 1.f);  // the same bin again
+  w.rt.StepFrames(1);
+  EXPECT_EQ(line->GetText(), loc.Format("uiFirstGoal", {"1"}));
+  // A meal before the bins does not finish it.
+  auto* food = GameState::instance.Get()->foodController.Get();
+  ASSERT_NE(food, nullptr);
+  auto eat = [&] {
+    auto& meat = w.rt.CreateObject("Meat");
+    meat.AddComponent<engine::SphereCollider>().SetTrigger(true);
+    food->FoodFound(&meat.AddComponent<Thornquill::Game::Eatable>());
+    w.rt.StepFrames(1);
+    w.Press(Key::E);
+  };
+  eat();
+  EXPECT_TRUE(goal->ActiveInHierarchy());
+  bins[1]->GetHit(nullptr, 1.f);
+  bins[2]->GetHit(nullptr, 1.f);
+  w.rt.StepFrames(1);
+  EXPECT_EQ(line->GetText(), loc.Text("uiFirstGoalEat"));
+  eat();
+  EXPECT_FALSE(goal->ActiveInHierarchy()) << "done";
+  EXPECT_EQ(engine::PrefsStore::GetInt(Thornquill::Game::kFirstGoalDoneKey), 1);
+  w.rt.Scenes().Load("game");
+  w.rt.StepFrames(3);
+  ASSERT_NE(w.Find("GameCanvas/Hud/FirstGoal"), nullptr);
+  EXPECT_FALSE(w.Find("GameCanvas/Hud/FirstGoal")->ActiveInHierarchy()) << "not in the next game";
 }
