@@ -37,6 +37,7 @@ void DefineOptions(CLI::App& app, CommandLine& c, Texts& t) {
                  "Language of the texts for this run, e.g. en or de (default: the settings' choice, else $LANG)");
   app.add_flag("--version", c.version, "Print the version and exit");
   app.add_flag("--verbose", c.verbose, "Log debug lines too (console and log file)");
+  app.add_flag("--dev", c.dev, "Development mode: F9 faints, F10 wins a practice mission, test ads");
   app.add_option("--screenshot", c.screenshot,
                  "Render offscreen (no display needed) and write the last frame to this PNG file");
   app.add_option("--scene", c.startScene, "Scene to start in: menu or game")->check(CLI::IsMember({"menu", "game"}));

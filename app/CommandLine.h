@@ -24,6 +24,7 @@ struct CommandLine {
   std::string language;    // empty: the stored choice, else the environment's
   bool version = false;    // --version: print it and stop
   bool verbose = false;    // --verbose: debug lines in the console and the log
+  bool dev = false;        // --dev: the development keys and offline test ads, in any build
   double autoplay = -1.0;  // seconds; negative: no autoplay
   bool save = false;       // the `save` subcommand, with its words
   std::vector<std::string> saveArgs;

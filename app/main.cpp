@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   App::StartLog(cl.verbose);
+  if (cl.dev) engine::Application::SetDevelopmentBuild(true);
   if (const auto content = App::FindGameContent(cl.contentDir); content.Found()) {
     cl.contentDir = content.folder.string();
   } else {

@@ -78,6 +78,11 @@ TEST(CommandLine, GoodValuesAreTakenAsWritten) {
   EXPECT_EQ(p.line.frames, 0);
   EXPECT_EQ(p.line.dataDir, "/tmp/d");
   EXPECT_FALSE(p.line.save);
+  EXPECT_FALSE(p.line.dev);
+
+  p = Parse({"--dev"});
+  ASSERT_FALSE(p.exit) << p.err;
+  EXPECT_TRUE(p.line.dev);
 
   p = Parse({});
   ASSERT_FALSE(p.exit) << p.err;

@@ -1,5 +1,6 @@
 #include "thornquill/Menu/Menu.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 
@@ -19,6 +20,7 @@ void Menu::OnFirstFrame() {
     closeSettings->Clicked().AddListener([this] {
       if (settingsObject) settingsObject->SetActive(false);
     });
+  if (quitButton) quitButton->Clicked().AddListener([] { engine::Runtime::Current().Quit(); });
 }
 
 }  // namespace Thornquill::Menu

@@ -1,5 +1,6 @@
 #pragma once
-// The main menu: play starts the world, settings opens its panel.
+// The main menu: play starts the world, settings opens its panel, quit ends the game the
+// runtime's normal way (every component's quit, so the game is saved).
 #include "engine/core/Ref.h"
 #include "engine/core/SceneComponent.h"
 #include "engine/ui/Button.h"
@@ -12,6 +13,7 @@ class Menu : public engine::SceneComponent {
   engine::Ref<engine::ui::Button> playButton;
   engine::Ref<engine::ui::Button> settings;
   engine::Ref<engine::ui::Button> closeSettings;
+  engine::Ref<engine::ui::Button> quitButton;
   engine::Ref<engine::SceneObject> settingsObject;
   engine::Ref<Data::Levels::SceneLoader> loader;
 

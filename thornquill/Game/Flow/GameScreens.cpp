@@ -1,13 +1,23 @@
 #include "thornquill/Game/Flow/GameScreens.h"
 
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/core/PrefsStore.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/locale/Localization.h"
+#include "engine/render/Components.h"
+#include "engine/render/MeshBuilder.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectNode.h"
+#include "engine/ui/Text3D.h"
 #include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Ad/RewardVideoButton.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
@@ -24,10 +34,12 @@
 #include "thornquill/Game/Interface/HUDController.h"
 #include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/WorldItems.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
 #include "thornquill/Game/World/WorldPopulation.h"
 #include "thornquill/Menu/Upgrades/UpgradeController.h"
@@ -38,6 +50,10 @@ namespace Thornquill::Game {
 namespace {
 
 namespace ub = Utils;
+
+// Above the kerb of a pavement: the player is set down on it, not into it.
+constexpr float kReturnHeight = 0.25f;
+constexpr glm::vec4 kComboFlashColor{0.12f, 0.1f, 0.22f, 0.f};
 
 // The upgrade shop's row and level pip, as the shop instantiates them.
 void RegisterUpgradeRowTemplates(engine::Runtime& rt) {
@@ -50,17 +66,19 @@ void RegisterUpgradeRowTemplates(engine::Runtime& rt) {
     row.avatar = &ub::MakePanel(o, "Icon", {{0.f, 0.5f}, {70, 0}, {90, 90}}, {0.93f, 0.62f, 0.18f, 1.f});
     row.nameText = &ub::MakeText(o, "Name", {{0.f, 0.5f}, {140, 24}, {520, 50}, {0.f, 0.5f}}, "", 40.f);
     row.nameText->SetAlignment(engine::ui::TextAlign::MiddleLeft);
-    row.descriptionText = &ub::MakeText(o, "Description", {{0.f, 0.5f}, {140, -26}, {620, 40}, {0.f, 0.5f}}, "", 30.f);
+    // Left to right without overlapping: icon, name and description, the level pips (room
+    // for the most levels an upgrade has), the price, the buy button.
+    row.descriptionText = &ub::MakeText(o, "Description", {{0.f, 0.5f}, {140, -26}, {520, 40}, {0.f, 0.5f}}, "", 30.f);
     row.descriptionText->SetAlignment(engine::ui::TextAlign::MiddleLeft);
-    auto& pips = ub::MakeRect(o, "Pips", {{0.5f, 0.5f}, {260, 0}, {320, 40}});
+    auto& pips = ub::MakeRect(o, "Pips", {{0.f, 0.5f}, {680, 0}, {300, 40}, {0.f, 0.5f}});
     auto& layout = pips.AddComponent<engine::ui::LayoutGroup>();
     layout.kind = engine::ui::LayoutGroup::Kind::Horizontal;
     layout.spacing = {8.f, 0.f};
     row.indicatorContainer = &pips;
     row.indicatorTemplate = "UpgradePip";
-    row.priceText = &ub::MakeText(o, "Price", {{1.f, 0.5f}, {-330, 0}, {160, 50}}, "", 40.f, {1.f, 0.86f, 0.3f, 1.f});
+    row.priceText = &ub::MakeText(o, "Price", {{1.f, 0.5f}, {-255, 0}, {110, 50}}, "", 40.f, {1.f, 0.86f, 0.3f, 1.f});
     row.buyButton =
-        &ub::MakeButton(o, "Buy", {{1.f, 0.5f}, {-130, 0}, {200, 90}}, engine::Localization::Get().Text("Buy"));
+        &ub::MakeButton(o, "Buy", {{1.f, 0.5f}, {-110, 0}, {180, 90}}, engine::Localization::Get().Text("Buy"));
   });
   rt.RegisterPrefab("UpgradePip", [](engine::SceneObject& o) {
     o.AddComponent<engine::ui::RectNode>().SetSizeDelta({30.f, 30.f});
@@ -68,6 +86,87 @@ void RegisterUpgradeRowTemplates(engine::Runtime& rt) {
     ub::MakePanel(o, "Enabled", {{0.5f, 0.5f}, {0, 0}, {24, 24}}, {0.35f, 0.85f, 0.4f, 1.f});
   });
 }
+
+// The controls card goes away with any key, click, touch or controller button. It leaves the
+// key to the game too: back and pause still pause, a click still reaches what it is on.
+class ControlsCard : public engine::SceneComponent {
+ protected:
+  void OnEnabled() override { shownFrame_ = engine::Time::FrameCount(); }
+  void OnFrame() override {
+    if (engine::Time::FrameCount() == shownFrame_) return;  // the click that opened it
+    auto& rt = engine::Runtime::Current();
+    auto* in = rt.FindService<engine::input::Input>();
+    if (!in) return;
+    if (AnyPress(*in)) Owner().SetActive(false);
+  }
+
+ private:
+  static bool AnyPress(const engine::input::Input& in) {
+    for (std::size_t k = 1; k < engine::input::kKeyCount; ++k)
+      if (in.KeyPressed(static_cast<engine::input::Key>(k))) return true;
+    for (const auto& change : in.PointerChanges())
+      if (change.kind == engine::input::PointerChange::Kind::Down) return true;
+    for (const char* pad : {"Jump", "Submit", "Cancel", "Pause", "Fire1", "Fire2", "Fire3", "Eat"})
+      if (in.ButtonPressed(pad)) return true;
+    return false;
+  }
+  std::uint64_t shownFrame_ = 0;
+};
+
+// The first goal's line: counts the bins the player bites (each bin once) and then a meal,
+// updating the line as it goes; done, it goes away for good.
+class FirstGoal : public engine::SceneComponent {
+ public:
+  engine::Ref<engine::ui::Text> line;
+  engine::Ref<FoodController> food;
+
+ protected:
+  void OnFirstFrame() override {
+    if (engine::PrefsStore::GetInt(kFirstGoalDoneKey, 0) != 0) {
+      Owner().SetActive(false);
+      return;
+    }
+    if (FoodController* f = food.Get())
+      eatenToken_ = f->Eaten.Subscribe([this] {
+        if (bitten_.size() >= static_cast<std::size_t>(kFirstGoalBins)) Done();
+      });
+    // The town's bins, looked up once: they are built before the interface.
+    for (Destructible* prop : engine::Runtime::Current().FindAll<Destructible>(true))
+      if (prop->Owner().Name() == PropPrefabName("bin")) bins_.emplace_back(prop);
+    Show();
+  }
+  void OnDestroyed() override {
+    if (FoodController* f = food.Get()) f->Eaten.Unsubscribe(eatenToken_);
+  }
+  void OnFrame() override {
+    if (bitten_.size() >= static_cast<std::size_t>(kFirstGoalBins)) return;
+    const std::size_t before = bitten_.size();
+    for (auto& bin : bins_) {
+      Destructible* prop = bin.Get();
+      if (!prop || !prop->destroyed) continue;
+      if (std::find(bitten_.begin(), bitten_.end(), prop) == bitten_.end()) bitten_.push_back(prop);
+    }
+    if (bitten_.size() != before) Show();
+  }
+
+ private:
+  void Show() {
+    engine::ui::Text* text = line.Get();
+    if (!text) return;
+    const int count = std::min<int>(static_cast<int>(bitten_.size()), kFirstGoalBins);
+    auto& loc = engine::Localization::Get();
+    text->SetText(count < kFirstGoalBins ? loc.Format("uiFirstGoal", {std::to_string(count)})
+                                         : loc.Text("uiFirstGoalEat"));
+  }
+  void Done() {
+    engine::PrefsStore::SetInt(kFirstGoalDoneKey, 1);
+    Owner().SetActive(false);
+  }
+
+  std::vector<engine::Ref<Destructible>> bins_;
+  std::vector<const Destructible*> bitten_;
+  engine::EventToken eatenToken_;
+};
 
 }  // namespace
 
@@ -162,29 +261,35 @@ HUDController& BuildHud(const GameScreenParts& parts, CharacterStats* player) {
 }
 
 void BuildComboCounter(const GameScreenParts& parts) {
-  auto& combo = ub::MakeRect(parts.hud, "Combo", {{1.f, 1.f}, {-260, -200}, {300, 120}});
+  // Under the pause button, on a row of its own: in a narrow window the top row's gold and
+  // food reach far to the right.
+  auto& combo = ub::MakeRect(parts.hud, "Combo", {{1.f, 1.f}, {-200, -290}, {300, 120}});
   auto& counter = combo.AddComponent<GUIComboCounter>();
-  counter.totalScores = &ub::MakeText(parts.hud, "Score", {{1.f, 1.f}, {-380, -60}, {360, 60}}, "0", 48.f);
+  // A dark flash behind (drawn before) the light combo text, so it stays readable.
+  auto& hit = ub::MakePanel(combo, "Hit", {{0.5f, 0.5f}, {0, 0}, {300, 120}}, kComboFlashColor);
+  hit.SetRaycastTarget(false);
+  counter.totalScores = &ub::MakeText(parts.hud, "Score", {{1.f, 1.f}, {-230, -170}, {360, 60}}, "0", 48.f);
   counter.comboText = &ub::MakeText(combo, "Count", {{0.5f, 0.5f}, {0, 10}, {300, 80}}, "", 64.f);
   counter.comboTextStatic = &ub::MakeText(combo, "Label", {{0.5f, 0.f}, {0, 12}, {300, 40}},
                                           engine::Localization::Get().Text("uiCombo"), 32.f);
-  auto& hit = ub::MakePanel(combo, "Hit", {{0.5f, 0.5f}, {0, 0}, {300, 120}}, {1.f, 1.f, 1.f, 0.f});
-  hit.SetRaycastTarget(false);
   counter.comboHitObject = &combo;
   counter.comboHitImage = &hit;
 }
 
 PauseState& BuildPauseScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader) {
   auto& button = ub::MakeButton(parts.hud, "PauseButton", {{1.f, 1.f}, {-80, -70}, {100, 100}}, "II");
-  auto& panel = ub::MakePanel(parts.canvas, "Pause", {{0.5f, 0.5f}, {0, 0}, {800, 520}});
+  auto& panel = ub::MakePanel(parts.canvas, "Pause", {{0.5f, 0.5f}, {0, 0}, {800, 620}});
   ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {700, 90}},
                engine::Localization::Get().Text("uiPaused"), 72.f);
   auto& resume = ub::MakeButton(panel.Owner(), "Continue", {{0.5f, 0.5f}, {0, 10}, {420, 100}},
                                 engine::Localization::Get().Text("uiContinue"));
-  auto& toMenu = ub::MakeButton(panel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -130}, {420, 100}},
+  auto& controls = ub::MakeButton(panel.Owner(), "Controls", {{0.5f, 0.5f}, {0, -110}, {420, 90}},
+                                  engine::Localization::Get().Text("uiControls"));
+  auto& toMenu = ub::MakeButton(panel.Owner(), "Menu", {{0.5f, 0.5f}, {0, -220}, {420, 90}},
                                 engine::Localization::Get().Text("uiMainMenu"));
   panel.Owner().SetActive(false);
   auto& pause = parts.hubObject.AddComponent<PauseState>();
+  pause.controlsButton = &controls;
   pause.openPauseMenuButton = &button;
   pause.continueButton = &resume;
   pause.menuButton = &toMenu;
@@ -317,6 +422,34 @@ Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts
   return shop;
 }
 
+void BuildFirstGoal(const GameScreenParts& parts, FoodController& food) {
+  auto& text = ub::MakeText(parts.hud, "FirstGoal", {{0.f, 1.f}, {40, -265}, {900, 50}, {0.f, 0.5f}}, "", 34.f,
+                            {1.f, 0.95f, 0.75f, 1.f});
+  text.SetAlignment(engine::ui::TextAlign::MiddleLeft);
+  auto& goal = text.Owner().AddComponent<FirstGoal>();
+  goal.line = &text;
+  goal.food = &food;
+}
+
+void BuildControlsCard(const GameScreenParts& parts, PauseState& pause) {
+  // Low on the screen, so the animal in the middle stays in sight.
+  auto& panel =
+      ub::MakePanel(parts.canvas, "ControlsCard", {{0.5f, 0.f}, {0, 190}, {1150, 310}}, {0.04f, 0.06f, 0.09f, 0.88f});
+  panel.SetRaycastTarget(false);  // the click that dismisses it still reaches the game
+  ub::MakeText(panel.Owner(), "Heading", {{0.5f, 1.f}, {0, -38}, {1100, 56}},
+               engine::Localization::Get().Text("uiControls"), 44.f);
+  ub::MakeText(panel.Owner(), "Keys", {{0.5f, 0.5f}, {0, 0}, {1100, 150}},
+               engine::Localization::Get().Text("uiControlsCard"), 32.f);
+  ub::MakeText(panel.Owner(), "Dismiss", {{0.5f, 0.f}, {0, 34}, {1100, 44}},
+               engine::Localization::Get().Text("uiControlsDismiss"), 30.f, {1.f, 0.86f, 0.3f, 1.f});
+  panel.Owner().AddComponent<ControlsCard>();
+  // Shown by itself on the first game only.
+  const bool first = engine::PrefsStore::GetInt(kControlsCardShownKey, 0) == 0;
+  if (first) engine::PrefsStore::SetInt(kControlsCardShownKey, 1);
+  panel.Owner().SetActive(first);
+  pause.controlsCard = &panel.Owner();
+}
+
 void LetBackClose(PauseState& pause, GameMessage& message, Menu::Upgrades::UpgradeController& shop) {
   engine::Ref<GameMessage> messageRef(&message);
   pause.backClosables.push_back({message.messageObject, [messageRef] {
@@ -328,15 +461,70 @@ void LetBackClose(PauseState& pause, GameMessage& message, Menu::Upgrades::Upgra
                                  }});
 }
 
-void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loader) {
+namespace {
+
+float SegmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2& closest) {
+  const glm::vec2 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  const float t = len2 > 0.f ? glm::clamp(glm::dot(p - a, ab) / len2, 0.f, 1.f) : 0.f;
+  closest = a + t * ab;
+  return glm::distance(p, closest);
+}
+
+// The middle of the nearest pavement, straight out from `door`; nothing when no road with a
+// pavement runs by.
+std::optional<glm::vec2> PavementOutside(const WorldLayout& layout, glm::vec2 door) {
+  std::optional<glm::vec2> best;
+  float bestDistance = 0.f;
+  for (const auto& road : layout.roads) {
+    if (road.pavement <= 0.f) continue;
+    glm::vec2 closest;
+    const float d = SegmentDistance(door, road.from, road.to, closest);
+    if (d < 1e-3f || (best && d >= bestDistance)) continue;
+    best = closest + (door - closest) / d * (road.width * 0.5f + road.pavement * 0.5f);
+    bestDistance = d;
+  }
+  return best;
+}
+
+// A post with a sign beside the door and a floating "Home" above it, so the door is found.
+void MarkHomeDoor(engine::SceneObject& door) {
+  namespace shapes = engine::render::shapes;
+  auto& marker = door.CreateChild("Marker");
+  marker.Node().SetLocalPosition({1.6f, 0.f, 0.f});
+  engine::render::Mesh m;
+  shapes::Append(m, shapes::Cylinder(0.08f, 2.6f, 8), glm::translate(glm::mat4(1.f), {0.f, 1.3f, 0.f}),
+                 {0.35f, 0.25f, 0.18f, 1.f});
+  shapes::Append(m, shapes::Box({0.9f, 0.55f, 0.08f}), glm::translate(glm::mat4(1.f), {0.f, 2.35f, 0.f}),
+                 {0.95f, 0.55f, 0.12f, 1.f});
+  m.MarkChanged();
+  marker.AddComponent<engine::render::MeshRenderer>(std::make_shared<engine::render::Mesh>(std::move(m)),
+                                                    engine::render::Material::Make(glm::vec4(1.f)));
+  auto& label = door.CreateChild("Label");
+  label.Node().SetLocalPosition({0.f, 3.4f, 0.f});
+  auto& text = label.AddComponent<engine::ui::Text3D>();
+  text.SetCharacterSize(0.6f);
+  text.SetColor({1.f, 0.86f, 0.3f, 1.f});
+  text.SetText(engine::Localization::Get().Text("uiHomeSign"));
+}
+
+}  // namespace
+
+void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loader, const WorldLayout& layout) {
   auto* door = scene.Find("World/Entrance_home");
   if (!door) return;
+  MarkHomeDoor(*door);
   auto& enter = door->AddComponent<Game::WhenPlayerEnterAsyncLevelLoad>();
   enter.sceneName = kHomeScene;
   enter.loading = loader.loading;
   enter.loadingProgress = loader.loadingProgress;
+  // The player comes back out onto the middle of the pavement in front of the door.
   auto& back = door->CreateChild("Back");
-  back.Node().SetLocalPosition({0.f, 0.1f, 2.5f});  // out on the pavement
+  const glm::vec3 doorAt = door->Node().Position();
+  if (const auto out = PavementOutside(layout, {doorAt.x, doorAt.z}))
+    back.Node().SetPosition({out->x, doorAt.y + kReturnHeight, out->y});
+  else
+    back.Node().SetLocalPosition({0.f, kReturnHeight, 2.5f});
   enter.backTransform = &back;
 }
 

@@ -72,9 +72,21 @@ void PlaceTownLife(const GameScreenParts& parts, const WorldLayout& layout, cons
                    engine::SceneObject* playerModel, PopupController& popups);
 // The upgrade shop: gold buys levels of life, power, speed, jump, hunting and economy.
 Menu::Upgrades::UpgradeController& BuildUpgradeShop(const GameScreenParts& parts);
+// Preferences: 1 once the first goal (bite kFirstGoalBins bins, then eat) has been done.
+inline constexpr const char* kFirstGoalDoneKey = "firstGoalDone";
+inline constexpr int kFirstGoalBins = 3;
+// The first goal's line on the HUD, until it is done: it counts the bins bitten, then a meal
+// from `food`.
+void BuildFirstGoal(const GameScreenParts& parts, FoodController& food);
+// Preferences: 1 once the controls card has been shown by itself (on the first game).
+inline constexpr const char* kControlsCardShownKey = "controlsCardShown";
+// The card of the game's keys: shown on the first game and from the pause screen's
+// "Controls" button; any key or click puts it away.
+void BuildControlsCard(const GameScreenParts& parts, PauseState& pause);
 // The windows "back" closes (the message window, the upgrade shop) for the pause screen.
 void LetBackClose(PauseState& pause, GameMessage& message, Menu::Upgrades::UpgradeController& shop);
-// The home's door in the world: walking in loads the home on top of the world.
-void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loader);
+// The home's door in the world: walking in loads the home on top of the world; a sign and a
+// floating label mark it, and the player comes back out onto the pavement in front of it.
+void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loader, const WorldLayout& layout);
 
 }  // namespace Thornquill::Game

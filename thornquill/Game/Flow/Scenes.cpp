@@ -121,10 +121,13 @@ void BuildMenuScene(engine::Scene& scene) {
                               engine::Localization::Get().Text("menuPlay"));
   auto& settings = ub::MakeButton(canvas, "SettingsButton", {{0.f, 0.f}, {360, 250}, {480, 110}},
                                   engine::Localization::Get().Text("menuSettings"));
+  auto& quit = ub::MakeButton(canvas, "QuitButton", {{0.f, 0.f}, {360, 110}, {480, 100}},
+                              engine::Localization::Get().Text("menuQuit"));
   const auto settingsScreen = Menu::Settings::BuildSettingsScreen(canvas);
   FollowLanguage(&subtitle, "menuTagline");
   FollowLanguage(play.FindComponentInChildren<engine::ui::Text>(true), "menuPlay");
   FollowLanguage(settings.FindComponentInChildren<engine::ui::Text>(true), "menuSettings");
+  FollowLanguage(quit.FindComponentInChildren<engine::ui::Text>(true), "menuQuit");
 
   auto& menuObject = scene.CreateObject("Menu");
   auto& loader = AddSceneLoader(canvas, menuObject);
@@ -132,6 +135,7 @@ void BuildMenuScene(engine::Scene& scene) {
   menu.playButton = &play;
   menu.settings = &settings;
   menu.closeSettings = settingsScreen.close;
+  menu.quitButton = &quit;
   menu.settingsObject = settingsScreen.panel;
   menu.loader = &loader;
 }
@@ -241,7 +245,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           auto& win = BuildWinScreen(parts);
                           pause.endScreens = {over.gameOverScreen, win.winMenu};
                           BuildAdBreak(parts);
-                          BuildEatButton(parts, shared->stats);
+                          auto& food = BuildEatButton(parts, shared->stats);
+                          BuildFirstGoal(parts, food);
                           hubObj.AddComponent<GameFlowDebugKeys>();
                           auto* models = shared->player->Node().Find("Models");
                           PlaceTownLife(parts, shared->layout, contentDir,
@@ -249,7 +254,8 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                                         popups);
                           auto& shop = BuildUpgradeShop(parts);
                           LetBackClose(pause, message, shop);
-                          AttachHomeDoor(scene, loader);
+                          BuildControlsCard(parts, pause);
+                          AttachHomeDoor(scene, loader, shared->layout);
                           if (linkFeatures) linkFeatures(scene, hub);
                           ReportUndecidedLinks(hub, scene.Name());
                         }});

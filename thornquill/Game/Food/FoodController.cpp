@@ -84,6 +84,7 @@ void FoodController::EatFood() {
   CharacterStats* stats = player ? player.Get() : (hub ? hub->player.Get() : nullptr);
   if (stats) stats->SetHealth(stats->Health() + kEatHealth);
   if (hub) hub->AddXpToPlayer(kEatXp);
+  Eaten.Invoke();
   SetButtons();
   if (auto* snd = Sound::SoundController::Instance())
     snd->Play("eat", engine::Random::Range(0.5f, 0.7f), engine::Random::Range(0.8f, 1.2f));

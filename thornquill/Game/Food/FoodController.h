@@ -34,6 +34,8 @@ class FoodController : public engine::SceneComponent {
   // the player-upgrades component installs it, there is no extra food.
   std::function<float()> hunterChance;
   std::vector<engine::Ref<IEatable>> eatables;
+  // Raised after each meal eaten.
+  engine::EventList<> Eaten;
   Data::MoneyData* moneyData = nullptr;
 
   void FoodFound(IEatable* e);

@@ -22,6 +22,10 @@ void PauseState::OnCreate() {
   if (openPauseMenuButton) openPauseMenuButton->Clicked().AddListener([this] { Open(); });
   if (continueButton) continueButton->Clicked().AddListener([this] { Continue(); });
   if (continueButton2) continueButton2->Clicked().AddListener([this] { Continue(); });
+  if (controlsButton)
+    controlsButton->Clicked().AddListener([this] {
+      if (controlsCard) controlsCard->SetActive(true);
+    });
   if (menuButton) menuButton->Clicked().AddListener([this] { Links::LoadScene(sceneLoader.Get(), "menu"); });
 }
 

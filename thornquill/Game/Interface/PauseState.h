@@ -45,6 +45,9 @@ class PauseState : public engine::SceneComponent {
   engine::Ref<engine::ui::Button> menuButton;
   engine::Ref<engine::ui::Button> continueButton;
   engine::Ref<engine::ui::Button> continueButton2;
+  // "Controls" shows the controls card (over the pause screen) again.
+  engine::Ref<engine::ui::Button> controlsButton;
+  engine::Ref<engine::SceneObject> controlsCard;
   engine::Ref<Data::Levels::SceneLoader> sceneLoader;
   engine::Ref<engine::SceneObject> gamePauseScreen;
   engine::Ref<GameTimeController> timeController;

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,24 +16,39 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/locale/Localization.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/GameWindow.h"
+#include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Text3D.h"
 #include "engine/ui/UISystem.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
+#include "thornquill/Data/SaveData.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Flow/GameLinks.h"
+#include "thornquill/Game/Flow/GameScreens.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Flow/Scenes.h"
+#include "thornquill/Game/Food/Eatable.h"
+#include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Home/HomeScene.h"
+#include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Interface/GameMessage.h"
 #include "thornquill/Game/Interface/PauseState.h"
+#include "thornquill/Game/Items/Destructible.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/World/WorldBuilder.h"
+#include "thornquill/Game/World/WorldLayout.h"
 
 namespace {
 
@@ -471,3 +488,295 @@ TEST_F(GameSceneInAWindow, LosingTheFocusOrMinimisingPausesUnlessTurnedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+float SegmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+  const glm::vec2 ab = b - a;
+  const float t = glm::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.f, 1.f);
+  return glm::distance(p, a + t * ab);
+}
+
+// On no carriageway, and on the pavement beside one with room for the animal's body (half a
+// metre) to either side.
+void ExpectOnAPavement(const Thornquill::Game::WorldLayout& layout, glm::vec3 at) {
+  constexpr float kBody = 0.5f;
+  const glm::vec2 p{at.x, at.z};
+  bool onPavement = false;
+  for (const auto& road : layout.roads) {
+    const float d = SegmentDistance(p, road.from, road.to);
+    EXPECT_GT(d, road.width * 0.5f + kBody)
+        << "on the road from " << road.from.x << "," << road.from.y << " at " << p.x << "," << p.y;
+    if (d >= road.width * 0.5f + kBody && d <= road.width * 0.5f + road.pavement - kBody) onPavement = true;
+  }
+  EXPECT_TRUE(onPavement) << "not on a pavement: " << p.x << "," << p.y;
+  EXPECT_GT(at.y, 0.f);
+}
+
+}  // namespace
+
+// The flag the --dev option sets, in any build (the tests' build is an optimised one).
+TEST(GameScene, DevelopmentKeysWorkExactlyWhereTheDevelopmentFlagIsOn) {
+  struct Case {
+    Key key;
+    const char* screen;
+    bool dev;
+  };
+  for (Case c : {Case{Key::F9, "GameCanvas/GameOver", true}, Case{Key::F9, "GameCanvas/GameOver", false},
+                 Case{Key::F10, "GameCanvas/Win", true}, Case{Key::F10, "GameCanvas/Win", false}}) {
+    SCOPED_TRACE(testing::Message() << c.screen << (c.dev ? " with the flag" : " without it"));
+    World w;
+    engine::Application::SetDevelopmentBuild(c.dev);
+    w.Press(c.key);
+    EXPECT_EQ(w.Shown(c.screen), c.dev);
+  }
+}
+
+TEST(GameScene, ComingBackFromHomeThePlayerStandsOnThePavement) {
+  World w;
+  const auto layout = Thornquill::Game::WorldLayout::Load(std::string(THORNQUILL_CONTENT_DIR) + "/world.json");
+  auto* hub = GameState::instance.Get();
+  ASSERT_TRUE(hub && hub->playerInfo);
+  engine::SceneNode* model = hub->playerInfo->ModelTransform();
+  ASSERT_NE(model, nullptr);
+  auto* door = w.Find("World/Entrance_home");
+  ASSERT_NE(door, nullptr);
+  auto home = [&] {
+    engine::Scene* s = w.rt.Scenes().Get(Thornquill::Game::kHomeScene);
+    return s && s->IsLoaded();
+  };
+  // Up the path from the pavement to the door.
+  const glm::vec3 doorAt = door->Node().Position();
+  Thornquill::Game::OnLevelLoadTeleport::PlaceAt(model->Owner(), doorAt + glm::vec3(0.f, 0.5f, -3.f), {1, 0, 0, 0});
+  w.rt.StepFrames(3);
+  Thornquill::Game::OnLevelLoadTeleport::PlaceAt(model->Owner(), doorAt + glm::vec3(0.f, 0.5f, 0.f), {1, 0, 0, 0});
+  ASSERT_TRUE(w.rt.StepUntil(home, 60));
+  w.rt.StepFrames(3);
+  auto* teleport = w.rt.FindFirst<Thornquill::Game::OnLevelLoadTeleport>();
+  ASSERT_NE(teleport, nullptr);
+  teleport->TeleportBack();
+  ASSERT_TRUE(w.rt.StepUntil([&] { return !home(); }, 30));
+  w.rt.StepFrames(30);
+  ExpectOnAPavement(layout, model->Position());
+}
+
+TEST(GameScene, TheHomeDoorIsMarkedWithASignAndAFloatingLabel) {
+  World w;
+  auto* door = w.Find("World/Entrance_home");
+  ASSERT_NE(door, nullptr);
+  auto* marker = w.Find("World/Entrance_home/Marker");
+  ASSERT_NE(marker, nullptr);
+  auto* sign = marker->FindComponent<engine::render::MeshRenderer>();
+  ASSERT_TRUE(sign && sign->mesh);
+  EXPECT_FALSE(sign->mesh->positions.empty());
+  EXPECT_LT(glm::distance(marker->Node().Position(), door->Node().Position()), 3.f) << "beside the door";
+  auto* label = w.Find("World/Entrance_home/Label");
+  ASSERT_NE(label, nullptr);
+  auto* text = label->FindComponent<engine::ui::Text3D>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetText(), engine::Localization::Get().Text("uiHomeSign"));
+  EXPECT_FALSE(text->GetText().empty());
+  EXPECT_GT(label->Node().Position().y, door->Node().Position().y + 2.5f) << "above the doorway";
+}
+
+// WCAG's relative luminance and contrast ratio.
+float Luminance(glm::vec4 c) {
+  auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+float Contrast(glm::vec4 a, glm::vec4 b) {
+  const float la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST(GameScene, TheComboTextIsReadableOnItsFlash) {
+  World w;
+  auto* hub = GameState::instance.Get();
+  ASSERT_NE(hub, nullptr);
+  hub->ScoresChanged.Invoke(3);  // a bite: the combo flashes
+  w.rt.StepFrames(1);
+  auto* flash = w.Find("GameCanvas/Hud/Combo/Hit");
+  ASSERT_TRUE(flash && flash->ActiveInHierarchy());
+  auto* image = flash->FindComponent<engine::ui::Image>();
+  const glm::vec4 back = image->Color();
+  EXPECT_GT(back.a, 0.5f) << "the flash is up";
+  // Drawn under the texts: the flash comes first among the combo's children.
+  auto* comboNode = &w.Find("GameCanvas/Hud/Combo")->Node();
+  ASSERT_GT(comboNode->ChildCount(), 0);
+  EXPECT_EQ(&comboNode->Child(0)->Owner(), flash);
+  for (const char* path : {"GameCanvas/Hud/Combo/Count", "GameCanvas/Hud/Combo/Label"}) {
+    auto* text = w.Find(path)->FindComponent<engine::ui::Text>();
+    ASSERT_NE(text, nullptr) << path;
+    EXPECT_GE(Contrast(text->Color(), back), 4.5f) << path;
+  }
+}
+
+struct ScreenRect {
+  glm::vec2 min, max;
+  bool Overlaps(const ScreenRect& o) const {
+    return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+  }
+};
+ScreenRect RectOf(engine::SceneObject& o) {
+  auto* rect = o.FindComponent<engine::ui::RectNode>();
+  EXPECT_NE(rect, nullptr) << o.Name();
+  if (!rect) return {};
+  const auto c = rect->ScreenCorners();
+  ScreenRect r{c[0], c[0]};
+  for (auto& p : c) {
+    r.min = glm::min(r.min, p);
+    r.max = glm::max(r.max, p);
+  }
+  return r;
+}
+
+// A phone held upright and the usual landscape windows.
+TEST(GameScene, TheScoreNeverCoversTheGoldOrTheFood) {
+  for (glm::vec2 size : {glm::vec2(720, 1280), glm::vec2(1280, 720), glm::vec2(1920, 1080), glm::vec2(1024, 768)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    World w;
+    w.rt.Service<engine::ui::UISystem>().SetScreenSize(size);
+    w.rt.StepFrames(1);
+    const ScreenRect score = RectOf(*w.Find("GameCanvas/Hud/Score"));
+    EXPECT_LE(score.max.x, size.x + 0.5f) << "on the screen";
+    for (const char* other : {"GameCanvas/Hud/Gold", "GameCanvas/Hud/GoldLabel", "GameCanvas/Hud/Food",
+                              "GameCanvas/Hud/FoodLabel", "GameCanvas/Hud/PauseButton"})
+      EXPECT_FALSE(score.Overlaps(RectOf(*w.Find(other)))) << other;
+    const ScreenRect combo = RectOf(*w.Find("GameCanvas/Hud/Combo"));
+    EXPECT_FALSE(combo.Overlaps(score)) << "the combo under the score";
+  }
+}
+
+TEST(GameScene, UpgradePricesNeverOverlapTheLevelPips) {
+  World w;
+  auto* open = w.Button("GameCanvas/Hud/UpgradesButton");
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(open->Click());
+  w.rt.StepFrames(2);
+  auto* rows = w.Find("GameCanvas/Upgrades/Rows");
+  ASSERT_NE(rows, nullptr);
+  ASSERT_GT(rows->Node().ChildCount(), 0);
+  for (int i = 0; i < rows->Node().ChildCount(); ++i) {
+    auto& row = rows->Node().Child(i)->Owner();
+    SCOPED_TRACE(row.Name() + " " + std::to_string(i));
+    auto* pips = row.Node().Find("Pips");
+    ASSERT_NE(pips, nullptr);
+    ASSERT_GT(pips->ChildCount(), 0);
+    std::vector<ScreenRect> pipRects{RectOf(pips->Owner())};
+    for (int p = 0; p < pips->ChildCount(); ++p) pipRects.push_back(RectOf(pips->Child(p)->Owner()));
+    const ScreenRect rowRect = RectOf(row);
+    for (const char* part : {"Price", "Buy", "Name", "Description"}) {
+      auto* o = row.Node().Find(part);
+      ASSERT_NE(o, nullptr) << part;
+      const ScreenRect r = RectOf(o->Owner());
+      for (const auto& pip : pipRects) EXPECT_FALSE(r.Overlaps(pip)) << part;
+    }
+    for (const auto& pip : pipRects) {
+      EXPECT_GE(pip.min.x, rowRect.min.x - 0.5f);
+      EXPECT_LE(pip.max.x, rowRect.max.x + 0.5f);
+    }
+    EXPECT_FALSE(RectOf(row.Node().Find("Price")->Owner()).Overlaps(RectOf(row.Node().Find("Buy")->Owner())));
+  }
+}
+
+TEST(GameScene, TheControlsCardShowsOnTheFirstGameOnlyAndAnyKeyPutsItAway) {
+  World w;
+  ASSERT_TRUE(w.Shown("GameCanvas/ControlsCard")) << "the first game";
+  EXPECT_TRUE(w.Running()) << "the world goes on behind it";
+  w.rt.StepFrames(20);
+  EXPECT_TRUE(w.Shown("GameCanvas/ControlsCard")) << "until the player does something";
+  w.Press(Key::W);
+  EXPECT_FALSE(w.Shown("GameCanvas/ControlsCard"));
+  EXPECT_EQ(engine::PrefsStore::GetInt(Thornquill::Game::kControlsCardShownKey), 1);
+  // The next game (the same player's data) starts without it.
+  w.rt.Scenes().Load("game");
+  w.rt.StepFrames(3);
+  ASSERT_NE(w.Find("GameCanvas/ControlsCard"), nullptr);
+  EXPECT_FALSE(w.Shown("GameCanvas/ControlsCard"));
+}
+
+TEST(GameScene, ThePauseScreensControlsButtonShowsTheCardAgainAndAClickPutsItAway) {
+  World w;
+  w.Press(Key::Space);  // the first game's card put away
+  ASSERT_FALSE(w.Shown("GameCanvas/ControlsCard"));
+  w.Press(Key::P);
+  ASSERT_TRUE(w.Paused());
+  w.QueueClick("GameCanvas/Pause/Controls");
+  w.rt.StepFrames(2);
+  EXPECT_TRUE(w.Shown("GameCanvas/ControlsCard")) << "the click that opens it does not close it";
+  EXPECT_TRUE(w.Paused());
+  w.rt.StepFrames(10);
+  EXPECT_TRUE(w.Shown("GameCanvas/ControlsCard"));
+  auto& in = engine::input::Input::Get();
+  in.MouseButtonDown(0, {5.f, 5.f});
+  in.MouseButtonUp(0, {5.f, 5.f});
+  w.rt.StepFrames(2);
+  EXPECT_FALSE(w.Shown("GameCanvas/ControlsCard"));
+  EXPECT_TRUE(w.Paused()) << "the pause screen stays";
+}
+
+TEST(MenuScene, QuitEndsTheGameTheNormalWayAndSavesIt) {
+  testing_support::TempDir data;
+  engine::Runtime rt;
+  rt.Service<engine::render::Renderer>();
+  Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
+  rt.Scenes().Load("boot");
+  rt.Scenes().Load("menu");
+  rt.StepFrames(3);
+  auto* quit = rt.Scenes().Active()->Find("MenuCanvas/QuitButton");
+  ASSERT_NE(quit, nullptr);
+  auto* label = quit->FindComponentInChildren<engine::ui::Text>(true);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetText(), engine::Localization::Get().Text("menuQuit"));
+  const std::filesystem::path save = Thornquill::Data::SaveData::FilePath();
+  std::filesystem::remove(save);
+  EXPECT_FALSE(rt.QuitRequested());
+  ASSERT_TRUE(quit->FindComponent<engine::ui::Button>()->Click());
+  EXPECT_TRUE(rt.QuitRequested());
+  EXPECT_TRUE(std::filesystem::exists(save)) << "saved on the way out";
+}
+
+// The first goal counts real bites of the town's bins (each bin once, other props not) and
+// then a meal eaten with the eat key.
+TEST(GameScene, TheFirstGoalCountsBitBinsThenAMealAndGoesAwayForGood) {
+  World w;
+  auto& loc = engine::Localization::Get();
+  auto* goal = w.Find("GameCanvas/Hud/FirstGoal");
+  ASSERT_NE(goal, nullptr);
+  auto* line = goal->FindComponent<engine::ui::Text>();
+  ASSERT_TRUE(goal->ActiveInHierarchy());
+  EXPECT_EQ(line->GetText(), loc.Format("uiFirstGoal", {"0"}));
+  std::vector<Thornquill::Game::Destructible*> bins, others;
+  for (auto* prop : w.rt.FindAll<Thornquill::Game::Destructible>())
+    (prop->Owner().Name() == Thornquill::Game::PropPrefabName("bin") ? bins : others).push_back(prop);
+  ASSERT_GE(bins.size(), 3u);
+  ASSERT_GE(others.size(), 1u);
+  others[0]->GetHit(nullptr, 1.f);
+  bins[0]->GetHit(nullptr, 1.f);
+  bins[0]->GetHit(nullptr, 1.f);  // the same bin again
+  w.rt.StepFrames(1);
+  EXPECT_EQ(line->GetText(), loc.Format("uiFirstGoal", {"1"}));
+  // A meal before the bins does not finish it.
+  auto* food = GameState::instance.Get()->foodController.Get();
+  ASSERT_NE(food, nullptr);
+  auto eat = [&] {
+    auto& meat = w.rt.CreateObject("Meat");
+    meat.AddComponent<engine::SphereCollider>().SetTrigger(true);
+    food->FoodFound(&meat.AddComponent<Thornquill::Game::Eatable>());
+    w.rt.StepFrames(1);
+    w.Press(Key::E);
+  };
+  eat();
+  EXPECT_TRUE(goal->ActiveInHierarchy());
+  bins[1]->GetHit(nullptr, 1.f);
+  bins[2]->GetHit(nullptr, 1.f);
+  w.rt.StepFrames(1);
+  EXPECT_EQ(line->GetText(), loc.Text("uiFirstGoalEat"));
+  eat();
+  EXPECT_FALSE(goal->ActiveInHierarchy()) << "done";
+  EXPECT_EQ(engine::PrefsStore::GetInt(Thornquill::Game::kFirstGoalDoneKey), 1);
+  w.rt.Scenes().Load("game");
+  w.rt.StepFrames(3);
+  ASSERT_NE(w.Find("GameCanvas/Hud/FirstGoal"), nullptr);
+  EXPECT_FALSE(w.Find("GameCanvas/Hud/FirstGoal")->ActiveInHierarchy()) << "not in the next game";
+}
