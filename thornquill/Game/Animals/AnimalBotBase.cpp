@@ -198,14 +198,14 @@ PopupController* AnimalBotBase::Popups() const {
   return ScenePopupController();
 }
 
-void AnimalBotBase::ShowDamage(const glm::vec3& at, float dmg) {
-  if (PopupController* p = Popups()) p->ShowDamage(at, dmg);
+void AnimalBotBase::ShowDamage(const glm::vec3& at, float dmg, IDamageable* hurt) {
+  if (PopupController* p = Popups()) p->ShowDamage(at, dmg, hurt);
 }
 
 void AnimalBotBase::Attack(float dmg) {
   IDamageable* e = enemy.Get();
   if (!e) return;
-  if (engine::SceneNode* n = e->Position()) ShowDamage(n->Position(), dmg);
+  if (engine::SceneNode* n = e->Position()) ShowDamage(n->Position(), dmg, e);
   e->GetHit(this, dmg);
   StartRoutine(AttackSound());
 }
@@ -230,7 +230,7 @@ void AnimalBotBase::GetHit(IDamageable* damager, float dmg) {
   if (currHealth <= 0.f) return;
   if (!enemy && damager) enemy = engine::Ref<IDamageable>(damager);
   SetCurrHealth(currHealth - dmg);
-  ShowDamage(Node().Position(), dmg);
+  ShowDamage(Node().Position(), dmg, this);
   OnHurt();
   if (currHealth > 0.f) {
     PlayRandom(soundOnGetHit);

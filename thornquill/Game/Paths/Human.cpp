@@ -192,7 +192,7 @@ void Human::Attack(float dmg) {
   IDamageable* e = enemy.Get();
   if (!e) return;
   if (engine::SceneNode* n = e->Position())
-    if (PopupController* p = Popups()) p->ShowDamage(n->Position(), dmg);
+    if (PopupController* p = Popups()) p->ShowDamage(n->Position(), dmg, e);
   e->GetHit(this, dmg);
   if (!coward && !runAwayMessageShown) {
     runAwayMessageShown = true;
