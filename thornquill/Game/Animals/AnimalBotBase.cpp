@@ -16,6 +16,7 @@
 #include "engine/ui/Text3D.h"
 #include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Interface/HitFlash.h"
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Spawning/Spawner.h"
@@ -229,6 +230,7 @@ void AnimalBotBase::PlayRandom(const std::vector<std::string>& sounds) {
 void AnimalBotBase::GetHit(IDamageable* damager, float dmg) {
   if (currHealth <= 0.f) return;
   if (!enemy && damager) enemy = engine::Ref<IDamageable>(damager);
+  HitFlash::HitBy(Owner(), damager, currHealth - dmg > 0.f);
   SetCurrHealth(currHealth - dmg);
   ShowDamage(Node().Position(), dmg, this);
   OnHurt();
