@@ -293,7 +293,11 @@ void GameWindow::DrawUi(glm::ivec2 size) {
   const glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));
   if (auto* cam = render::Renderer::Of(*rt_).MainCamera()) {
     const float aspect = screen.y > 0 ? screen.x / screen.y : 1.f;
-    ui::DrawWorldTexts(*rt_, list, cam->ProjectionMatrix(aspect) * cam->ViewMatrix(), screen, opts);
+    // Texts in the world are hidden by what stands in front of them, as the world is.
+    ui::DrawOptions worldOpts = opts;
+    render::Renderer* renderer = &render::Renderer::Of(*rt_);
+    worldOpts.sceneDepth = [renderer](glm::vec2 at, float& d) { return renderer->SceneDepthAt(at, d); };
+    ui::DrawWorldTexts(*rt_, list, renderer->ViewProjectionOf(*cam, aspect), screen, worldOpts);
   }
   ui::DrawCanvases(*rt_, list, screen, opts);
   if (overlay_) {

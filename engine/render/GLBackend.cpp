@@ -288,6 +288,21 @@ class GLBackend final : public RenderBackend {
     glViewport(0, 0, screen.x, screen.y);
   }
 
+  bool ReadSceneDepth(glm::vec2 uv, float& depth) override {
+    if (!scene_ || !scene_->depth) return false;
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_->fbo);
+    const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(scene_->width)), 0, scene_->width - 1);
+    const int y =
+        std::clamp(static_cast<int>((1.f - uv.y) * static_cast<float>(scene_->height)), 0, scene_->height - 1);
+    float d = 1.f;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    depth = d;
+    return true;
+  }
+
   Image ReadScreen() override {
     const glm::ivec2 screen = ScreenSize();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -225,6 +225,22 @@ Image Renderer::RenderToImage(Camera& camera, int width, int height) {
 
 Image Renderer::ReadPixels(RenderTexture& texture) { return backend_->ReadTexture(texture); }
 
+float Renderer::FarPlaneOf(const Camera& camera) const {
+  return std::max(camera.nearClip + 0.01f, camera.farClip * quality_.Current().drawDistance);
+}
+
+glm::mat4 Renderer::ViewProjectionOf(const Camera& camera, float aspect) const {
+  return camera.ProjectionMatrix(aspect, FarPlaneOf(camera)) * camera.ViewMatrix();
+}
+
+bool Renderer::SceneDepthAt(glm::vec2 screenPixel, float& depth) {
+  const glm::ivec2 screen = backend_->ScreenSize();
+  if (screen.x <= 0 || screen.y <= 0) return false;
+  const glm::vec2 uv = screenPixel / glm::vec2(screen);
+  if (!(uv.x >= 0.f && uv.x < 1.f && uv.y >= 0.f && uv.y < 1.f)) return false;
+  return backend_->ReadSceneDepth(uv, depth);
+}
+
 Image Renderer::CaptureScreen() {
   BeginStats();
   RenderCameras(true);
@@ -242,7 +258,7 @@ void Renderer::Count(std::span<const DrawItem> items, int& draws, std::size_t& t
 void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size) {
   const QualityLevel& q = quality_.Current();
   const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(1, size.y));
-  const float farPlane = std::max(camera.nearClip + 0.01f, camera.farClip * q.drawDistance);
+  const float farPlane = FarPlaneOf(camera);
 
   ViewSetup view;
   view.view = camera.ViewMatrix();

@@ -118,6 +118,9 @@ class RenderBackend {
   virtual void Swap() = 0;
   virtual unsigned NativeTextureId(const RenderTexture& texture) = 0;
   virtual unsigned NativeTextureId(const Texture& texture) = 0;
+  // The depth (0 near … 1 far) the scene buffer holds at `uv` (0…1 from the top left of the
+  // picture) after the cameras drew; false when the backend keeps no depth to read.
+  virtual bool ReadSceneDepth(glm::vec2 /*uv*/, float& /*depth*/) { return false; }
 };
 
 // The backend of headless runs: nothing is drawn, pictures read back blank.
@@ -178,6 +181,14 @@ class Renderer : public RuntimeService {
   // Writes the next presented frame to a PNG file.
   void RequestScreenshot(std::filesystem::path path) { pendingScreenshot_ = std::move(path); }
 
+  // The scene's depth (0 near … 1 far, as the depth test compares it) under a pixel of the
+  // screen (from the top left), as the cameras of this frame left it: what world-space UI
+  // drawn over the scene is tested against. False when there is no such depth (headless).
+  bool SceneDepthAt(glm::vec2 screenPixel, float& depth);
+  // The view-projection a camera draws the scene with (its far plane shortened by the quality
+  // level's draw distance), for things drawn over the scene that must line up with its depth.
+  glm::mat4 ViewProjectionOf(const Camera& camera, float aspect) const;
+
   // Drawn on the screen after the scene (the UI draws itself here). Returns a token.
   int AddOverlay(std::function<void(glm::ivec2 screenSize)> draw);
   void RemoveOverlay(int token);
@@ -214,6 +225,7 @@ class Renderer : public RuntimeService {
   void BeginStats();
   void RenderCameras(bool presentScene);
   void RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size);
+  float FarPlaneOf(const Camera& camera) const;
   void DrawOverlays();
   void Count(std::span<const DrawItem> items, int& draws, std::size_t& tris);
 

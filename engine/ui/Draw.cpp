@@ -220,12 +220,20 @@ void DrawWorldTexts(Runtime& rt, ImDrawList* list, const glm::mat4& viewProjecti
   DrawContext ctx;
   ctx.list = list;
   ctx.options = &options;
+  float depth = 0.f;  // of the last point projected, 0 near … 1 far
   auto project = [&](const glm::vec3& p, glm::vec2& out) {
     const glm::vec4 clip = viewProjection * glm::vec4(p, 1.f);
     if (clip.w <= 1e-4f) return false;
     const glm::vec3 ndc = glm::vec3(clip) / clip.w;
     out = {(ndc.x + 1.f) * 0.5f * screenSize.x, (1.f - ndc.y) * 0.5f * screenSize.y};
+    depth = ndc.z * 0.5f + 0.5f;
     return true;
+  };
+  // Hidden when the scene in front of its point is nearer than the point.
+  auto hidden = [&](glm::vec2 at, float pointDepth) {
+    float scene = 1.f;
+    if (!options.sceneDepth || !options.sceneDepth(at, scene)) return false;
+    return pointDepth > scene + 1e-5f;
   };
   auto* ui = rt.FindService<UISystem>();
   if (!ui) return;
@@ -235,7 +243,10 @@ void DrawWorldTexts(Runtime& rt, ImDrawList* list, const glm::mat4& viewProjecti
     const SceneNode& n = t->Node();
     const glm::vec3 at = n.Position();
     glm::vec2 p, top;
-    if (!project(at, p) || !project(at + n.Up() * (t->CharacterSize() * n.LossyScale().y), top)) continue;
+    if (!project(at, p)) continue;
+    const float pointDepth = depth;
+    if (!project(at + n.Up() * (t->CharacterSize() * n.LossyScale().y), top)) continue;
+    if (hidden(p, pointDepth)) continue;
     const float height = std::sqrt((top.x - p.x) * (top.x - p.x) + (top.y - p.y) * (top.y - p.y));
     ImFont* f = ctx.FontFor(t->GetFont());
     if (!f || height < 0.5f) continue;

@@ -32,6 +32,9 @@ struct DrawOptions {
   // When set, drawing notes here the largest pixel height it drew canvas text at (the font
   // atlas grows to it, so large texts stay sharp).
   float* largestTextSize = nullptr;
+  // The scene's depth (0 near … 1 far) under a screen pixel, when there is one: a 3D text
+  // whose point lies behind it (a wall in front) is not drawn, as the world hides it.
+  std::function<bool(glm::vec2 screenPixel, float& depth)> sceneDepth;
 };
 
 // What a widget's Draw gets: where to draw and how its rectangle maps to the screen.
@@ -51,7 +54,7 @@ struct DrawContext {
 // runtime in order, then the focus ring around the focused widget.
 void DrawCanvases(Runtime& rt, ImDrawList* list, glm::vec2 screenSize, const DrawOptions& options = {});
 // Draws every active 3D text, projected through the camera's view-projection matrix (texts
-// behind the camera are skipped).
+// behind the camera are skipped, and with `options.sceneDepth` those behind the scene).
 void DrawWorldTexts(Runtime& rt, ImDrawList* list, const glm::mat4& viewProjection, glm::vec2 screenSize,
                     const DrawOptions& options = {});
 

@@ -17,6 +17,7 @@
 #include "engine/ui/Text3D.h"
 #include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Interface/HitFlash.h"
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Spawning/Spawner.h"
@@ -206,14 +207,14 @@ PopupController* AnimalBotBase::Popups() const {
   return ScenePopupController();
 }
 
-void AnimalBotBase::ShowDamage(const glm::vec3& at, float dmg) {
-  if (PopupController* p = Popups()) p->ShowDamage(at, dmg);
+void AnimalBotBase::ShowDamage(const glm::vec3& at, float dmg, IDamageable* hurt) {
+  if (PopupController* p = Popups()) p->ShowDamage(at, dmg, hurt);
 }
 
 void AnimalBotBase::Attack(float dmg) {
   IDamageable* e = enemy.Get();
   if (!e) return;
-  if (engine::SceneNode* n = e->Position()) ShowDamage(n->Position(), dmg);
+  if (engine::SceneNode* n = e->Position()) ShowDamage(n->Position(), dmg, e);
   e->GetHit(this, dmg);
   StartRoutine(AttackSound());
 }
@@ -237,8 +238,9 @@ void AnimalBotBase::PlayRandom(const std::vector<std::string>& sounds) {
 void AnimalBotBase::GetHit(IDamageable* damager, float dmg) {
   if (currHealth <= 0.f) return;
   if (!enemy && damager) enemy = engine::Ref<IDamageable>(damager);
+  HitFlash::HitBy(Owner(), damager, currHealth - dmg > 0.f);
   SetCurrHealth(currHealth - dmg);
-  ShowDamage(Node().Position(), dmg);
+  ShowDamage(Node().Position(), dmg, this);
   OnHurt();
   if (currHealth > 0.f) {
     PlayRandom(soundOnGetHit);

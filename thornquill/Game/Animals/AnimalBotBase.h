@@ -138,7 +138,7 @@ class AnimalBotBase : public Bot, public IDamageable, public HealthBar::Source {
   PopupController* Popups() const;
   void PlayRandom(const std::vector<std::string>& sounds);
   static void PlaySound(const std::string& name);
-  void ShowDamage(const glm::vec3& at, float damage);
+  void ShowDamage(const glm::vec3& at, float damage, IDamageable* hurt);
 
   void OnDisabled() override;
 

@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "engine/pool/Pool.h"
+#include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/IDamageable.h"
 #include "thornquill/Game/Interface/Popup.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 namespace Thornquill::Game {
 
@@ -21,10 +24,19 @@ void PopupController::Show(const glm::vec3& position, const std::string& text, c
   popup->Show(*this, position, text, color, time, freezeTime, cam);
 }
 
-void PopupController::ShowDamage(const glm::vec3& position, float damage) {
+glm::vec4 PopupController::DamageColor(IDamageable* hurt) {
+  GameState* hub = GameState::instance.Get();
+  CharacterStats* player = hub ? hub->player.Get() : nullptr;
+  if (!hurt || !player) return kDamageDealtColor;
+  // The player's body may stand in for its stats: the same place is the same animal.
+  const bool isPlayer = hurt == player || (hurt->Position() && hurt->Position() == player->Position());
+  return isPlayer ? kDamageTakenColor : kDamageDealtColor;
+}
+
+void PopupController::ShowDamage(const glm::vec3& position, float damage, IDamageable* hurt) {
   char text[32];
   std::snprintf(text, sizeof text, "%.7g", static_cast<double>(damage));
-  Show(position + glm::vec3(0.f, 1.f, 0.f), text, {1.f, 0.f, 0.f, 1.f}, 2.f, 0.f);
+  Show(position + glm::vec3(0.f, 1.f, 0.f), text, DamageColor(hurt), 2.f, 0.f);
 }
 
 void PopupController::ShowXp(const glm::vec3& position, const std::string& text, float time, float freezeTime) {

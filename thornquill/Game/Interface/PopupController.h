@@ -12,6 +12,8 @@
 
 namespace Thornquill::Game {
 
+class IDamageable;
+
 class PopupController : public engine::SceneComponent {
  public:
   static constexpr const char* kPopupTemplate = "Popup";
@@ -25,9 +27,15 @@ class PopupController : public engine::SceneComponent {
   void Show(const glm::vec3& position, const std::string& text, const glm::vec4& color, float time, float freezeTime,
             engine::SceneObject* cam = nullptr);
   void ShowXp(const glm::vec3& position, const std::string& text, float time, float freezeTime);
-  // A hit taken by an animal or a person: the damage in red, a metre above `position`, for
-  // two seconds (written as short as it reads: "2.5", "10").
-  void ShowDamage(const glm::vec3& position, float damage);
+  // Damage numbers: a hit the player takes reads red, a hit on anything else (the damage the
+  // player or a bot deals) yellow.
+  static constexpr glm::vec4 kDamageDealtColor{1.f, 0.85f, 0.1f, 1.f};
+  static constexpr glm::vec4 kDamageTakenColor{1.f, 0.1f, 0.05f, 1.f};
+  // The colour of the number for a hit on `hurt` (the player: the game state hub's player).
+  static glm::vec4 DamageColor(IDamageable* hurt);
+  // A hit on `hurt`: the damage a metre above `position`, for two seconds, in the colour of
+  // who was hurt (written as short as it reads: "2.5", "10").
+  void ShowDamage(const glm::vec3& position, float damage, IDamageable* hurt);
   // Takes the popup off the screen list and gives it back to the pool.
   void Release(engine::SceneObject& popup);
 

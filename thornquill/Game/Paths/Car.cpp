@@ -14,6 +14,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/pool/Pool.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Interface/HitFlash.h"
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Paths/PathController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
@@ -123,6 +124,7 @@ engine::Routine Car::WaitForCar() {
 
 void Car::GetHit(IDamageable* damager, float dmg) {
   if (destroyed) return;
+  HitFlash::HitBy(Owner(), damager);
   health -= dmg;
   if (health <= 0.f) {
     engine::SceneNode* from = damager ? damager->Position() : nullptr;

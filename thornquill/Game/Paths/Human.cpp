@@ -13,6 +13,7 @@
 #include "engine/nav/NavAgent.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Interface/GUITextFadeOut.h"
+#include "thornquill/Game/Interface/HitFlash.h"
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Sound/SoundController.h"
 #include "thornquill/Utils/Timer.h"
@@ -192,7 +193,7 @@ void Human::Attack(float dmg) {
   IDamageable* e = enemy.Get();
   if (!e) return;
   if (engine::SceneNode* n = e->Position())
-    if (PopupController* p = Popups()) p->ShowDamage(n->Position(), dmg);
+    if (PopupController* p = Popups()) p->ShowDamage(n->Position(), dmg, e);
   e->GetHit(this, dmg);
   if (!coward && !runAwayMessageShown) {
     runAwayMessageShown = true;
@@ -204,6 +205,7 @@ void Human::Attack(float dmg) {
 void Human::GetHit(IDamageable* damager, float /*damage*/) {
   if (currHealth <= 0.f) return;
   if (!enemy && damager) enemy = engine::Ref<IDamageable>(damager);
+  HitFlash::HitBy(Owner(), damager);
   // A template without sounds stays silent.
   if (soundOnGetHit.empty()) return;
   if (Sound::SoundController* sc = Sound::SoundController::Instance()) {

@@ -38,6 +38,13 @@ class LocomotionComponentInfo : public CharacterComponentInfo {
   glm::quat cachedRot{1.f, 0.f, 0.f, 0.f};
   // Each thing the model's attack trigger hit.
   engine::EventList<IDamageable*> Attacked;
+  // A bite turns the animal toward the nearest thing that can be hurt (living ones first) whose collider
+  // comes within `biteReach` metres of the animal's body, inside ±`biteConeHalfAngle`
+  // degrees of its facing; nothing outside that cone draws it round.
+  float biteReach = 1.5f;
+  float biteConeHalfAngle = 30.f;
+  // What a bite now would turn to (nullptr: nothing in reach and in the cone).
+  IDamageable* BiteTarget() const;
 
   void GetCharComponents(engine::SceneNode& tr) override;
   void ChangeCharacter(std::string_view character, int instantiateOnLayer, const std::string& tag) override;
@@ -55,6 +62,8 @@ class LocomotionComponentInfo : public CharacterComponentInfo {
 
  private:
   void Unsubscribe();
+  void AimBite();
+  IDamageable* FindBiteTarget(glm::vec3& at) const;
   engine::EventToken triggerToken_;
   engine::EventToken attackToken_;
   engine::EventToken jumpToken_;

@@ -28,6 +28,14 @@ float Soften(float x, float threshold) {
 
 bool Held(const std::optional<InputUnit>& unit) { return unit && unit->GetInput(); }
 
+// The binding went down during this frame (it may be up again already: a quick tap).
+bool Pressed(const std::optional<InputUnit>& unit) {
+  if (!unit) return false;
+  auto& in = engine::input::Input::Get();
+  if (unit->type == InputType::Key) return unit->key != engine::input::Key::None && in.KeyPressed(unit->key);
+  return in.ButtonPressed(unit->input);
+}
+
 }  // namespace
 
 std::vector<InputUnit> PlayerInput::DefaultInputs() {
@@ -54,6 +62,24 @@ void PlayerInput::OnCreate() {
 }
 
 void PlayerInput::OnPhysicsStep() { UpdateInput(); }
+
+// A press in a frame without a physics step waits for the next step.
+void PlayerInput::OnFrame() {
+  const long frame = static_cast<long>(engine::Time::FrameCount());
+  if (Pressed(attack) && biteFrame_ != frame) biteWaiting_ = true;
+  if (Pressed(jump) && jumpFrame_ != frame) jumpWaiting_ = true;
+}
+
+bool PlayerInput::Tapped(const std::optional<InputUnit>& unit, bool& waiting, long& seenFrame) {
+  const long frame = static_cast<long>(engine::Time::FrameCount());
+  bool tapped = waiting;
+  waiting = false;
+  if (Pressed(unit) && seenFrame != frame) {
+    seenFrame = frame;
+    tapped = true;
+  }
+  return tapped;
+}
 
 void PlayerInput::UpdateInput() {
   auto& in = engine::input::Input::Get();
@@ -89,8 +115,9 @@ void PlayerInput::UpdateInput() {
     v = 2.f;
   else
     sprint = false;
-  const bool bite = Held(attack);
-  const bool leap = Held(jump);
+  // A button pressed and let go between two frames still counts, for one step.
+  const bool bite = Tapped(attack, biteWaiting_, biteFrame_) || Held(attack);
+  const bool leap = Tapped(jump, jumpWaiting_, jumpFrame_) || Held(jump);
 
   if (IInput* target = character.Get()) {
     target->SetSprint(sprint);

@@ -53,8 +53,14 @@ class PlayerInput : public engine::SceneComponent {
  protected:
   void OnCreate() override;
   void OnPhysicsStep() override;
+  void OnFrame() override;
 
  private:
+  // A press of `unit` not yet turned into a command (seen in this step or left waiting by a
+  // frame without a step); each press counts once.
+  static bool Tapped(const std::optional<InputUnit>& unit, bool& waiting, long& seenFrame);
+  bool biteWaiting_ = false, jumpWaiting_ = false;
+  long biteFrame_ = -1, jumpFrame_ = -1;
   engine::Ref<engine::AnimalInput> animal_;
 };
 

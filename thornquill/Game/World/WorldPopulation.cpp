@@ -99,14 +99,15 @@ engine::render::AnimalSkin SkinOf(const PopulationCatalog::AnimalModel& m) {
 }
 
 // The floating bar: a dark back, the green fill on a pivot at its left end (the bar scales
-// the pivot's width), the level written to its left. It faces the camera.
+// the pivot's width), the level written to its left. It faces the camera with its +Z, so the
+// back sits behind the fill (toward -Z) and the fill wins the depth test.
 struct BarLook {
   MeshPtr back, fill;
   MaterialPtr material;
   static constexpr float kWidth = 0.8f, kHeight = 0.1f;
   BarLook() {
     Mesh b;
-    shapes::Append(b, shapes::Box({kWidth + 0.04f, kHeight + 0.04f, 0.02f}), At({0.f, 0.f, 0.01f}),
+    shapes::Append(b, shapes::Box({kWidth + 0.04f, kHeight + 0.04f, 0.02f}), At({0.f, 0.f, -0.02f}),
                    {0.1f, 0.1f, 0.1f, 1.f});
     back = Share(std::move(b));
     Mesh f;

@@ -573,19 +573,20 @@ TEST(AnimalBotFeedbackTest, PopupsShowTheBiteTheHitAndTheExperience) {
   auto& wolf = w.Spawn<AnimalBot>("Wolf", {3.f, 0.f, 3.f});
   for (int i = 0; i < 200 && w.bites.empty(); ++i) w.rt.StepFrames(1);
   ASSERT_FALSE(w.bites.empty());
-  // The bite: red, one unit above the player's model.
+  // The bite taken by the player: red, one unit above the player's model.
   auto bite = w.PopupWithText("12.5");
   ASSERT_TRUE(bite.has_value());
   EXPECT_FALSE(bite->xp);
   EXPECT_LT(glm::length(bite->at - (w.playerObj->Node().Position() + glm::vec3(0.f, 1.f, 0.f))), 0.1f);
-  EXPECT_EQ(glm::vec3(bite->color), glm::vec3(1.f, 0.f, 0.f));
+  EXPECT_EQ(glm::vec3(bite->color), glm::vec3(PopupController::kDamageTakenColor));
 
-  // A hit on the animal: above it; the kill adds the experience half above it.
+  // A hit on the animal: above it, in the colour of damage dealt; the kill adds the
+  // experience half above it.
   wolf.GetHit(w.player, 7.25f);
   auto hit = w.PopupWithText("7.25");
   ASSERT_TRUE(hit.has_value());
   EXPECT_LT(glm::length(hit->at - (wolf.Node().Position() + glm::vec3(0.f, 1.f, 0.f))), 0.1f);
-  EXPECT_EQ(glm::vec3(hit->color), glm::vec3(1.f, 0.f, 0.f));
+  EXPECT_EQ(glm::vec3(hit->color), glm::vec3(PopupController::kDamageDealtColor));
   wolf.GetHit(w.player, 1000.f);
   auto xp = w.PopupWithText("40");
   ASSERT_TRUE(xp.has_value());

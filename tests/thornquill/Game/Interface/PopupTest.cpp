@@ -5,8 +5,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/pool/Pool.h"
+#include "engine/ui/Text3D.h"
+#include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/Scenes.h"
+#include "thornquill/Game/Interface/Popup.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Player/CharacterStats.h"
 
 using Thornquill::Game::PopupController;
 
@@ -55,6 +59,36 @@ TEST(PopupControllerTest, OnlyPopupsOnScreenAreListed) {
     ASSERT_EQ(popups.popups.size(), 2u);
     EXPECT_NE(popups.popups[0].Get(), popups.popups[1].Get());
     for (auto& p : popups.popups) EXPECT_TRUE(p->ActiveSelf());
+  }
+}
+
+TEST(PopupControllerTest, DamageThePlayerTakesReadsRedAndDamageOnAnythingElseYellow) {
+  engine::Runtime rt;
+  Thornquill::Game::RegisterPopupTemplates(rt);
+  auto& popups = rt.CreateObject("Popups").AddComponent<PopupController>();
+  auto& hub = rt.CreateObject("GameState").AddComponent<Thornquill::Game::GameState>();
+  auto& player = rt.CreateObject("Player").AddComponent<Thornquill::Game::CharacterStats>();
+  auto& rat = rt.CreateObject("Rat").AddComponent<Thornquill::Game::CharacterStats>();
+  hub.player = &player;
+  rt.StepFrames(1);
+  ASSERT_EQ(Thornquill::Game::GameState::instance.Get(), &hub);
+
+  const struct {
+    const char* who;
+    Thornquill::Game::IDamageable* hurt;
+    glm::vec4 color;
+  } cases[] = {{"the player", &player, PopupController::kDamageTakenColor},
+               {"a rat", &rat, PopupController::kDamageDealtColor},
+               {"nobody known", nullptr, PopupController::kDamageDealtColor}};
+  EXPECT_NE(PopupController::kDamageTakenColor, PopupController::kDamageDealtColor);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    popups.ShowDamage({0.f, 0.f, 0.f}, 2.5f, c.hurt);
+    ASSERT_FALSE(popups.popups.empty());
+    auto* text = popups.popups.back()->FindComponentInChildren<engine::ui::Text3D>(true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), "2.5");
+    EXPECT_EQ(glm::vec3(text->Color()), glm::vec3(c.color)) << "the alpha fades from the start";
   }
 }
 

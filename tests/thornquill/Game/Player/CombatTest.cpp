@@ -1,15 +1,22 @@
 // Hurting things: the damager's list, the attack trigger, and props that fly.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <glm/trigonometric.hpp>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/MathUtil.h"
+#include "engine/input/Input.h"
+#include "engine/locomotion/AnimalLocomotion.h"
 #include "engine/pool/Pool.h"
 #include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/Character/CharacterDamager.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Player/AttackTrigger.h"
 #include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/Player/PlayerAnimal.h"
 
 using character_test::CharacterWorld;
 using Thornquill::Game::CharacterDamager;
@@ -179,4 +186,108 @@ TEST(DestructibleTest, EveryHitPushesThePropAwayAndScoresThree) {
   EXPECT_EQ(engine::Pool::Get().InUseCount("Dust"), 0);
   EXPECT_EQ(bin.FindComponent<engine::RigidBody>(), nullptr);
   EXPECT_TRUE(prop.destroyed);
+}
+
+namespace {
+// The player as the game scene spawns it, facing +Z at the origin, settled on the ground.
+struct SpawnedScene : CharacterWorld {
+  engine::input::Input& in = rt.Service<engine::input::Input>();
+  Thornquill::Game::SpawnedPlayer player;
+  SpawnedScene() {
+    player = Thornquill::Game::SpawnPlayerAnimal(*rt.Scenes().Active(), THORNQUILL_CONTENT_DIR, {0.f, 0.f, 0.f}, 0.f);
+    hub->player = player.stats;
+    hub->playerInfo = player.info;
+    Run(0.5f);
+  }
+  engine::AnimalLocomotion& Animal() const {
+    return *player.info->ModelTransform()->Owner().FindComponent<engine::AnimalLocomotion>();
+  }
+};
+}  // namespace
+
+TEST(PlayerBiteTest, ABiteKeyTappedBetweenTwoFramesStillBites) {
+  SpawnedScene s;
+  int attacks = 0;
+  s.Animal().OnAttack.Subscribe([&] { ++attacks; });
+  auto& bin = s.rt.CreateObject("Bin");
+  const glm::vec3 model = s.player.info->ModelTransform()->Position();
+  bin.Node().SetPosition(model + glm::vec3(0.f, 0.5f, 1.f));
+  bin.AddComponent<engine::BoxCollider>().SetSize({0.5f, 1.f, 0.5f});
+  auto& prop = bin.AddComponent<Destructible>();
+
+  s.in.KeyDown(engine::input::Key::F);  // "Fire1"
+  s.in.KeyUp(engine::input::Key::F);
+  s.rt.StepFrames(1);
+  s.Run(0.8f);
+  EXPECT_EQ(attacks, 1);
+  EXPECT_TRUE(prop.destroyed) << "the bite landed";
+}
+
+TEST(PlayerBiteTest, AJumpKeyTappedBetweenTwoFramesStillJumps) {
+  SpawnedScene s;
+  int jumps = 0;
+  s.Animal().OnJump.Subscribe([&] { ++jumps; });
+  s.in.KeyDown(engine::input::Key::Space);
+  s.in.KeyUp(engine::input::Key::Space);
+  s.rt.StepFrames(1);
+  s.Run(0.3f);
+  EXPECT_EQ(jumps, 1);
+}
+
+TEST(PlayerBiteTest, TheBiteTurnsTowardTheNearestThingInItsConeAndReachOnly) {
+  struct Case {
+    float bearing, distance;  // degrees from the animal's facing, metres from its body
+    bool turns;
+  };
+  const Case cases[] = {
+      {20.f, 1.f, true},   {-25.f, 0.9f, true}, {45.f, 1.f, false},
+      {-35.f, 1.f, false}, {10.f, 3.f, false},  // out of reach
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bearing " << c.bearing << " distance " << c.distance);
+    SpawnedScene s;
+    const float start = s.Animal().Yaw();
+    const glm::vec3 from = s.Animal().Body()->Position();
+    const float bearing = glm::radians(start + c.bearing);
+    auto& rat = s.rt.CreateObject("Rat");
+    rat.Node().SetPosition(from + glm::vec3(0.f, 0.45f, 0.f) +
+                           c.distance * glm::vec3(std::sin(bearing), 0.f, std::cos(bearing)));
+    rat.AddComponent<engine::RigidBody>().SetKinematic(true);
+    rat.AddComponent<engine::SphereCollider>().SetRadius(0.2f);
+    CharacterStats& ratStats = rat.AddComponent<CharacterStats>();
+    ratStats.maxHealth = ratStats.health = 10.f;
+    s.Run(0.1f);
+    EXPECT_EQ(s.player.info->BiteTarget() != nullptr, c.turns);
+
+    s.in.SetVirtualButton("Fire1", true);
+    s.Run(0.1f);
+    s.in.SetVirtualButton("Fire1", false);
+    ASSERT_TRUE(s.Animal().CurrentState() == engine::LocomotionState::Attack);
+    const float turned = engine::math::WrapDegrees(s.Animal().Yaw() - start);
+    EXPECT_NEAR(turned, c.turns ? c.bearing : 0.f, 1.f);
+    s.Run(0.6f);
+    if (c.turns) {
+      EXPECT_LT(ratStats.Health(), 10.f) << "facing it, the bite lands";
+    }
+  }
+}
+
+TEST(PlayerBiteTest, TheNearerOfTwoInTheConeIsTheOneTurnedTo) {
+  SpawnedScene s;
+  const glm::vec3 from = s.Animal().Body()->Position();
+  const float yaw = s.Animal().Yaw();
+  auto place = [&](const char* name, float bearing, float distance) -> CharacterStats& {
+    auto& o = s.rt.CreateObject(name);
+    const float b = glm::radians(yaw + bearing);
+    o.Node().SetPosition(from + distance * glm::vec3(std::sin(b), 0.f, std::cos(b)));
+    o.AddComponent<engine::RigidBody>().SetKinematic(true);
+    o.AddComponent<engine::SphereCollider>().SetRadius(0.2f);
+    auto& st = o.AddComponent<CharacterStats>();
+    st.maxHealth = st.health = 10.f;
+    return st;
+  };
+  place("Far", -20.f, 1.3f);
+  CharacterStats& near = place("Near", 25.f, 0.9f);
+  s.Run(0.1f);
+  EXPECT_EQ(s.player.info->BiteTarget(), &near);
 }

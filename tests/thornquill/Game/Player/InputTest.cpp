@@ -133,3 +133,40 @@ TEST(PlayerInputTest, BindingsAreFoundByNameWhateverTheCase) {
   EXPECT_EQ(cmd.v, 1.f);
   EXPECT_FALSE(input->shift.has_value());
 }
+
+TEST(PlayerInputTest, AKeyTappedBetweenTwoFramesGivesOneStepOfItsCommand) {
+  struct Case {
+    engine::input::Key key;
+    bool Commands::*command;
+  };
+  for (Case c : {Case{engine::input::Key::F, &Commands::attack}, Case{engine::input::Key::Space, &Commands::jump}}) {
+    Rig rig;
+    rig.Step();
+    rig.in.KeyDown(c.key);
+    rig.in.KeyUp(c.key);
+    int steps = 0, stepsWithCommand = 0;
+    rig.cmd->attack = rig.cmd->jump = false;
+    for (int i = 0; i < 6; ++i) {
+      rig.rt.StepFrames(1);
+      ++steps;
+      if (rig.cmd->*c.command) ++stepsWithCommand;
+      rig.cmd->attack = rig.cmd->jump = false;
+    }
+    SCOPED_TRACE(testing::Message() << "key " << static_cast<int>(c.key));
+    EXPECT_EQ(stepsWithCommand, 1) << "the tap counts once, in " << steps << " frames";
+  }
+}
+
+TEST(PlayerInputTest, ATapInAFrameWithoutAPhysicsStepWaitsForTheNextStep) {
+  Rig rig;
+  rig.Step();
+  rig.cmd->attack = false;
+  rig.in.KeyDown(engine::input::Key::F);
+  rig.in.KeyUp(engine::input::Key::F);
+  rig.rt.Frame(0.f);  // a frame too short for a physics step
+  EXPECT_FALSE(rig.cmd->attack);
+  rig.rt.Frame(engine::Time::FixedDeltaTime());
+  EXPECT_TRUE(rig.cmd->attack);
+  rig.rt.Frame(engine::Time::FixedDeltaTime());
+  EXPECT_FALSE(rig.cmd->attack);
+}
