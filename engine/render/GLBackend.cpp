@@ -168,6 +168,8 @@ class GLBackend final : public RenderBackend {
     U(uLightDir);
     U(uLightColor);
     U(uAmbient);
+    U(uAmbientSky);
+    U(uAmbientGround);
     U(uEye);
     U(uFog);
     U(uFogColor);
@@ -339,7 +341,7 @@ class GLBackend final : public RenderBackend {
  private:
   struct MainUniforms {
     GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uHasTexture,
-        uTexture, uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uEye, uFog, uFogColor,
+        uTexture, uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye, uFog, uFogColor,
         uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
   // One program per variant: shading kind (lit, unlit, water) × shadow sampling × skinning.
@@ -621,6 +623,8 @@ class GLBackend final : public RenderBackend {
       glUniform3fv(m.uLightDir, 1, glm::value_ptr(view.lightDirection));
       glUniform3fv(m.uLightColor, 1, glm::value_ptr(view.lightColor));
       glUniform3fv(m.uAmbient, 1, glm::value_ptr(rs.ambientColor));
+      glUniform3fv(m.uAmbientSky, 1, glm::value_ptr(rs.ambientSky));
+      glUniform3fv(m.uAmbientGround, 1, glm::value_ptr(rs.ambientGround));
       glUniform3fv(m.uEye, 1, glm::value_ptr(view.eye));
       glUniform3fv(m.uFogColor, 1, glm::value_ptr(rs.fog.color));
       glUniform2f(m.uFogRange, rs.fog.start, rs.fog.end);

@@ -74,6 +74,8 @@ uniform float uShadowTexel;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 uniform vec3 uEye;
 uniform int uFog;
 uniform vec3 uFogColor;
@@ -101,6 +103,7 @@ float ShadowLight() {
   return 1.0;
 #endif
 }
+vec3 Ambient(vec3 n) { return uAmbient + mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5); }
 void main() {
   vec4 base = uColor * vColor;
   if (uHasTexture == 1) base *= texture(uTexture, vUv);
@@ -127,7 +130,7 @@ void main() {
     vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(reflect(-V, N).y, 0.0, 1.0));
     vec3 H = normalize(L + V);
     float highlight = pow(max(dot(N, H), 0.0), 80.0);
-    col = body * (uAmbient + uLightColor * 0.6) + sky * fresnel * 0.6 + uLightColor * highlight * 0.8;
+    col = body * (Ambient(N) + uLightColor * 0.6) + sky * fresnel * 0.6 + uLightColor * highlight * 0.8;
     alpha = clamp(mix(base.a, uDeep.a, 0.5) + fresnel * 0.4, 0.0, 1.0);
   }
 #else
@@ -136,7 +139,7 @@ void main() {
   lit *= mix(1.0, ShadowLight(), uShadowStrength);
 #endif
   if (uShading == 1) lit = min(floor(lit * uToonBands + 0.5) / uToonBands, 1.0);
-  col = base.rgb * (uAmbient + uLightColor * lit);
+  col = base.rgb * (Ambient(N) + uLightColor * lit);
 #endif
   col += uEmission;
   if (uFog == 1) {
