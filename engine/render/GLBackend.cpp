@@ -141,8 +141,9 @@ class GLBackend final : public RenderBackend {
     const auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     for (int v = 0; v < kMainVariants; ++v) {
       static constexpr int kShadingOf[] = {0, 2, 3};
-      const std::string defines = "#define SHADING " + std::to_string(kShadingOf[v / 4]) + "\n#define SHADOWS " +
-                                  std::to_string((v / 2) % 2) + "\n#define SKINNED " + std::to_string(v % 2) + "\n";
+      const std::string defines = "#define SHADING " + std::to_string(kShadingOf[v / 8]) + "\n#define TEXTURED " +
+                                  std::to_string((v / 4) % 2) + "\n#define SHADOWS " + std::to_string((v / 2) % 2) +
+                                  "\n#define SKINNED " + std::to_string(v % 2) + "\n";
       const std::string vs = WithDefines(shaders::kMainVertex, defines);
       const std::string fs = WithDefines(shaders::kMainFragment, defines);
       GLuint prog = Link(vs.c_str(), fs.c_str(), "scene");
@@ -160,7 +161,6 @@ class GLBackend final : public RenderBackend {
     U(uWave);
     U(uColor);
     U(uEmission);
-    U(uHasTexture);
     U(uTexture);
     U(uShadowMap);
     U(uShadowStrength);
@@ -340,12 +340,12 @@ class GLBackend final : public RenderBackend {
 
  private:
   struct MainUniforms {
-    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uHasTexture,
+    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission,
         uTexture, uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye, uFog, uFogColor,
         uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
-  // One program per variant: shading kind (lit, unlit, water) × shadow sampling × skinning.
-  static constexpr int kMainVariants = 12;
+  // One program per variant: shading kind (lit, unlit, water) × texture × shadow sampling × skinning.
+  static constexpr int kMainVariants = 24;
   struct MainProgram {
     GLuint prog = 0;
     MainUniforms u{};
@@ -658,7 +658,7 @@ class GLBackend final : public RenderBackend {
     }
     const bool skinned = Skinned(item);
     const int variant =
-        ShadingVariant(mat.shading) * 4 + (viewShadows_ && item.receiveShadows ? 2 : 0) + (skinned ? 1 : 0);
+        ShadingVariant(mat.shading) * 8 + (mat.texture ? 4 : 0) + (viewShadows_ && item.receiveShadows ? 2 : 0) + (skinned ? 1 : 0);
     const MainUniforms& m_ = UseMain(variant);
     if (&mat != lastMaterial_ || lastMaterialVersion_ != mat.Version()) {
       lastMaterial_ = &mat;
@@ -672,9 +672,6 @@ class GLBackend final : public RenderBackend {
       glUniform1i(m_.uFog, viewFog_ && mat.fog ? 1 : 0);
       if (mat.texture) {
         glBindTexture(GL_TEXTURE_2D, TextureOf(*mat.texture));
-        glUniform1i(m_.uHasTexture, 1);
-      } else {
-        glUniform1i(m_.uHasTexture, 0);
       }
       const int cull = mat.doubleSided ? 0 : 1;
       if (cull != cullOn_) {

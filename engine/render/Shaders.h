@@ -2,7 +2,7 @@
 // GLSL 3.30 sources of the OpenGL backend.
 //
 // The scene shader is compiled once per variant: SHADING (0 lit, lambert or toon; 2 unlit;
-// 3 water), SHADOWS (0/1: samples the shadow map) and SKINNED (0/1) are #defined after the
+// 3 water), SHADOWS (0/1: samples the shadow map), SKINNED (0/1) and TEXTURED (0/1) are #defined after the
 // version line. A software rasterizer runs every side of a branch on a uniform, so one
 // program with all of them paid for water and shadow taps on every pixel.
 
@@ -66,7 +66,6 @@ in vec4 vLight;
 uniform int uShading;      // 0 lambert, 1 toon, 2 unlit, 3 water
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform int uHasTexture;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
@@ -106,7 +105,9 @@ float ShadowLight() {
 vec3 Ambient(vec3 n) { return uAmbient + mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5); }
 void main() {
   vec4 base = uColor * vColor;
-  if (uHasTexture == 1) base *= texture(uTexture, vUv);
+#if TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 L = -normalize(uLightDir);
