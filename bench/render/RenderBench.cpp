@@ -122,6 +122,18 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
   Runtime rt;
   Renderer& r = rt.AddService<Renderer>(std::move(backend));
   if (quality >= 0) {
+    // 4 and 5: High split into its parts (no shadow map; a quarter of the shadow texels).
+    std::vector<QualityLevel> levels;
+    for (int i = 0; i < r.Quality().LevelCount(); ++i) levels.push_back(r.Quality().Level(i));
+    QualityLevel high = r.Quality().Level(2);
+    high.name = "High, no shadows";
+    high.shadows = false;
+    levels.push_back(high);
+    high.name = "High, 1024 shadows";
+    high.shadows = true;
+    high.shadowResolution = 1024;
+    levels.push_back(high);
+    r.Quality().SetLevels(levels);
     r.Quality().SetLevel(quality);
     state.SetLabel(r.Quality().Current().name);
   }
@@ -157,7 +169,8 @@ void BM_GL_Batched_1280x720(benchmark::State& s) { RunTown(s, true, true, 1280, 
 void BM_GL_Unbatched_1280x720(benchmark::State& s) { RunTown(s, true, false, 1280, 720); }
 void BM_GL_Batched_160x90(benchmark::State& s) { RunTown(s, true, true, 160, 90); }
 
-// The same town at each quality level (0 Low … 3 Ultra), including the swap: compare fps within one run.
+// The same town at each quality level (0 Low … 3 Ultra; 4, 5 parts of High), including the swap:
+// compare fps within one run.
 void BM_GL_Quality_1280x720(benchmark::State& s) { RunTown(s, true, true, 1280, 720, static_cast<int>(s.range(0))); }
 
 void BM_BuildTown(benchmark::State& state) {
@@ -175,6 +188,6 @@ BENCHMARK(BM_Null_Unbatched)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Batched_1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Unbatched_1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Batched_160x90)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GL_Quality_1280x720)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GL_Quality_1280x720)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildTown)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
