@@ -32,7 +32,9 @@ Mesh ContactShadowMesh(glm::vec2 halfSize, float darkness, int segments) {
     }
   }
   m.normals.assign(m.positions.size(), glm::vec3(0, 1, 0));
-  const auto idx = [&](int ring, int i) { return static_cast<std::uint32_t>(1 + (ring - 1) * segments + i % segments); };
+  const auto idx = [&](int ring, int i) {
+    return static_cast<std::uint32_t>(1 + (ring - 1) * segments + i % segments);
+  };
   for (int i = 0; i < segments; ++i) {
     m.indices.insert(m.indices.end(), {0u, idx(1, i + 1), idx(1, i)});
     m.indices.insert(m.indices.end(), {idx(1, i), idx(1, i + 1), idx(2, i + 1)});

@@ -151,33 +151,33 @@ class GLBackend final : public RenderBackend {
       main_[static_cast<std::size_t>(v)].prog = prog;
       MainUniforms& m = main_[static_cast<std::size_t>(v)].u;
 #define U(name) m.name = loc(prog, #name)
-    U(uViewProj);
-    U(uModel);
-    U(uNormalMat);
-    U(uLightViewProj);
-    U(uBones);
-    U(uShading);
-    U(uTime);
-    U(uWave);
-    U(uColor);
-    U(uEmission);
-    U(uTexture);
-    U(uShadowMap);
-    U(uShadowStrength);
-    U(uShadowTexel);
-    U(uLightDir);
-    U(uLightColor);
-    U(uAmbient);
-    U(uAmbientSky);
-    U(uAmbientGround);
-    U(uEye);
-    U(uFog);
-    U(uFogColor);
-    U(uFogRange);
-    U(uToonBands);
-    U(uDeep);
-    U(uSkyTop);
-    U(uSkyHorizon);
+      U(uViewProj);
+      U(uModel);
+      U(uNormalMat);
+      U(uLightViewProj);
+      U(uBones);
+      U(uShading);
+      U(uTime);
+      U(uWave);
+      U(uColor);
+      U(uEmission);
+      U(uTexture);
+      U(uShadowMap);
+      U(uShadowStrength);
+      U(uShadowTexel);
+      U(uLightDir);
+      U(uLightColor);
+      U(uAmbient);
+      U(uAmbientSky);
+      U(uAmbientGround);
+      U(uEye);
+      U(uFog);
+      U(uFogColor);
+      U(uFogRange);
+      U(uToonBands);
+      U(uDeep);
+      U(uSkyTop);
+      U(uSkyHorizon);
 #undef U
     }
     for (int v = 0; v < 2; ++v) {
@@ -340,9 +340,9 @@ class GLBackend final : public RenderBackend {
 
  private:
   struct MainUniforms {
-    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission,
-        uTexture, uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye, uFog, uFogColor,
-        uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uTexture,
+        uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye,
+        uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
   // One program per variant: shading kind (lit, unlit, water) × texture × shadow sampling × skinning.
   static constexpr int kMainVariants = 24;
@@ -589,9 +589,7 @@ class GLBackend final : public RenderBackend {
     glBindVertexArray(0);
   }
 
-  static bool Skinned(const DrawItem& item) {
-    return item.bones && !item.bones->empty() && !item.mesh->bones.empty();
-  }
+  static bool Skinned(const DrawItem& item) { return item.bones && !item.bones->empty() && !item.mesh->bones.empty(); }
 
   static void SetBones(GLint bonesLoc, const DrawItem& item) {
     const auto count = static_cast<GLsizei>(std::min<std::size_t>(item.bones->size(), MeshRenderer::kMaxBones));
@@ -657,8 +655,8 @@ class GLBackend final : public RenderBackend {
       boundVao_ = g->vao;
     }
     const bool skinned = Skinned(item);
-    const int variant =
-        ShadingVariant(mat.shading) * 8 + (mat.texture ? 4 : 0) + (viewShadows_ && item.receiveShadows ? 2 : 0) + (skinned ? 1 : 0);
+    const int variant = ShadingVariant(mat.shading) * 8 + (mat.texture ? 4 : 0) +
+                        (viewShadows_ && item.receiveShadows ? 2 : 0) + (skinned ? 1 : 0);
     const MainUniforms& m_ = UseMain(variant);
     if (&mat != lastMaterial_ || lastMaterialVersion_ != mat.Version()) {
       lastMaterial_ = &mat;

@@ -78,8 +78,8 @@ TEST_F(LightingTest, HemisphericAmbientLightsTheSideTheSunDoesNotReach) {
     renderer->settings.ambientGround = cases[i].ground;
     face[i] = renderer->CaptureScreen().At(160, 120);
   }
-  EXPECT_GT(Sum(face[1]), Sum(face[0]) + 30) << cases[0].what << " " << Describe(face[0]) << ", " << cases[1].what
-                                             << " " << Describe(face[1]);
+  EXPECT_GT(Sum(face[1]), Sum(face[0]) + 30)
+      << cases[0].what << " " << Describe(face[0]) << ", " << cases[1].what << " " << Describe(face[1]);
   // The sky's share is bluer than the ground's: an upward face gets more blue than a sideways one.
   renderer->settings.ambientColor = {0.2f, 0.2f, 0.2f};
   renderer->settings.ambientSky = {0.f, 0.f, 0.5f};
