@@ -10,6 +10,7 @@
 // backend (the GL driver and, here, the software rasterizer's work on the main thread).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -105,7 +106,7 @@ Window* SharedWindow(int w, int h) {
   return window.get();
 }
 
-void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height) {
+void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height, int quality = -1) {
   Log::SetConsoleLevel(LogLevel::Warning);
   std::unique_ptr<RenderBackend> backend;
   if (gl) {
@@ -120,10 +121,27 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
   }
   Runtime rt;
   Renderer& r = rt.AddService<Renderer>(std::move(backend));
+  if (quality >= 0) {
+    // 4 and 5: High split into its parts (no shadow map; a quarter of the shadow texels).
+    std::vector<QualityLevel> levels;
+    for (int i = 0; i < r.Quality().LevelCount(); ++i) levels.push_back(r.Quality().Level(i));
+    QualityLevel high = r.Quality().Level(2);
+    high.name = "High, no shadows";
+    high.shadows = false;
+    levels.push_back(high);
+    high.name = "High, 1024 shadows";
+    high.shadows = true;
+    high.shadowResolution = 1024;
+    levels.push_back(high);
+    r.Quality().SetLevels(levels);
+    r.Quality().SetLevel(quality);
+    state.SetLabel(r.Quality().Current().name);
+  }
   Town town = BuildTown(rt, merge);
   rt.StepFrames(3);  // uploads happen in the first frames
   double rendererMs = 0, engineMs = 0;
   float time = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     time += 1.f / 60.f;
     for (std::size_t i = 0; i < town.animals.size(); ++i) {
@@ -135,10 +153,12 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
     rendererMs += r.Stats().cpuRenderMs;
     engineMs += r.Stats().cpuRenderMs - r.Stats().backendMs - r.Stats().overlayMs;
   }
+  const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   state.counters["draws"] = r.Stats().drawCalls;
   state.counters["triangles"] = static_cast<double>(r.Stats().triangles);
   state.counters["static_objects"] = town.staticCount;
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["fps"] = wallMs > 0 ? 1000.0 * n / wallMs : 0.0;
   state.counters["renderer_ms"] = rendererMs / n;
   state.counters["engine_ms"] = engineMs / n;
 }
@@ -148,6 +168,10 @@ void BM_Null_Unbatched(benchmark::State& s) { RunTown(s, false, false, 1280, 720
 void BM_GL_Batched_1280x720(benchmark::State& s) { RunTown(s, true, true, 1280, 720); }
 void BM_GL_Unbatched_1280x720(benchmark::State& s) { RunTown(s, true, false, 1280, 720); }
 void BM_GL_Batched_160x90(benchmark::State& s) { RunTown(s, true, true, 160, 90); }
+
+// The same town at each quality level (0 Low … 3 Ultra; 4, 5 parts of High), including the swap:
+// compare fps within one run.
+void BM_GL_Quality_1280x720(benchmark::State& s) { RunTown(s, true, true, 1280, 720, static_cast<int>(s.range(0))); }
 
 void BM_BuildTown(benchmark::State& state) {
   Log::SetConsoleLevel(LogLevel::Warning);
@@ -164,5 +188,6 @@ BENCHMARK(BM_Null_Unbatched)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Batched_1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Unbatched_1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Batched_160x90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GL_Quality_1280x720)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildTown)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/Components.h"
+#include "engine/render/ContactShadow.h"
 #include "engine/render/MeshBuilder.h"
 
 namespace engine::render {
@@ -410,6 +411,7 @@ AnimalModel& AnimalModel::AddTo(SceneObject& object, const AnimalBuild& build, c
   model->build_ = build;
   model->skin_ = skin;
   model->renderer_ = Ref<MeshRenderer>(renderer);
+  AddContactShadow(object, {build.bodyRadius * 2.2f, build.bodyLength * 0.75f + build.headRadius});
   model->UpdatePose(0.f);
   return *model;
 }

@@ -1,5 +1,6 @@
 // The OpenGL 3.3 core backend of the renderer.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -79,6 +80,14 @@ GLuint Compile(GLenum type, const char* src, std::string& log) {
   return s;
 }
 
+// The source with `defines` put right after its #version line.
+std::string WithDefines(const char* src, const std::string& defines) {
+  std::string s = src;
+  const std::size_t eol = s.find('\n');
+  s.insert(eol == std::string::npos ? s.size() : eol + 1, defines);
+  return s;
+}
+
 GLuint Link(const char* vs, const char* fs, const char* what) {
   std::string log;
   GLuint v = Compile(GL_VERTEX_SHADER, vs, log), f = Compile(GL_FRAGMENT_SHADER, fs, log);
@@ -115,8 +124,10 @@ class GLBackend final : public RenderBackend {
     window_.MakeCurrent();
     scene_.reset();
     shadow_.reset();
-    if (mainProg_) glDeleteProgram(mainProg_);
-    if (shadowProg_) glDeleteProgram(shadowProg_);
+    for (auto& m : main_)
+      if (m.prog) glDeleteProgram(m.prog);
+    for (auto& p : shadowProgs_)
+      if (p.prog) glDeleteProgram(p.prog);
     if (skyProg_) glDeleteProgram(skyProg_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
@@ -127,46 +138,62 @@ class GLBackend final : public RenderBackend {
 
   bool Init() {
     window_.MakeCurrent();
-    mainProg_ = Link(shaders::kMainVertex, shaders::kMainFragment, "scene");
-    shadowProg_ = Link(shaders::kShadowVertex, shaders::kShadowFragment, "shadow");
-    skyProg_ = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
-    if (!mainProg_ || !shadowProg_ || !skyProg_) return false;
-    glGenVertexArrays(1, &emptyVao_);
     const auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-#define U(name) m_.name = loc(mainProg_, #name)
-    U(uViewProj);
-    U(uModel);
-    U(uNormalMat);
-    U(uLightViewProj);
-    U(uBones);
-    U(uSkinned);
-    U(uShading);
-    U(uTime);
-    U(uWave);
-    U(uColor);
-    U(uEmission);
-    U(uHasTexture);
-    U(uTexture);
-    U(uShadowMap);
-    U(uShadows);
-    U(uShadowStrength);
-    U(uShadowTexel);
-    U(uLightDir);
-    U(uLightColor);
-    U(uAmbient);
-    U(uEye);
-    U(uFog);
-    U(uFogColor);
-    U(uFogRange);
-    U(uToonBands);
-    U(uDeep);
-    U(uSkyTop);
-    U(uSkyHorizon);
+    for (int v = 0; v < kMainVariants; ++v) {
+      static constexpr int kShadingOf[] = {0, 2, 3};
+      const std::string defines = "#define SHADING " + std::to_string(kShadingOf[v / 8]) + "\n#define TEXTURED " +
+                                  std::to_string((v / 4) % 2) + "\n#define SHADOWS " + std::to_string((v / 2) % 2) +
+                                  "\n#define SKINNED " + std::to_string(v % 2) + "\n";
+      const std::string vs = WithDefines(shaders::kMainVertex, defines);
+      const std::string fs = WithDefines(shaders::kMainFragment, defines);
+      GLuint prog = Link(vs.c_str(), fs.c_str(), "scene");
+      if (!prog) return false;
+      main_[static_cast<std::size_t>(v)].prog = prog;
+      MainUniforms& m = main_[static_cast<std::size_t>(v)].u;
+#define U(name) m.name = loc(prog, #name)
+      U(uViewProj);
+      U(uModel);
+      U(uNormalMat);
+      U(uLightViewProj);
+      U(uBones);
+      U(uShading);
+      U(uTime);
+      U(uWave);
+      U(uColor);
+      U(uEmission);
+      U(uTexture);
+      U(uShadowMap);
+      U(uShadowStrength);
+      U(uShadowTexel);
+      U(uLightDir);
+      U(uLightColor);
+      U(uAmbient);
+      U(uAmbientSky);
+      U(uAmbientGround);
+      U(uEye);
+      U(uFog);
+      U(uFogColor);
+      U(uFogRange);
+      U(uToonBands);
+      U(uDeep);
+      U(uSkyTop);
+      U(uSkyHorizon);
 #undef U
-    s_.uLightViewProj = loc(shadowProg_, "uLightViewProj");
-    s_.uModel = loc(shadowProg_, "uModel");
-    s_.uBones = loc(shadowProg_, "uBones");
-    s_.uSkinned = loc(shadowProg_, "uSkinned");
+    }
+    for (int v = 0; v < 2; ++v) {
+      const std::string defines = "#define SKINNED " + std::to_string(v) + "\n";
+      const std::string vs = WithDefines(shaders::kShadowVertex, defines);
+      const std::string fs = WithDefines(shaders::kShadowFragment, defines);
+      ShadowProgram& sp = shadowProgs_[static_cast<std::size_t>(v)];
+      sp.prog = Link(vs.c_str(), fs.c_str(), "shadow");
+      if (!sp.prog) return false;
+      sp.u.uLightViewProj = loc(sp.prog, "uLightViewProj");
+      sp.u.uModel = loc(sp.prog, "uModel");
+      sp.u.uBones = loc(sp.prog, "uBones");
+    }
+    skyProg_ = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+    if (!skyProg_) return false;
+    glGenVertexArrays(1, &emptyVao_);
     k_.uInvViewProj = loc(skyProg_, "uInvViewProj");
     k_.uTop = loc(skyProg_, "uTop");
     k_.uHorizon = loc(skyProg_, "uHorizon");
@@ -219,8 +246,7 @@ class GLBackend final : public RenderBackend {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     switch (view.clear) {
       case ClearMode::Sky:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        DrawSky(view);
+        glClear(GL_DEPTH_BUFFER_BIT);  // the sky is drawn after the opaque scene, behind it
         break;
       case ClearMode::Color:
         glClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
@@ -233,34 +259,26 @@ class GLBackend final : public RenderBackend {
         break;
     }
 
-    glUseProgram(mainProg_);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     // The view flips handedness (see Camera::ViewMatrix), so outward faces come out clockwise.
     glFrontFace(GL_CW);
-    glUniformMatrix4fv(m_.uViewProj, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-    glUniformMatrix4fv(m_.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
-    glUniform1f(m_.uTime, view.time);
-    glUniform3fv(m_.uLightDir, 1, glm::value_ptr(view.lightDirection));
-    glUniform3fv(m_.uLightColor, 1, glm::value_ptr(view.lightColor));
-    glUniform3fv(m_.uAmbient, 1, glm::value_ptr(rs.ambientColor));
-    glUniform3fv(m_.uEye, 1, glm::value_ptr(view.eye));
-    glUniform3fv(m_.uFogColor, 1, glm::value_ptr(rs.fog.color));
-    glUniform2f(m_.uFogRange, rs.fog.start, rs.fog.end);
-    glUniform3fv(m_.uSkyTop, 1, glm::value_ptr(rs.sky.top));
-    glUniform3fv(m_.uSkyHorizon, 1, glm::value_ptr(rs.sky.horizon));
-    glUniform1f(m_.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
-    glUniform1i(m_.uTexture, 0);
-    glUniform1i(m_.uShadowMap, 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : dummyShadow_);
-    glUniform1f(m_.uShadowTexel, 1.f / static_cast<float>(shadows ? shadowSize_ : 1));
     glActiveTexture(GL_TEXTURE0);
+    view_ = &view;
+    ++viewSerial_;
     viewShadows_ = shadows;
     viewFog_ = rs.fog.enabled;
 
     BeginItems();
     for (const DrawItem& item : opaque) DrawItemMain(item);
+    if (view.clear == ClearMode::Sky) {
+      DrawSky(view);
+      glEnable(GL_DEPTH_TEST);
+      glFrontFace(GL_CW);
+      BeginItems();
+    }
     if (!transparent.empty()) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -271,6 +289,7 @@ class GLBackend final : public RenderBackend {
     }
     glBindVertexArray(0);
     glFrontFace(GL_CCW);
+    view_ = nullptr;
   }
 
   void PresentScene() override {
@@ -336,12 +355,23 @@ class GLBackend final : public RenderBackend {
 
  private:
   struct MainUniforms {
-    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uSkinned, uShading, uTime, uWave, uColor, uEmission,
-        uHasTexture, uTexture, uShadowMap, uShadows, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient,
-        uEye, uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+    GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uTexture,
+        uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye,
+        uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+  };
+  // One program per variant: shading kind (lit, unlit, water) × texture × shadow sampling × skinning.
+  static constexpr int kMainVariants = 24;
+  struct MainProgram {
+    GLuint prog = 0;
+    MainUniforms u{};
+    std::uint64_t viewSerial = 0;  // the view whose uniforms it holds
   };
   struct ShadowUniforms {
-    GLint uLightViewProj, uModel, uBones, uSkinned;
+    GLint uLightViewProj, uModel, uBones;
+  };
+  struct ShadowProgram {
+    GLuint prog = 0;
+    ShadowUniforms u{};
   };
   struct SkyUniforms {
     GLint uInvViewProj, uTop, uHorizon, uGround, uLightDir, uLightColor, uSun;
@@ -506,7 +536,9 @@ class GLBackend final : public RenderBackend {
 
   void DrawSky(const ViewSetup& view) {
     const SkySettings& sky = view.settings->sky;
-    glDisable(GL_DEPTH_TEST);
+    // On the far plane behind what is already drawn: only the pixels where the sky shows run it.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glUseProgram(skyProg_);
@@ -546,8 +578,11 @@ class GLBackend final : public RenderBackend {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.f);
-    glUseProgram(shadowProg_);
-    glUniformMatrix4fv(s_.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+    for (auto& sp : shadowProgs_) {
+      glUseProgram(sp.prog);
+      glUniformMatrix4fv(sp.u.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+    }
+    int current = -1;
     boundVao_ = 0;
     for (const DrawItem& item : casters) {
       GpuMesh* g = MeshOf(*item.mesh);
@@ -555,27 +590,76 @@ class GLBackend final : public RenderBackend {
         glBindVertexArray(g->vao);
         boundVao_ = g->vao;
       }
-      glUniformMatrix4fv(s_.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
-      SetBones(s_.uBones, s_.uSkinned, item);
+      const int v = Skinned(item) ? 1 : 0;
+      const ShadowProgram& sp = shadowProgs_[static_cast<std::size_t>(v)];
+      if (v != current) {
+        glUseProgram(sp.prog);
+        current = v;
+      }
+      glUniformMatrix4fv(sp.u.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
+      if (v) SetBones(sp.u.uBones, item);
       glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
   }
 
-  void SetBones(GLint bonesLoc, GLint skinnedLoc, const DrawItem& item) {
-    const bool skinned = item.bones && !item.bones->empty() && !item.mesh->bones.empty();
-    glUniform1i(skinnedLoc, skinned ? 1 : 0);
-    if (skinned) {
-      const auto count = static_cast<GLsizei>(std::min<std::size_t>(item.bones->size(), MeshRenderer::kMaxBones));
-      glUniformMatrix4fv(bonesLoc, count, GL_FALSE, glm::value_ptr((*item.bones)[0]));
-    }
+  static bool Skinned(const DrawItem& item) { return item.bones && !item.bones->empty() && !item.mesh->bones.empty(); }
+
+  static void SetBones(GLint bonesLoc, const DrawItem& item) {
+    const auto count = static_cast<GLsizei>(std::min<std::size_t>(item.bones->size(), MeshRenderer::kMaxBones));
+    glUniformMatrix4fv(bonesLoc, count, GL_FALSE, glm::value_ptr((*item.bones)[0]));
   }
 
   void BeginItems() {
     boundVao_ = 0;
     lastMaterial_ = nullptr;
     cullOn_ = -1;
+    currentMain_ = -1;
+  }
+
+  // Makes the variant current; a program first used in this view gets the view's uniforms.
+  const MainUniforms& UseMain(int variant) {
+    MainProgram& p = main_[static_cast<std::size_t>(variant)];
+    if (variant == currentMain_) return p.u;
+    glUseProgram(p.prog);
+    currentMain_ = variant;
+    lastMaterial_ = nullptr;  // material uniforms belong to each program
+    if (p.viewSerial != viewSerial_) {
+      p.viewSerial = viewSerial_;
+      const ViewSetup& view = *view_;
+      const RenderSettings& rs = *view.settings;
+      const MainUniforms& m = p.u;
+      glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+      glUniformMatrix4fv(m.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+      glUniform1f(m.uTime, view.time);
+      glUniform3fv(m.uLightDir, 1, glm::value_ptr(view.lightDirection));
+      glUniform3fv(m.uLightColor, 1, glm::value_ptr(view.lightColor));
+      glUniform3fv(m.uAmbient, 1, glm::value_ptr(rs.ambientColor));
+      glUniform3fv(m.uAmbientSky, 1, glm::value_ptr(rs.ambientSky));
+      glUniform3fv(m.uAmbientGround, 1, glm::value_ptr(rs.ambientGround));
+      glUniform3fv(m.uEye, 1, glm::value_ptr(view.eye));
+      glUniform3fv(m.uFogColor, 1, glm::value_ptr(rs.fog.color));
+      glUniform2f(m.uFogRange, rs.fog.start, rs.fog.end);
+      glUniform3fv(m.uSkyTop, 1, glm::value_ptr(rs.sky.top));
+      glUniform3fv(m.uSkyHorizon, 1, glm::value_ptr(rs.sky.horizon));
+      glUniform1f(m.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
+      glUniform1i(m.uTexture, 0);
+      glUniform1i(m.uShadowMap, 1);
+      glUniform1f(m.uShadowTexel, 1.f / static_cast<float>(viewShadows_ ? shadowSize_ : 1));
+    }
+    return p.u;
+  }
+
+  static int ShadingVariant(Shading s) {
+    switch (s) {
+      case Shading::Unlit:
+        return 1;
+      case Shading::Water:
+        return 2;
+      default:
+        return 0;
+    }
   }
 
   void DrawItemMain(const DrawItem& item) {
@@ -585,6 +669,10 @@ class GLBackend final : public RenderBackend {
       glBindVertexArray(g->vao);
       boundVao_ = g->vao;
     }
+    const bool skinned = Skinned(item);
+    const int variant = ShadingVariant(mat.shading) * 8 + (mat.texture ? 4 : 0) +
+                        (viewShadows_ && item.receiveShadows ? 2 : 0) + (skinned ? 1 : 0);
+    const MainUniforms& m_ = UseMain(variant);
     if (&mat != lastMaterial_ || lastMaterialVersion_ != mat.Version()) {
       lastMaterial_ = &mat;
       lastMaterialVersion_ = mat.Version();
@@ -597,9 +685,6 @@ class GLBackend final : public RenderBackend {
       glUniform1i(m_.uFog, viewFog_ && mat.fog ? 1 : 0);
       if (mat.texture) {
         glBindTexture(GL_TEXTURE_2D, TextureOf(*mat.texture));
-        glUniform1i(m_.uHasTexture, 1);
-      } else {
-        glUniform1i(m_.uHasTexture, 0);
       }
       const int cull = mat.doubleSided ? 0 : 1;
       if (cull != cullOn_) {
@@ -610,22 +695,24 @@ class GLBackend final : public RenderBackend {
         cullOn_ = cull;
       }
     }
-    glUniform1i(m_.uShadows, viewShadows_ && item.receiveShadows ? 1 : 0);
     glUniformMatrix4fv(m_.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
     const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item.model));
     glUniformMatrix3fv(m_.uNormalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-    SetBones(m_.uBones, m_.uSkinned, item);
+    if (skinned) SetBones(m_.uBones, item);
     glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
   }
 
   Window& window_;
   Alive alive_;
-  GLuint mainProg_ = 0, shadowProg_ = 0, skyProg_ = 0, emptyVao_ = 0;
+  std::array<MainProgram, kMainVariants> main_{};
+  std::array<ShadowProgram, 2> shadowProgs_{};
+  GLuint skyProg_ = 0, emptyVao_ = 0;
   GLuint shadowTex_ = 0, shadowFbo_ = 0, dummyShadow_ = 0;
   int shadowSize_ = 0;
-  MainUniforms m_{};
-  ShadowUniforms s_{};
   SkyUniforms k_{};
+  const ViewSetup* view_ = nullptr;
+  std::uint64_t viewSerial_ = 0;
+  int currentMain_ = -1;
   std::unique_ptr<GpuTarget> scene_;
   std::unique_ptr<GpuTarget> shadow_;
   std::vector<Vertex> staging_;

@@ -334,6 +334,11 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   }
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.material->shading != b.material->shading) return a.material->shading < b.material->shading;
+    // Then by the backend's shader variant (textured, shadowed, skinned), so programs switch rarely.
+    if ((a.material->texture != nullptr) != (b.material->texture != nullptr))
+      return (a.material->texture != nullptr) < (b.material->texture != nullptr);
+    if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
+    if ((a.bones != nullptr) != (b.bones != nullptr)) return (a.bones != nullptr) < (b.bones != nullptr);
     if (a.material != b.material) return a.material < b.material;
     return a.mesh < b.mesh;
   });

@@ -45,7 +45,11 @@ struct SkySettings {
 };
 
 struct RenderSettings {
-  glm::vec3 ambientColor{0.42f, 0.45f, 0.52f};
+  glm::vec3 ambientColor{0.36f, 0.38f, 0.42f};
+  // Hemispheric ambient light added to ambientColor: faces turned up get ambientSky (the sky's
+  // light), faces turned down ambientGround (light thrown back by the ground), sides half of each.
+  glm::vec3 ambientSky{0.08f, 0.14f, 0.22f};
+  glm::vec3 ambientGround{0.1f, 0.09f, 0.05f};
   FogSettings fog;
   SkySettings sky;
   // Scales every per-layer cull distance (not the far clip plane); 100 draws everything up to

@@ -1,5 +1,10 @@
 #pragma once
 // GLSL 3.30 sources of the OpenGL backend.
+//
+// The scene shader is compiled once per variant: SHADING (0 lit, lambert or toon; 2 unlit;
+// 3 water), SHADOWS (0/1: samples the shadow map), SKINNED (0/1) and TEXTURED (0/1) are #defined after the
+// version line. A software rasterizer runs every side of a branch on a uniform, so one
+// program with all of them paid for water and shadow taps on every pixel.
 
 namespace engine::render::shaders {
 
@@ -14,7 +19,6 @@ uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform mat4 uBones[32];
-uniform int uSkinned;
 uniform int uShading;
 uniform float uTime;
 uniform vec3 uWave; // height, length, speed
@@ -31,18 +35,24 @@ float WaveHeight(vec2 p) {
 void main() {
   vec4 p = vec4(aPos, 1.0);
   vec3 n = aNormal;
-  if (uSkinned == 1) {
-    mat4 b = uBones[int(aBone + 0.5)];
-    p = b * p;
-    n = mat3(b) * n;
-  }
+#if SKINNED
+  mat4 b = uBones[int(aBone + 0.5)];
+  p = b * p;
+  n = mat3(b) * n;
+#endif
   vec4 w = uModel * p;
-  if (uShading == 3) w.y += WaveHeight(w.xz);
+#if SHADING == 3
+  w.y += WaveHeight(w.xz);
+#endif
   vWorld = w.xyz;
   vNormal = uNormalMat * n;
   vColor = aColor;
   vUv = aUv;
+#if SHADOWS
   vLight = uLightViewProj * w;
+#else
+  vLight = vec4(0.0);
+#endif
   gl_Position = uViewProj * w;
 }
 )";
@@ -56,15 +66,15 @@ in vec4 vLight;
 uniform int uShading;      // 0 lambert, 1 toon, 2 unlit, 3 water
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform int uHasTexture;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadows;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 uniform vec3 uEye;
 uniform int uFog;
 uniform vec3 uFogColor;
@@ -77,27 +87,37 @@ uniform float uTime;
 uniform vec3 uWave;
 out vec4 oColor;
 float ShadowLight() {
-  if (uShadows == 0) return 1.0;
+#if SHADOWS
   vec3 s = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(s.xy + vec2(x, y) * uShadowTexel, s.z - 0.0015));
-  return sum / 9.0;
+  // Four filtered compares half a texel apart: the same soft 3 × 3 texel edge as nine taps.
+  float z = s.z - 0.0015;
+  vec2 o = vec2(0.75 * uShadowTexel);
+  float sum = texture(uShadowMap, vec3(s.xy + vec2(-o.x, -o.y), z));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(o.x, -o.y), z));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(-o.x, o.y), z));
+  sum += texture(uShadowMap, vec3(s.xy + vec2(o.x, o.y), z));
+  return sum * 0.25;
+#else
+  return 1.0;
+#endif
 }
+vec3 Ambient(vec3 n) { return uAmbient + mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5); }
 void main() {
   vec4 base = uColor * vColor;
-  if (uHasTexture == 1) base *= texture(uTexture, vUv);
+#if TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 L = -normalize(uLightDir);
   vec3 V = normalize(uEye - vWorld);
   vec3 col;
   float alpha = base.a;
-  if (uShading == 2) {
-    col = base.rgb;
-  } else if (uShading == 3) {
+#if SHADING == 2
+  col = base.rgb;
+#elif SHADING == 3
+  {
     // Water: the surface normal from the slope of the waves.
     float k = 6.2831853 / max(uWave.y, 0.01);
     float t = uTime * uWave.z;
@@ -111,13 +131,17 @@ void main() {
     vec3 sky = mix(uSkyHorizon, uSkyTop, clamp(reflect(-V, N).y, 0.0, 1.0));
     vec3 H = normalize(L + V);
     float highlight = pow(max(dot(N, H), 0.0), 80.0);
-    col = body * (uAmbient + uLightColor * 0.6) + sky * fresnel * 0.6 + uLightColor * highlight * 0.8;
+    col = body * (Ambient(N) + uLightColor * 0.6) + sky * fresnel * 0.6 + uLightColor * highlight * 0.8;
     alpha = clamp(mix(base.a, uDeep.a, 0.5) + fresnel * 0.4, 0.0, 1.0);
-  } else {
-    float lit = max(dot(N, L), 0.0) * mix(1.0, ShadowLight(), uShadowStrength);
-    if (uShading == 1) lit = min(floor(lit * uToonBands + 0.5) / uToonBands, 1.0);
-    col = base.rgb * (uAmbient + uLightColor * lit);
   }
+#else
+  float lit = max(dot(N, L), 0.0);
+#if SHADOWS
+  lit *= mix(1.0, ShadowLight(), uShadowStrength);
+#endif
+  if (uShading == 1) lit = min(floor(lit * uToonBands + 0.5) / uToonBands, 1.0);
+  col = base.rgb * (Ambient(N) + uLightColor * lit);
+#endif
   col += uEmission;
   if (uFog == 1) {
     float d = length(uEye - vWorld);
@@ -134,10 +158,11 @@ layout(location = 4) in float aBone;
 uniform mat4 uLightViewProj;
 uniform mat4 uModel;
 uniform mat4 uBones[32];
-uniform int uSkinned;
 void main() {
   vec4 p = vec4(aPos, 1.0);
-  if (uSkinned == 1) p = uBones[int(aBone + 0.5)] * p;
+#if SKINNED
+  p = uBones[int(aBone + 0.5)] * p;
+#endif
   gl_Position = uLightViewProj * (uModel * p);
 }
 )";
@@ -151,7 +176,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn after the opaque scene, only where it shows
 }
 )";
 

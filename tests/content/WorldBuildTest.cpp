@@ -109,3 +109,53 @@ TEST(WorldBuild, TheLargestAcceptedWorldGetsItsNavigation) {
 }
 
 }  // namespace
+
+namespace {
+
+// How much the vertex colours of a renderer's mesh vary: the spread of their brightness.
+struct Spread {
+  float lo = 1e9f, hi = -1e9f;
+  float below = 1e9f;  // only colours darker than this (the asphalt, not its white lines)
+  void Add(const engine::render::Mesh& m) {
+    for (const auto& c : m.colors) {
+      const float b = c.r + c.g + c.b;
+      if (b >= below) continue;
+      lo = std::min(lo, b);
+      hi = std::max(hi, b);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(WorldBuild, GrassAndAsphaltAreShadedInPatchesNotOneFlatColour) {
+  BuiltTown t;
+  const struct {
+    const char* group;
+    const char* child;
+    float below;
+  } cases[] = {{"Streets", "Road", 1.5f}, {"Terrain", "Chunk", 1e9f}};
+  for (const auto& c : cases) {
+    auto* group = t.root->Node().Find(c.group);
+    ASSERT_NE(group, nullptr) << c.group;
+    int pieces = 0;
+    Spread s;
+    s.below = c.below;
+    for (auto* child : group->Children()) {
+      if (child->Owner().Name() != c.child) continue;
+      auto* r = child->Owner().FindComponent<engine::render::MeshRenderer>();
+      ASSERT_NE(r, nullptr);
+      // One road alone already varies (not only road against road, or grass against sand).
+      Spread one;
+      one.below = c.below;
+      one.Add(*r->mesh);
+      if (pieces == 0) {
+        EXPECT_GT(one.hi - one.lo, 0.05f) << c.child << " is one flat colour";
+      }
+      s.Add(*r->mesh);
+      ++pieces;
+    }
+    EXPECT_GT(pieces, 0) << c.child;
+    EXPECT_GT(s.hi - s.lo, 0.05f) << c.group;
+  }
+}

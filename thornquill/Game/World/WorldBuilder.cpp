@@ -50,6 +50,37 @@ const glm::vec4 kGlass = Rgb(0.55f, 0.72f, 0.85f);
 
 glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
+// A repeatable value in -1 … 1 for a point of the ground: patchy shading of grass and asphalt.
+float Speckle(float x, float z) {
+  const auto h = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(x * 1.7f)) * 73856093) ^
+                 static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(z * 1.7f)) * 19349663);
+  std::uint32_t v = h * 2654435761u;
+  v ^= v >> 15;
+  return static_cast<float>(v & 0xffffu) / 32767.5f - 1.f;
+}
+
+// A road's surface: a grid a few metres square along it, each corner a little lighter or darker.
+Mesh RoadSurface(float width, float len, const glm::vec2& mid, const glm::vec2& dir, const glm::vec4& color) {
+  Mesh m;
+  const int across = 3, along = std::max(1, static_cast<int>(std::ceil(len / 3.f)));
+  for (int j = 0; j <= along; ++j)
+    for (int i = 0; i <= across; ++i) {
+      const float x = (static_cast<float>(i) / across - 0.5f) * width;
+      const float z = (static_cast<float>(j) / along - 0.5f) * len;
+      m.positions.push_back({x, 0, z});
+      const glm::vec2 world = mid + dir * z + glm::vec2(dir.y, -dir.x) * x;
+      const float n = 0.07f * Speckle(world.x, world.y);
+      m.colors.push_back(glm::vec4(glm::vec3(color) * (1.f + n), color.a));
+    }
+  m.normals.assign(m.positions.size(), glm::vec3(0, 1, 0));
+  for (int j = 0; j < along; ++j)
+    for (int i = 0; i < across; ++i) {
+      const auto a = static_cast<std::uint32_t>(j * (across + 1) + i), b = a + 1, c = a + (across + 1), d = c + 1;
+      m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
+    }
+  return m;
+}
+
 glm::mat4 Pose(const glm::vec3& p, float yawDeg = 0.f, const glm::vec3& scale = glm::vec3(1.f)) {
   return glm::translate(glm::mat4(1.f), p) * glm::mat4_cast(Yaw(yawDeg)) * glm::scale(glm::mat4(1.f), scale);
 }
@@ -122,7 +153,7 @@ struct Builder {
             if (y < -0.02f)
               c = y < -0.4f ? glm::mix(kSand, Rgb(0.35f, 0.33f, 0.25f), std::min(1.f, (-y - 0.4f) / 1.5f)) : kSand;
             // a little variation so the grass is not one flat colour
-            const float n = std::sin(x * 0.37f) * std::cos(z * 0.29f) * 0.04f;
+            const float n = std::sin(x * 0.37f) * std::cos(z * 0.29f) * 0.04f + Speckle(x, z) * 0.05f;
             m.colors.push_back(glm::vec4(glm::vec3(c) * (1.f + n), 1.f));
           }
         for (int j = 0; j < nz; ++j)
@@ -154,7 +185,7 @@ struct Builder {
       const glm::vec2 mid = (r.from + r.to) * 0.5f;
       auto& road = Child(streets, "Road", ground);
       Mesh asphalt;
-      shapes::Append(asphalt, shapes::Plane(r.width, len), Pose({mid.x, 0.02f, mid.y}, yaw), kAsphalt);
+      shapes::Append(asphalt, RoadSurface(r.width, len, mid, dir, kAsphalt), Pose({mid.x, 0.02f, mid.y}, yaw));
       // dashed centre line
       for (float t = -len / 2 + 2.f; t < len / 2 - 2.f; t += 6.f)
         shapes::Append(asphalt, shapes::Plane(0.15f, 2.5f),
