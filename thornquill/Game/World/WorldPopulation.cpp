@@ -19,6 +19,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/ContactShadow.h"
 #include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
@@ -254,6 +255,7 @@ void MakePerson(engine::SceneObject& o, const PersonTemplate& t,
   human.pursueRangeDist = e.pursueRangeDist;
   human.soundOnGetHit = e.soundOnGetHit;
 
+  engine::render::AddContactShadow(o, {0.35f, 0.35f});
   auto& look = o.CreateChild("Look");
   look.SetLayer(o.Layer());
   Show(look, t.torso, material);
@@ -327,6 +329,7 @@ void MakeCar(engine::SceneObject& o, const CarTemplate& t, const MaterialPtr& ma
   trigger.SetTrigger(true);
   trigger.SetSize(s + glm::vec3(0.4f, 0.2f, 1.2f));
   trigger.SetCenter({0.f, s.y / 2.f, 0.4f});
+  engine::render::AddContactShadow(o, {s.x * 0.6f, s.z * 0.55f});
   auto& car = o.AddComponent<Car>();
   car.speed = e.speed;
   car.destructionForce = e.destructionForce;

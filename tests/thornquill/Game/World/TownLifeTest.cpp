@@ -149,6 +149,9 @@ TEST(TownLife, AnimalsPeopleAndCarsComeAndGoAroundThePlayer) {
     ASSERT_TRUE(c->target) << c->Owner().Name();
     EXPECT_EQ(c->target->Node().Parent(), &roads->Node()) << c->Owner().Name() << " drives a footpath";
   }
+  // Every walker stands on the ground with a soft shadow of its own under it.
+  for (auto* h : people) EXPECT_NE(h->Owner().Node().Find("ContactShadow"), nullptr) << h->Owner().Name();
+  for (auto* c : cars) EXPECT_NE(c->Owner().Node().Find("ContactShadow"), nullptr) << c->Owner().Name();
 }
 
 TEST(TownLife, TheAnimalsBiteLandsOnAnAnimalAPersonAndACar) {
