@@ -8,21 +8,21 @@
 
 namespace engine::input {
 
-#define THORNQUILL_KEY_LIST(KEY)                                                                                     \
-  KEY(A, "a")                                                                                                        \
-  KEY(B, "b") KEY(C, "c") KEY(D, "d") KEY(E, "e") KEY(F, "f") KEY(G, "g") KEY(H, "h") KEY(I, "i") KEY(J, "j")        \
-      KEY(K, "k") KEY(L, "l") KEY(M, "m") KEY(N, "n") KEY(O, "o") KEY(P, "p") KEY(Q, "q") KEY(R, "r") KEY(S, "s")    \
-          KEY(T, "t") KEY(U, "u") KEY(V, "v") KEY(W, "w") KEY(X, "x") KEY(Y, "y") KEY(Z, "z") KEY(Digit0, "0")       \
-              KEY(Digit1, "1") KEY(Digit2, "2") KEY(Digit3, "3") KEY(Digit4, "4") KEY(Digit5, "5") KEY(Digit6, "6")  \
-                  KEY(Digit7, "7") KEY(Digit8, "8") KEY(Digit9, "9") KEY(Space, "space") KEY(Return, "return")       \
-                      KEY(Escape, "escape") KEY(Tab, "tab") KEY(Backspace, "backspace") KEY(Delete, "delete")        \
-                          KEY(Left, "left") KEY(Right, "right") KEY(Up, "up") KEY(Down, "down")                      \
-                              KEY(LeftShift, "left shift") KEY(RightShift, "right shift") KEY(LeftCtrl, "left ctrl") \
-                                  KEY(RightCtrl, "right ctrl") KEY(LeftAlt, "left alt") KEY(RightAlt, "right alt")   \
-                                      KEY(F1, "f1") KEY(F2, "f2") KEY(F3, "f3") KEY(F4, "f4") KEY(F5, "f5")          \
-                                          KEY(F6, "f6") KEY(F7, "f7") KEY(F8, "f8") KEY(F9, "f9") KEY(F10, "f10")    \
-                                              KEY(F11, "f11") KEY(F12, "f12") KEY(Mouse0, "mouse 0")                 \
-                                                  KEY(Mouse1, "mouse 1") KEY(Mouse2, "mouse 2")
+#define THORNQUILL_KEY_LIST(KEY)                                                                                      \
+  KEY(A, "a")                                                                                                         \
+  KEY(B, "b")                                                                                                         \
+  KEY(C, "c") KEY(D, "d") KEY(E, "e") KEY(F, "f") KEY(G, "g") KEY(H, "h") KEY(I, "i") KEY(J, "j") KEY(K, "k")         \
+      KEY(L, "l") KEY(M, "m") KEY(N, "n") KEY(O, "o") KEY(P, "p") KEY(Q, "q") KEY(R, "r") KEY(S, "s") KEY(T, "t")     \
+          KEY(U, "u") KEY(V, "v") KEY(W, "w") KEY(X, "x") KEY(Y, "y") KEY(Z, "z") KEY(Digit0, "0") KEY(Digit1, "1")   \
+              KEY(Digit2, "2") KEY(Digit3, "3") KEY(Digit4, "4") KEY(Digit5, "5") KEY(Digit6, "6") KEY(Digit7, "7")   \
+                  KEY(Digit8, "8") KEY(Digit9, "9") KEY(Space, "space") KEY(Return, "return") KEY(Escape, "escape")   \
+                      KEY(Tab, "tab") KEY(Backspace, "backspace") KEY(Delete, "delete") KEY(Left, "left")             \
+                          KEY(Right, "right") KEY(Up, "up") KEY(Down, "down") KEY(LeftShift, "left shift")            \
+                              KEY(RightShift, "right shift") KEY(LeftCtrl, "left ctrl") KEY(RightCtrl, "right ctrl")  \
+                                  KEY(LeftAlt, "left alt") KEY(RightAlt, "right alt") KEY(F1, "f1") KEY(F2, "f2")     \
+                                      KEY(F3, "f3") KEY(F4, "f4") KEY(F5, "f5") KEY(F6, "f6") KEY(F7, "f7")           \
+                                          KEY(F8, "f8") KEY(F9, "f9") KEY(F10, "f10") KEY(F11, "f11") KEY(F12, "f12") \
+                                              KEY(Mouse0, "mouse 0") KEY(Mouse1, "mouse 1") KEY(Mouse2, "mouse 2")
 
 enum class Key : std::uint8_t {
   None = 0,

@@ -169,8 +169,8 @@ void BuildFollowCamera(engine::Scene& scene, const SpawnedPlayer& spawned, const
   spawned.info->playerCamera = &rig.Follow();
   spawned.info->freeCam = &rig.FreeLook();
   PopulationLayers::Define();
-  const std::uint32_t solid = engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kProp,
-                                                   PopulationLayers::kCar);
+  const std::uint32_t solid =
+      engine::Layers::Mask(WorldLayers::kGround, WorldLayers::kBuilding, WorldLayers::kProp, PopulationLayers::kCar);
   rig.SetSphereCast([solid](const glm::vec3& o, float radius, const glm::vec3& d, float max, float& hit) {
     auto h = engine::PhysicsWorld::Get().SphereCast(o, radius, d, max, solid);
     if (!h) return false;
