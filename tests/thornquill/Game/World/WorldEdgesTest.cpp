@@ -16,6 +16,7 @@
 #include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/TempDir.h"
+#include "tests/thornquill/Game/World/EmptyTown.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Player/PlayerRescue.h"
@@ -25,23 +26,8 @@ namespace {
 
 using namespace Thornquill::Game;
 
-struct Town {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  Town() {
-    rt.Service<engine::render::Renderer>();
-    RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-    // Nobody else about: only the animal and the town.
-    for (const char* group : {"Population/Spawners", "Population/Walkers"})
-      for (int i = 0; i < Find(group)->Node().ChildCount(); ++i) Find(group)->Node().Child(i)->Owner().SetActive(false);
-  }
-  engine::SceneObject* Find(const char* path) { return rt.Scenes().Active()->Find(path); }
-  engine::SceneObject& Animal() { return Find("Player/Models")->Node().Child(0)->Owner(); }
+struct Town : town_test::EmptyTown {
   WorldBounds& Bounds() { return *Find("World")->FindComponent<WorldBounds>(); }
-  void Put(const glm::vec3& at) { OnLevelLoadTeleport::PlaceAt(Animal(), at, Animal().Node().Rotation()); }
 };
 
 TEST(WorldEdges, InvisibleWallsStandOnTheEdgesAndStopAPushedAnimal) {
