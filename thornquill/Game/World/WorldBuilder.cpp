@@ -52,8 +52,9 @@ glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm:
 
 // A repeatable value in -1 … 1 for a point of the ground: patchy shading of grass and asphalt.
 float Speckle(float x, float z) {
-  const auto h = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(x * 1.7f)) * 73856093) ^
-                 static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(z * 1.7f)) * 19349663);
+  // Unsigned arithmetic: the products wrap (a signed product would overflow).
+  const auto cell = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(v * 1.7f))); };
+  const std::uint32_t h = (cell(x) * 73856093u) ^ (cell(z) * 19349663u);
   std::uint32_t v = h * 2654435761u;
   v ^= v >> 15;
   return static_cast<float>(v & 0xffffu) / 32767.5f - 1.f;
