@@ -18,4 +18,8 @@ class IDamageable {
   virtual bool IsDead() const = 0;
 };
 
+// Turns `self` about the vertical axis to face `target` (it stays upright); nothing when the
+// target has no place or stands right on it.
+void TurnToFace(engine::SceneNode& self, IDamageable* target);
+
 }  // namespace Thornquill::Game

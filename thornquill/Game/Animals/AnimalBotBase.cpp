@@ -76,7 +76,7 @@ void AnimalBotBase::FirstFrameSetup(bool agentInChildren, engine::Ref<Bot> Eatab
   animSpeed = engine::AnimatorHandle::Id("Speed");
   animDeath = engine::AnimatorHandle::Id("Death");
   animAttack = engine::AnimatorHandle::Id("Attack");
-  animRandAttck = engine::AnimatorHandle::Id("RandAttack");
+  animRandAttack = engine::AnimatorHandle::Id("RandAttack");
   attackRangeSqrDist = attackRangeDist * attackRangeDist;
   pursueRangeSqrDist = pursueRangeDist * pursueRangeDist;
   timer->SetCooldown(2.f);
@@ -136,15 +136,10 @@ void AnimalBotBase::DoPursue() {
 void AnimalBotBase::DoBite() {
   if (AgentReady()) agent->SetStopped(true);
   Attack(maxDamageWithLevel);
-  if (IDamageable* e = enemy.Get())
-    if (engine::SceneNode* n = e->Position()) {
-      const glm::vec3 to = n->Position() - Node().Position();
-      // Only the turn about the vertical axis: the bot stays upright.
-      if (to.x * to.x + to.z * to.z > 1e-8f) Node().SetRotation(glm::quat(glm::vec3(0.f, std::atan2(to.x, to.z), 0.f)));
-    }
+  TurnToFace(Node(), enemy.Get());
   if (auto* an = animator.Get()) {
     an->FireTrigger(animAttack);
-    an->SetInt(animRandAttck, engine::Random::RangeInclusive(0, 3));
+    an->SetInt(animRandAttack, engine::Random::RangeInclusive(0, 3));
     an->SetFloat(animSpeed, 0.f);
   }
 }

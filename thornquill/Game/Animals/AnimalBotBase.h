@@ -60,7 +60,7 @@ class AnimalBotBase : public Bot, public IDamageable, public HealthBar::Source {
   float attackRangeSqrDist = 0.f;
   float pursueRangeSqrDist = 0.f;
   engine::Ref<engine::AnimatorHandle> animator;
-  int animSpeed = 0, animDeath = 0, animAttack = 0, animRandAttck = 0;
+  int animSpeed = 0, animDeath = 0, animAttack = 0, animRandAttack = 0;
   engine::Ref<EatableBot> eatableBot;
   engine::Ref<IDamageable> enemy;
   std::uint32_t groundAndWaterMask = 0;

@@ -30,7 +30,7 @@ void Human::OnFirstFrame() {
   timerAttack = timer;
   animSpeed = engine::AnimatorHandle::Id("Speed");
   animAttack = engine::AnimatorHandle::Id("Attack");
-  animRandAttck = engine::AnimatorHandle::Id("RandAttack");
+  animRandAttack = engine::AnimatorHandle::Id("RandAttack");
   currentState = State::Idle;
   attackRangeSqrDist = attackRangeDist * attackRangeDist;
   pursueRangeSqrDist = pursueRangeDist * pursueRangeDist;
@@ -146,15 +146,10 @@ void Human::DoMove() {
 void Human::DoAttack() {
   if (AgentReady()) agent->SetStopped(true);
   Attack(damage);
-  if (IDamageable* e = enemy.Get())
-    if (engine::SceneNode* n = e->Position()) {
-      const glm::vec3 to = n->Position() - Node().Position();
-      // Only the turn about the vertical axis: the person stays upright.
-      if (to.x * to.x + to.z * to.z > 1e-8f) Node().SetRotation(glm::quat(glm::vec3(0.f, std::atan2(to.x, to.z), 0.f)));
-    }
+  TurnToFace(Node(), enemy.Get());
   if (auto* an = animator.Get()) {
     an->FireTrigger(animAttack);
-    an->SetInt(animRandAttck, engine::Random::RangeInclusive(0, 3));
+    an->SetInt(animRandAttack, engine::Random::RangeInclusive(0, 3));
     an->SetFloat(animSpeed, 0.f);
   }
   EnterState(State::Attacking);

@@ -50,7 +50,7 @@ class Human : public MovingObject, public IDamageable {
   float attackRangeSqrDist = 0.f;
   float pursueRangeSqrDist = 0.f;
   engine::Ref<engine::AnimatorHandle> animator;
-  int animSpeed = 0, animAttack = 0, animRandAttck = 0;
+  int animSpeed = 0, animAttack = 0, animRandAttack = 0;
   // True while the give-up clock of a chase runs.
   bool pursueRoutineStarted = false;
   bool runAwayMessageShown = false;
