@@ -1040,9 +1040,10 @@ class DirectReader {
     ExpectI32(id);
     Cls found = kClassCount;
     if (kind == kRecClassWithId) {
+      // Only a layout read before: 0 stands for "none yet" in layoutIds_.
       const std::int32_t meta = I32();
       for (Cls c : kRecordClasses)
-        if (layoutIds_[c] == meta) found = c;
+        if (meta != 0 && layoutIds_[c] == meta) found = c;
     } else if (kind == kRecClass) {
       for (Cls c : kRecordClasses)
         if (!layoutIds_[c] && Matches(L_->layoutBytes[c])) found = c;

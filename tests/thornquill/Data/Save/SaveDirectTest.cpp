@@ -3,6 +3,7 @@
 // the same records, the same errors, the same limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "thornquill/Data/MoneySaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
 #include "thornquill/Data/SkillSaveData.h"
+#include "thornquill/Data/UpgradeSaveData.h"
 
 using namespace Thornquill;
 using Skills::SkillData;
@@ -191,6 +193,56 @@ TEST(SaveDirect, OtherLayoutsAreReadByTheGenericPath) {
     const auto& money = save_peer::RecordOf<Data::MoneySaveData>(read);
     EXPECT_EQ(money.gold, -12345 * 3);
     EXPECT_EQ(money.food, 2147483647 - 3);
+  }
+}
+
+// Records that name a class layout by id (ClassWithId) naming no layout, or another
+// record's: only the generic reader answers.
+TEST(SaveDirect, ARecordNamingAnotherLayoutGetsTheGenericPathsAnswer) {
+  struct Patch {
+    const char* name;
+    std::function<Data::SavableList()> records;
+    Bytes find, replace;
+  };
+  const auto two = [](auto... r) {
+    Data::SavableList l;
+    (l.push_back(std::move(r)), ...);
+    return l;
+  };
+  const auto allButLevel = [&] {
+    return two(std::make_unique<Data::CustomizationSaveData>(), std::make_unique<Data::AchievementSaveData>(),
+               std::make_unique<Data::HomeSaveData>(), std::make_unique<Data::SkillSaveData>(),
+               std::make_unique<Data::MoneySaveData>(), std::make_unique<Data::UpgradeSaveData>(),
+               std::make_unique<Data::UpgradeSaveData>());
+  };
+  const std::vector<Patch> patches = {
+      // Objects: 1 the list, 2 the library, 3 its array, 4 to 10 the records; every kind
+      // but one (Level, laid out as Upgrade is) before the two Upgrade records.
+      {"no layout (id 0)", allButLevel, {1, 10, 0, 0, 0, 9, 0, 0, 0}, {1, 10, 0, 0, 0, 0, 0, 0, 0}},
+      {"no layout (a negative id)",
+       allButLevel,
+       {1, 10, 0, 0, 0, 9, 0, 0, 0},
+       {1, 10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"the layout of another record",
+       [&] {
+         auto m = std::make_unique<Data::MoneySaveData>();
+         m->gold = 9;
+         return two(std::make_unique<Data::UpgradeSaveData>(), std::make_unique<Data::MoneySaveData>(), std::move(m));
+       },
+       {1, 6, 0, 0, 0, 5, 0, 0, 0},
+       {1, 6, 0, 0, 0, 4, 0, 0, 0}},
+  };
+  for (const Patch& p : patches) {
+    SCOPED_TRACE(p.name);
+    Bytes bytes = Data::WriteSaveBytes(p.records());
+    ASSERT_TRUE(Data::ReadSaveBytesDirect(bytes).has_value());
+    const auto at = std::search(bytes.begin(), bytes.end(), p.find.begin(), p.find.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(p.replace.begin(), p.replace.end(), at);
+    EXPECT_FALSE(Data::ReadSaveBytesDirect(bytes).has_value());
+    const std::string outcome = SaveOutcome(bytes);
+    EXPECT_EQ(outcome.rfind("error ", 0), 0u) << outcome;
+    EXPECT_EQ(outcome, GenericOutcome(bytes));
   }
 }
 
