@@ -309,3 +309,31 @@ TEST(SaveDirect, TheReadersLimitsHold) {
   EXPECT_EQ(outcome, GenericOutcome(bytes));
   EXPECT_NE(outcome.find("more than 4194304 values"), std::string::npos) << outcome.substr(0, 200);
 }
+
+// A record of a kind the file has no class for is refused by both writers alike, wherever
+// it stands in the list.
+TEST(SaveDirect, ARecordOfAnUnknownKindIsRefusedLikeTheGraphWriterRefusesIt) {
+  struct Unknown : Data::ISavable {
+    void Save() override {}
+    void Load() override {}
+    void LoadDefault() override {}
+  };
+  for (std::size_t at = 0; at < 3; ++at) {
+    SCOPED_TRACE(at);
+    Data::SavableList l = save_peer::SampleRecords(1, 1, 1, 1, 1, 1);
+    l.insert(l.begin() + static_cast<std::ptrdiff_t>(at * 3), std::make_unique<Unknown>());
+    std::string direct, graph;
+    try {
+      Data::WriteSaveBytes(l);
+    } catch (const nrbf::FormatError& e) {
+      direct = e.what();
+    }
+    try {
+      GraphBytes(l);
+    } catch (const nrbf::FormatError& e) {
+      graph = e.what();
+    }
+    EXPECT_FALSE(direct.empty());
+    EXPECT_EQ(direct, graph);
+  }
+}
