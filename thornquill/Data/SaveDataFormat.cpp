@@ -924,8 +924,10 @@ class DirectReader {
     ExpectI32(1);
     ExpectI32(0);
     Expect(kRecLibrary);
-    ExpectI32(2);
+    ExpectI32(kLibraryId);
     const std::string_view library = Lps();
+    // The layouts of the last library name read on this thread: a file may name any
+    // library, so only one set is kept.
     thread_local std::unique_ptr<Layouts> layouts;
     if (!layouts || layouts->library != library) layouts = std::make_unique<Layouts>(std::string(library));
     L_ = layouts.get();
