@@ -604,8 +604,8 @@ enum : std::uint8_t {
   kRecPrimitiveArray = 15,
 };
 
-// What a queued object is: which part of which record it holds.
-enum class Part : std::uint8_t {
+// What a queued object is: which piece of which record it holds.
+enum class Piece : std::uint8_t {
   Records,
   Record,
   Ints,
@@ -658,7 +658,7 @@ class DirectWriter {
     out_.I32(next_++);
     out_.Lps(L_.library);
     Layout(kRootC, 1);
-    Ref(Part::Records, &records);
+    Ref(Piece::Records, &records);
     const auto size = static_cast<std::int32_t>(records.size());
     out_.I32(size);
     out_.I32(size);
@@ -669,16 +669,16 @@ class DirectWriter {
 
  private:
   struct Item {
-    Part part;
+    Piece piece;
     const void* p;
     std::int32_t id;
   };
 
-  void Ref(Part part, const void* p) {
+  void Ref(Piece piece, const void* p) {
     const std::int32_t id = next_++;
     out_.U8(kRecReference);
     out_.I32(id);
-    queue_.push_back({part, p, id});
+    queue_.push_back({piece, p, id});
   }
 
   // The record that starts an object of a class: its layout the first time, then its id.
@@ -707,10 +707,10 @@ class DirectWriter {
   // `length` slots, each an object referred to (`at(i)` non-null) or null; runs of nulls
   // as one record.
   template <class At>
-  void Slots(std::size_t length, Part part, At at) {
+  void Slots(std::size_t length, Piece piece, At at) {
     for (std::size_t i = 0; i < length;) {
       if (const void* p = at(i)) {
-        Ref(part, p);
+        Ref(piece, p);
         ++i;
         continue;
       }
@@ -754,58 +754,58 @@ class DirectWriter {
   }
 
   void Object(const Item& item) {
-    switch (item.part) {
-      case Part::Records: {
+    switch (item.piece) {
+      case Piece::Records: {
         const auto& records = *static_cast<const SavableList*>(item.p);
         ArrayStart(item.id, ListCapacity(records.size()), L_.savableElement);
-        Slots(ListCapacity(records.size()), Part::Record,
+        Slots(ListCapacity(records.size()), Piece::Record,
               [&](std::size_t i) -> const void* { return i < records.size() ? records[i].get() : nullptr; });
         return;
       }
-      case Part::Record:
+      case Piece::Record:
         Record(*static_cast<const ISavable*>(item.p), item.id);
         return;
-      case Part::Ints:
+      case Piece::Ints:
         Ints(item.id, *static_cast<const std::vector<int>*>(item.p));
         return;
-      case Part::Bools:
+      case Piece::Bools:
         Bools(item.id, *static_cast<const std::vector<bool>*>(item.p));
         return;
-      case Part::Animals: {
+      case Piece::Animals: {
         const auto& animals = static_cast<const CustomizationSaveData*>(item.p)->animals;
         ArrayStart(item.id, animals.size(), L_.saveAnimalElement);
         for (const auto& a : animals) {
           Layout(kSaveAnimalC, -(next_++));
           out_.Bool(a.playerBoughtAnimal);
           out_.Bool(a.babyBoughtAnimal);
-          Ref(Part::Bools, &a.playerBoughtSkin);
-          Ref(Part::Bools, &a.babyBoughtSkin);
+          Ref(Piece::Bools, &a.playerBoughtSkin);
+          Ref(Piece::Bools, &a.babyBoughtSkin);
         }
         return;
       }
-      case Part::Phenotype: {
+      case Piece::Phenotype: {
         const auto& p = static_cast<const CustomizationSaveData*>(item.p)->phenotype;
         Layout(kPhenotypeC, item.id);
         for (std::size_t i = 0; i < Phenotype::kCount; ++i) out_.I32(p.At(i));
         return;
       }
-      case Part::CharacterList: {
+      case Piece::CharacterList: {
         const auto size = static_cast<std::int32_t>(static_cast<const SkillSaveData*>(item.p)->characters.size());
         Layout(kCharacterListC, item.id);
-        Ref(Part::Characters, item.p);
+        Ref(Piece::Characters, item.p);
         out_.I32(size);
         out_.I32(size);
         return;
       }
-      case Part::Characters: {
+      case Piece::Characters: {
         const auto& characters = static_cast<const SkillSaveData*>(item.p)->characters;
         const std::size_t capacity = ListCapacity(characters.size());
         ArrayStart(item.id, capacity, L_.characterElement);
-        Slots(capacity, Part::Character,
+        Slots(capacity, Piece::Character,
               [&](std::size_t i) -> const void* { return i < characters.size() ? characters[i].get() : nullptr; });
         return;
       }
-      case Part::Character: {
+      case Piece::Character: {
         const auto& ch = *static_cast<const SkillData::CharacterSkills*>(item.p);
         Layout(kCharacterC, item.id);
         out_.U8(kRecNull);  // the three events
@@ -832,13 +832,14 @@ class DirectWriter {
         out_.I32(ch.breedNum);
         return;
       }
-      case Part::Achievements: {
+      case Piece::Achievements: {
         const auto& all = static_cast<const AchievementSaveData*>(item.p)->achieveSavings;
         ArrayStart(item.id, all.size(), L_.achieveSaveElement);
-        Slots(all.size(), Part::AchieveSave, [&](std::size_t i) -> const void* { return all[i] ? &*all[i] : nullptr; });
+        Slots(all.size(), Piece::AchieveSave,
+              [&](std::size_t i) -> const void* { return all[i] ? &*all[i] : nullptr; });
         return;
       }
-      case Part::AchieveSave: {
+      case Piece::AchieveSave: {
         const auto& e = *static_cast<const AchievementSaveData::AchieveSave*>(item.p);
         Layout(kAchieveSaveC, item.id);
         out_.Bool(e.acquired);
@@ -852,7 +853,7 @@ class DirectWriter {
   void Record(const ISavable& r, std::int32_t id) {
     if (auto* u = dynamic_cast<const UpgradeSaveData*>(&r)) {
       Layout(kUpgradeC, id);
-      Ref(Part::Ints, &u->currentUpgradeLevel);
+      Ref(Piece::Ints, &u->currentUpgradeLevel);
       return;
     }
     if (auto* c = dynamic_cast<const CustomizationSaveData*>(&r)) {
@@ -860,15 +861,15 @@ class DirectWriter {
       out_.Bool(c->firstLaunch);
       out_.Bool(c->showTutorial);
       out_.I32(c->cameraIndex);
-      Ref(Part::Animals, c);
-      Ref(Part::Phenotype, c);
+      Ref(Piece::Animals, c);
+      Ref(Piece::Phenotype, c);
       out_.I32(c->skinCurrentIndex);
       out_.I32(c->animalCurrentIndex);
       return;
     }
     if (auto* l = dynamic_cast<const LevelSaveData*>(&r)) {
       Layout(kLevelC, id);
-      Ref(Part::Ints, &l->startedLevels);
+      Ref(Piece::Ints, &l->startedLevels);
       return;
     }
     if (auto* m = dynamic_cast<const MoneySaveData*>(&r)) {
@@ -879,19 +880,19 @@ class DirectWriter {
     }
     if (auto* s = dynamic_cast<const Data::SkillSaveData*>(&r)) {
       Layout(kSkillC, id);
-      Ref(Part::CharacterList, s);
+      Ref(Piece::CharacterList, s);
       return;
     }
     if (auto* h = dynamic_cast<const HomeSaveData*>(&r)) {
       Layout(kHomeC, id);
       out_.Bool(h->homeTutorialFinished);
-      Ref(Part::Bools, &h->boughtImprovements);
+      Ref(Piece::Bools, &h->boughtImprovements);
       return;
     }
     if (auto* a = dynamic_cast<const AchievementSaveData*>(&r)) {
       Layout(kAchievementC, id);
       out_.Bool(a->achievementTutorFinished);
-      Ref(Part::Achievements, a);
+      Ref(Piece::Achievements, a);
       return;
     }
     throw FormatError("a record of a kind the save file does not know");
@@ -933,7 +934,7 @@ class DirectReader {
     L_ = layouts.get();
     next_ = 3;
     Layout(kRootC, 1);
-    Item records{Part::Records, nullptr, Ref(), 0};
+    Item records{Piece::Records, nullptr, Ref(), 0};
     const std::int32_t size = I32();
     (void)I32();  // _version
     if (size < 0) throw NotDirect{};
@@ -947,7 +948,7 @@ class DirectReader {
 
  private:
   struct Item {
-    Part part;
+    Piece piece;
     void* p;
     std::int32_t id;
     std::size_t n;  // Records, Characters: the list's size; AchieveSave: its slot
@@ -1016,9 +1017,9 @@ class DirectReader {
     ExpectI32(next_);
     return next_++;
   }
-  void Queue(Part part, void* p, std::size_t n = 0) {
+  void Queue(Piece piece, void* p, std::size_t n = 0) {
     const std::int32_t id = Ref();
-    queue_.push_back({part, p, id, n});
+    queue_.push_back({piece, p, id, n});
   }
 
   void Layout(Cls c, std::int32_t id) {
@@ -1110,18 +1111,18 @@ class DirectReader {
   }
 
   void Object(const Item& item) {
-    switch (item.part) {
-      case Part::Records: {
+    switch (item.piece) {
+      case Piece::Records: {
         const std::size_t length = ArrayStart(item.id, L_->savableElement);
         if (item.n > length) throw NotDirect{};
         out_.reserve(std::min(item.n, Left() / 5));  // a reference takes 5 bytes
-        Slots(length, item.n, [&](std::size_t) { Queue(Part::Record, nullptr); });
+        Slots(length, item.n, [&](std::size_t) { Queue(Piece::Record, nullptr); });
         return;
       }
-      case Part::Record:
+      case Piece::Record:
         Record(item.id);
         return;
-      case Part::Ints: {
+      case Piece::Ints: {
         auto& v = *static_cast<std::vector<int>*>(item.p);
         const std::size_t n = PrimitiveArrayStart(item.id, PrimitiveType::Int32, 4);
         v.resize(n);
@@ -1130,7 +1131,7 @@ class DirectReader {
                                   static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24);
         return;
       }
-      case Part::Bools: {
+      case Piece::Bools: {
         auto& v = *static_cast<std::vector<bool>*>(item.p);
         const std::size_t n = PrimitiveArrayStart(item.id, PrimitiveType::Boolean, 1);
         v.resize(n);
@@ -1138,7 +1139,7 @@ class DirectReader {
         p_ += n;
         return;
       }
-      case Part::Animals: {
+      case Piece::Animals: {
         auto& animals = static_cast<CustomizationSaveData*>(item.p)->animals;
         const std::size_t n = ArrayStart(item.id, L_->saveAnimalElement);
         // Each breed takes bytes of its own: no more of them than bytes left.
@@ -1148,35 +1149,35 @@ class DirectReader {
           Layout(kSaveAnimalC, -(next_++));
           a.playerBoughtAnimal = Bool();
           a.babyBoughtAnimal = Bool();
-          Queue(Part::Bools, &a.playerBoughtSkin);
-          Queue(Part::Bools, &a.babyBoughtSkin);
+          Queue(Piece::Bools, &a.playerBoughtSkin);
+          Queue(Piece::Bools, &a.babyBoughtSkin);
         }
         return;
       }
-      case Part::Phenotype: {
+      case Piece::Phenotype: {
         auto& p = static_cast<CustomizationSaveData*>(item.p)->phenotype;
         Layout(kPhenotypeC, item.id);
         for (std::size_t i = 0; i < Phenotype::kCount; ++i) p.At(i) = I32();
         return;
       }
-      case Part::CharacterList: {
+      case Piece::CharacterList: {
         Layout(kCharacterListC, item.id);
         const std::int32_t id = Ref();
         const std::int32_t size = I32();
         (void)I32();  // _version
         if (size < 0) throw NotDirect{};
-        queue_.push_back({Part::Characters, item.p, id, static_cast<std::size_t>(size)});
+        queue_.push_back({Piece::Characters, item.p, id, static_cast<std::size_t>(size)});
         return;
       }
-      case Part::Characters: {
+      case Piece::Characters: {
         auto* s = static_cast<SkillSaveData*>(item.p);
         const std::size_t length = ArrayStart(item.id, L_->characterElement);
         if (item.n > length) throw NotDirect{};
         s->characters.reserve(std::min(item.n, Left() / 5));
-        Slots(length, item.n, [&](std::size_t) { Queue(Part::Character, s); });
+        Slots(length, item.n, [&](std::size_t) { Queue(Piece::Character, s); });
         return;
       }
-      case Part::Character: {
+      case Piece::Character: {
         Layout(kCharacterC, item.id);
         Expect(kRecNull);  // the three events
         Expect(kRecNull);
@@ -1202,14 +1203,14 @@ class DirectReader {
             breed, avatar, std::move(name), available, life, attack, energy, level, xp, type, gender));
         return;
       }
-      case Part::Achievements: {
+      case Piece::Achievements: {
         auto* a = static_cast<AchievementSaveData*>(item.p);
         const std::size_t n = ArrayStart(item.id, L_->achieveSaveElement);
         a->achieveSavings.assign(n, std::nullopt);
-        Slots(n, n, [&](std::size_t i) { Queue(Part::AchieveSave, a, i); });
+        Slots(n, n, [&](std::size_t i) { Queue(Piece::AchieveSave, a, i); });
         return;
       }
-      case Part::AchieveSave: {
+      case Piece::AchieveSave: {
         Layout(kAchieveSaveC, item.id);
         const bool acquired = Bool();
         const int value = I32();
@@ -1224,7 +1225,7 @@ class DirectReader {
     switch (RecordLayout(id)) {
       case kUpgradeC: {
         auto r = std::make_unique<UpgradeSaveData>();
-        Queue(Part::Ints, &r->currentUpgradeLevel);
+        Queue(Piece::Ints, &r->currentUpgradeLevel);
         out_.push_back(std::move(r));
         return;
       }
@@ -1233,8 +1234,8 @@ class DirectReader {
         r->firstLaunch = Bool();
         r->showTutorial = Bool();
         r->cameraIndex = I32();
-        Queue(Part::Animals, r.get());
-        Queue(Part::Phenotype, r.get());
+        Queue(Piece::Animals, r.get());
+        Queue(Piece::Phenotype, r.get());
         r->skinCurrentIndex = I32();
         r->animalCurrentIndex = I32();
         out_.push_back(std::move(r));
@@ -1242,7 +1243,7 @@ class DirectReader {
       }
       case kLevelC: {
         auto r = std::make_unique<LevelSaveData>();
-        Queue(Part::Ints, &r->startedLevels);
+        Queue(Piece::Ints, &r->startedLevels);
         out_.push_back(std::move(r));
         return;
       }
@@ -1255,21 +1256,21 @@ class DirectReader {
       }
       case kSkillC: {
         auto r = std::make_unique<Data::SkillSaveData>();
-        Queue(Part::CharacterList, r.get());
+        Queue(Piece::CharacterList, r.get());
         out_.push_back(std::move(r));
         return;
       }
       case kHomeC: {
         auto r = std::make_unique<HomeSaveData>();
         r->homeTutorialFinished = Bool();
-        Queue(Part::Bools, &r->boughtImprovements);
+        Queue(Piece::Bools, &r->boughtImprovements);
         out_.push_back(std::move(r));
         return;
       }
       case kAchievementC: {
         auto r = std::make_unique<AchievementSaveData>();
         r->achievementTutorFinished = Bool();
-        Queue(Part::Achievements, r.get());
+        Queue(Piece::Achievements, r.get());
         out_.push_back(std::move(r));
         return;
       }
