@@ -744,4 +744,6 @@ Graph Read(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
   return StreamReader(bytes, options).Run();
 }
 
+std::string DecodeText(std::span<const std::uint8_t> bytes) { return CleanUtf8(bytes.data(), bytes.size()); }
+
 }  // namespace nrbf

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "nrbf/Model.h"
 
@@ -25,5 +26,9 @@ struct ReadOptions {
 
 // Throws FormatError.
 Graph Read(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
+
+// The bytes of a string as the reader keeps them: UTF-8, each invalid sequence replaced by
+// U+FFFD (as the .NET reader does).
+std::string DecodeText(std::span<const std::uint8_t> bytes);
 
 }  // namespace nrbf

@@ -1,7 +1,11 @@
 // The large save (30 upgrades, 10 breeds x 8 skins, 100 missions, 20 characters, 50
-// achievements): written and read in memory, written to and read from a file through the
-// save component, and the same values through the real BinaryFormatter (Mono), whose
-// figures and the ratio to ours are printed at the end.
+// achievements): written and read in memory (directly, and through the generic object graph
+// for comparison), written to and read from a file through the save component, and the same
+// values through the real BinaryFormatter (Mono), whose figures and the ratio to ours are
+// printed at the end. The BinaryFormatter figures are in memory (a MemoryStream), so only the
+// in-memory figures are compared with them; the file figures include the disk (the save
+// flushes its temporary file and the folder with fsync before the rename) and have no
+// counterpart there.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "nrbf/Reader.h"
+#include "nrbf/Writer.h"
 #include "tests/interop/PeerProcess.h"
 #include "tests/interop/PeerText.h"
 #include "thornquill/Data/GameAssets.h"
@@ -69,6 +75,26 @@ void BM_LoadInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadInMemory)->Unit(benchmark::kMicrosecond);
 
+// The same through the generic object graph: records -> graph -> bytes, bytes -> graph ->
+// records (the path every stream took before the direct encoding and decoding).
+void BM_SaveInMemoryViaGraph(benchmark::State& state) {
+  const auto records = LargeRecords();
+  for (auto _ : state) {
+    auto out = nrbf::Write(Data::SaveGraph(records));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SaveInMemoryViaGraph)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadInMemoryViaGraph(benchmark::State& state) {
+  const auto bytes = Data::WriteSaveBytes(LargeRecords());
+  for (auto _ : state) {
+    auto records = Data::ReadSaveGraph(nrbf::Read(bytes, Data::SaveReadOptions()));
+    benchmark::DoNotOptimize(records.data());
+  }
+}
+BENCHMARK(BM_LoadInMemoryViaGraph)->Unit(benchmark::kMicrosecond);
+
 // The save component with assets of the large save's size: assets -> records -> file
 // (temporary file, flushed to disk, renamed), and file -> records -> assets.
 struct GameWithLargeAssets {
@@ -96,17 +122,21 @@ struct GameWithLargeAssets {
   }
 };
 
-void BM_SaveToFile(benchmark::State& state) {
+// Includes two fsync calls (file and folder): mostly the disk's time, not comparable with
+// the in-memory BinaryFormatter figures.
+void BM_SaveToFileWithFsync(benchmark::State& state) {
   GameWithLargeAssets game;
   for (auto _ : state)
     if (!game.save->Save()) state.SkipWithError("save failed");
+  state.SetLabel("assets->records->temp file, fsync, rename");
 }
-BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveToFileWithFsync)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadFromFile(benchmark::State& state) {
   GameWithLargeAssets game;
   game.save->Save();
   for (auto _ : state) game.save->Load();
+  state.SetLabel("file (page cache)->records->assets");
 }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMicrosecond);
 
@@ -158,12 +188,18 @@ int main(int argc, char** argv) {
   if (r.exitCode != 0 || bfSave <= 0) {
     std::fprintf(stderr, "BinaryFormatter timing failed: %s\n", r.err.c_str());
   } else {
-    const double save = reporter.microseconds["BM_SaveInMemory"];
-    const double load = reporter.microseconds["BM_LoadInMemory"];
-    std::printf("\nBinaryFormatter (Mono), same values, %.0f bytes: save %.2f us, load %.2f us\n", bfBytes, bfSave,
-                bfLoad);
-    if (save > 0) std::printf("in memory, ours: save %.2f us (%.1fx faster)", save, bfSave / save);
-    if (load > 0) std::printf(", load %.2f us (%.1fx faster)\n", load, bfLoad / load);
+    std::printf("\nBinaryFormatter (Mono), in memory, same values, %.0f bytes: save %.2f us, load %.2f us\n", bfBytes,
+                bfSave, bfLoad);
+    const auto line = [&](const char* label, const char* saveName, const char* loadName) {
+      const double save = reporter.microseconds[saveName];
+      const double load = reporter.microseconds[loadName];
+      if (save <= 0 || load <= 0) return;
+      std::printf("in memory, %s: save %.2f us (%.1fx faster), load %.2f us (%.1fx faster)\n", label, save,
+                  bfSave / save, load, bfLoad / load);
+    };
+    line("ours", "BM_SaveInMemory", "BM_LoadInMemory");
+    line("ours through the object graph", "BM_SaveInMemoryViaGraph", "BM_LoadInMemoryViaGraph");
+    std::printf("(the file figures include the disk and fsync; BinaryFormatter has none to compare)\n");
   }
 #endif
   std::error_code ec;
