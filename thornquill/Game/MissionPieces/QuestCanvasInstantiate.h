@@ -21,7 +21,7 @@ class QuestCanvasInstantiate : public engine::SceneComponent {
   std::string soundOnInstantiate;
   std::uint32_t mask = 0xffffffffu;  // what the item may stand on
   std::string itemName;
-  std::string localizationText;
+  std::string localizationText;                   // the button's label; empty: "dig here"
   std::string instantiateObj;                     // template placed, may be empty
   std::vector<std::string> instantiateRandomObj;  // one of these placed at random, may be empty
   engine::Ref<engine::ui::Button> button;

@@ -35,22 +35,30 @@ void QuestCollectItem::OnTriggerEnter(engine::Collider& other) {
   Owner().SetActive(false);
 }
 
+void QuestPointReached::OnTriggerLeave(engine::Collider& other) { presence_.Leave(other); }
+
 void QuestPointReached::OnTriggerEnter(engine::Collider& other) {
-  if (!IsPlayer(other)) return;
+  if (!presence_.Enter(other)) return;
   if (auto* hub = Hub()) hub->PlayerReachedPoint();
 }
 
+void QuestFinish::OnTriggerLeave(engine::Collider& other) { presence_.Leave(other); }
+
 void QuestFinish::OnTriggerEnter(engine::Collider& other) {
-  if (!IsPlayer(other)) return;
+  if (!presence_.Enter(other)) return;
   if (auto* hub = Hub()) hub->LevelFinished();
 }
 
+void QuestOnTriggerActivateObject::OnDestroyed() {
+  if (ownsCanvas && canvas) engine::Destroy(canvas->Owner());
+}
+
 void QuestOnTriggerActivateObject::OnTriggerEnter(engine::Collider& other) {
-  if (IsPlayer(other) && canvas) canvas->ActivateCanvas(true);
+  if (presence_.Enter(other) && canvas) canvas->ActivateCanvas(true);
 }
 
 void QuestOnTriggerActivateObject::OnTriggerLeave(engine::Collider& other) {
-  if (IsPlayer(other) && canvas) canvas->ActivateCanvas(false);
+  if (presence_.Leave(other) && canvas) canvas->ActivateCanvas(false);
 }
 
 void QuestDestroyItem::OnFirstFrame() {

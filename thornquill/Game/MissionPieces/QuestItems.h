@@ -9,7 +9,9 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneComponent.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
+#include "thornquill/Game/MissionPieces/QuestPieceUtils.h"
 #include "thornquill/Game/Missions/ArrowTarget.h"
 
 namespace Thornquill::Game {
@@ -27,7 +29,8 @@ class QuestArrowTarget : public engine::SceneComponent, public IArrowTarget {
   bool isActive = true;
 
   engine::SceneNode& GetTransform() override { return Node(); }
-  bool IsActive() const override { return isActive; }
+  // A target whose object is put away (a coin picked up) is no longer pointed at.
+  bool IsActive() const override { return isActive && Owner().ActiveInHierarchy(); }
   void SetActive(bool active) override { isActive = active; }
   float DistDrawArrow() const override { return distanceDrawArrow; }
 };
@@ -52,20 +55,34 @@ class QuestCollectItem : public engine::SceneComponent {
 class QuestPointReached : public engine::SceneComponent {
  protected:
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerLeave(engine::Collider& other) override;
+
+ private:
+  PlayerPresence presence_;
 };
 
 class QuestFinish : public engine::SceneComponent {
  protected:
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerLeave(engine::Collider& other) override;
+
+ private:
+  PlayerPresence presence_;
 };
 
 class QuestOnTriggerActivateObject : public engine::SceneComponent {
  public:
   engine::Ref<QuestCanvasInstantiate> canvas;
+  // The canvas was made for this trigger on a screen elsewhere: it goes when the trigger goes.
+  bool ownsCanvas = false;
 
  protected:
+  void OnDestroyed() override;
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerLeave(engine::Collider& other) override;
+
+ private:
+  PlayerPresence presence_;
 };
 
 // A breakable or knock-away mission item: a "Destroyer" (the piece riding before the player)

@@ -47,6 +47,24 @@ bool TagOf(const engine::Collider& other, const char* word) {
 
 bool IsPlayer(const engine::Collider& other) { return TagOf(other, Game::Tags::kPlayer); }
 
+bool PlayerPresence::Enter(engine::Collider& other) {
+  if (!IsPlayer(other)) return false;
+  std::erase_if(inside_, [](const engine::Ref<engine::Collider>& c) { return !c || !c->IsActiveAndEnabled(); });
+  for (auto& c : inside_)
+    if (c.Get() == &other) return false;
+  inside_.emplace_back(&other);
+  return inside_.size() == 1;
+}
+
+bool PlayerPresence::Leave(engine::Collider& other) {
+  if (!IsPlayer(other)) return false;
+  const std::size_t before = inside_.size();
+  std::erase_if(inside_, [&](const engine::Ref<engine::Collider>& c) {
+    return !c || c.Get() == &other || !c->IsActiveAndEnabled();
+  });
+  return before > 0 && inside_.empty();
+}
+
 void PlaySound(const std::string& sound, float volume, float pitch) {
   if (sound.empty()) return;
   if (auto* s = Sound::SoundController::Instance()) s->Play(sound, volume, pitch);

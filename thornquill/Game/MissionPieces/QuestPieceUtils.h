@@ -2,7 +2,9 @@
 // What the mission pieces share: the player as the scene's hub knows it, and its body nodes.
 #include <glm/vec4.hpp>
 #include <string>
+#include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/render/AnimalModel.h"
 
 namespace engine {
@@ -33,6 +35,19 @@ bool IsPlayer(const engine::Collider& other);
 bool TagOf(const engine::Collider& other, const char* word);
 // The object a collider stands for: its body's object when it has one, else its own.
 engine::SceneObject& ObjectOf(const engine::Collider& other);
+// The player's colliders inside a trigger: the animal carries several (its body, its bite,
+// what rides on it), and a piece reacts to the animal, not to each of them.
+class PlayerPresence {
+ public:
+  // True when this is the first of the player's colliders to come in.
+  bool Enter(engine::Collider& other);
+  // True when this was the last of them to go.
+  bool Leave(engine::Collider& other);
+
+ private:
+  std::vector<engine::Ref<engine::Collider>> inside_;
+};
+
 // Plays a sound on the game's sound player, if there is one.
 void PlaySound(const std::string& sound, float volume, float pitch);
 // Shows a popup on the scene's popup service, if there is one.

@@ -249,12 +249,19 @@ void QuestTeleportTo::OnDisabled() {
 }
 
 void QuestTeleportTo::OnTriggerEnter(engine::Collider& other) {
-  if (IsPlayer(other) && placeToTeleportTo) TeleportationTo(placeToTeleportTo->Node());
+  if (presence_.Enter(other) && !returned_ && placeToTeleportTo) TeleportationTo(placeToTeleportTo->Node());
+}
+
+void QuestTeleportTo::OnTriggerLeave(engine::Collider& other) {
+  if (presence_.Leave(other)) returned_ = false;
 }
 
 void QuestTeleportTo::TeleportationTo(engine::SceneNode& place) { MovePlayer(place.Position(), place.Rotation()); }
 
-void QuestTeleportTo::TeleportBack() { MovePlayer(Node().Position(), Node().Rotation()); }
+void QuestTeleportTo::TeleportBack() {
+  returned_ = true;
+  MovePlayer(Node().Position(), Node().Rotation());
+}
 
 // --- energy ------------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneComponent.h"
+#include "thornquill/Game/MissionPieces/QuestPieceUtils.h"
 #include "thornquill/Game/Missions/ArrowTarget.h"
 
 namespace engine {
@@ -166,10 +167,14 @@ class QuestTeleportTo : public engine::SceneComponent, public IArrowTarget {
   void OnEnabled() override;
   void OnDisabled() override;
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerLeave(engine::Collider& other) override;
 
  private:
   engine::EventToken winToken_;
   bool subscribed_ = false;
+  // Sent back onto the portal: it sends nobody away again until the animal has stepped off.
+  bool returned_ = false;
+  PlayerPresence presence_;
 };
 
 // Fills the player's energy once.

@@ -72,6 +72,10 @@ void QuestFadeOut::OnPhysicsStep() {
 
 void QuestFadeOut::OnDisabled() { fading_ = false; }
 
+void QuestFadeOut::OnDestroyed() {
+  if (ownsImage && image) engine::Destroy(image->Owner());
+}
+
 void QuestNoSunlight::OnEnabled() {
   auto* renderer = engine::Runtime::Current().FindService<engine::render::Renderer>();
   if (!renderer || applied_) return;

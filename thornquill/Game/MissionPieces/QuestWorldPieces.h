@@ -40,6 +40,8 @@ class QuestFadeOut : public engine::SceneComponent {
   static constexpr float kStep = 0.01f;  // alpha lost each physics step
   static constexpr float kDone = 0.05f;  // the fade stops at or below this alpha
   engine::Ref<engine::ui::Image> image;
+  // The image was made for this fade on a canvas elsewhere: it goes when the fade goes.
+  bool ownsImage = false;
 
   void Init();
   bool Fading() const { return fading_; }
@@ -48,6 +50,7 @@ class QuestFadeOut : public engine::SceneComponent {
   void OnFirstFrame() override;
   void OnPhysicsStep() override;
   void OnDisabled() override;
+  void OnDestroyed() override;
 
  private:
   bool fading_ = false;
