@@ -11,11 +11,14 @@
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/ui/Image.h"
 #include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/MissionPieces/Destroyer.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
 #include "thornquill/Game/MissionPieces/QuestItems.h"
+#include "thornquill/Game/MissionPieces/QuestPlayerPieces.h"
 #include "thornquill/Game/MissionPieces/QuestSteps.h"
+#include "thornquill/Game/MissionPieces/QuestWorldPieces.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Tags.h"
 #include "thornquill/Game/World/WorldBuilder.h"
@@ -226,6 +229,95 @@ TEST(MissionStepTrail, EnteringAMarkerEnablesTheNextOneOnly) {
   player.FindComponent<engine::RigidBody>()->MovePosition({12.f, 0.5f, 0.f});  // the last
   w.rt.StepFrames(2);
   EXPECT_EQ(active(), (std::vector<bool>{false, false, false, false}));
+}
+
+// The follower's offset by the animal's size: 0.95 takes the full-size offset, 1.05 none
+// (only the turn is copied).
+TEST(MissionFollower, TakesTheOffsetOfTheAnimalsSize) {
+  struct Case {
+    float scale;
+    bool moves;
+    glm::vec3 expected;  // right, up, forward of the player
+  };
+  for (const Case& c : {Case{0.7f, true, {0.1f, 1.f, 1.f}}, Case{0.85f, true, {0.2f, 1.1f, 1.5f}},
+                        Case{0.95f, true, {0.3f, 1.2f, 2.f}}, Case{1.05f, false, {}}}) {
+    SCOPED_TRACE(c.scale);
+    PieceWorld w;
+    auto& model = w.rt.CreateObject("Model");
+    model.Node().SetPosition({2.f, 0.f, 3.f});
+    model.Node().SetEulerAngles({0.f, 90.f, 0.f});
+    model.Node().SetLocalScale(glm::vec3(c.scale));
+    auto& info = w.rt.CreateObject("PlayerInfo").AddComponent<Thornquill::Game::LocomotionComponentInfo>();
+    info.modelTransform = engine::Ref<engine::SceneObject>(&model);
+    w.hub->playerInfo = engine::Ref<Thornquill::Game::LocomotionComponentInfo>(&info);
+    auto& o = w.rt.CreateObject("Follower");
+    o.Node().SetPosition({-7.f, 0.f, 0.f});
+    auto& f = o.AddComponent<QuestObjectPlayerFollower>();
+    f.offset = {0.1f, 1.f, 1.f};
+    f.offset09 = {0.2f, 1.1f, 1.5f};
+    f.offset10 = {0.3f, 1.2f, 2.f};
+    w.rt.StepFrames(2);
+    const engine::SceneNode& p = model.Node();
+    const glm::vec3 want =
+        c.moves ? p.Position() + p.Right() * c.expected.x + p.Up() * c.expected.y + p.Forward() * c.expected.z
+                : glm::vec3(-7.f, 0.f, 0.f);
+    EXPECT_LT(glm::distance(o.Node().Position(), want), 1e-4f);
+    EXPECT_GT(std::abs(glm::dot(o.Node().Rotation(), p.Rotation())), 0.9999f);
+  }
+}
+
+// The fade: hidden until started, then from opaque down to 0.05 or less, one hundredth a
+// physics step, and the image stays on.
+TEST(MissionFadeOut, FadesFromOpaqueOnceStarted) {
+  PieceWorld w;
+  auto& canvasObj = w.rt.CreateObject("Fade");
+  auto& image = canvasObj.AddComponent<engine::ui::Image>();
+  image.SetColor({0.f, 0.f, 0.f, 0.4f});
+  auto& fade = w.rt.CreateObject("Fader").AddComponent<QuestFadeOut>();
+  fade.image = engine::Ref<engine::ui::Image>(&image);
+  w.rt.StepFrames(2);
+  EXPECT_FALSE(image.Enabled());
+  fade.Init();
+  EXPECT_TRUE(image.Enabled());
+  EXPECT_FLOAT_EQ(image.Color().a, 1.f);
+  w.Run(0.5f);  // 25 steps
+  EXPECT_NEAR(image.Color().a, 0.75f, 0.011f);
+  w.Run(3.f);
+  EXPECT_LE(image.Color().a, QuestFadeOut::kDone);
+  EXPECT_GT(image.Color().a, QuestFadeOut::kDone - 0.011f) << "the fade went on after reaching its end";
+  EXPECT_TRUE(image.Enabled());
+  EXPECT_FALSE(fade.Fading());
+}
+
+// The picture of the items: black at first; a collected item lights the first element of
+// its key only.
+TEST(MissionItemPicture, LightsTheFirstElementOfTheCollectedItem) {
+  PieceWorld w;
+  std::vector<engine::ui::Image*> images;
+  Thornquill::QuestCollectItemDrawImage* picture = nullptr;
+  {
+    engine::Runtime::DeferScope built(w.rt);
+    auto& o = w.rt.CreateObject("Picture");
+    picture = &o.AddComponent<Thornquill::QuestCollectItemDrawImage>();
+    for (const char* key : {"ball", "sock", "ball"}) {
+      auto& image = o.CreateChild(key).AddComponent<engine::ui::Image>();
+      images.push_back(&image);
+      picture->elements.push_back({key, engine::Ref<engine::ui::Image>(&image)});
+    }
+  }
+  w.rt.StepFrames(1);
+  const auto lit = [&] {
+    std::vector<bool> out;
+    for (auto* i : images) out.push_back(i->Color() == glm::vec4(1.f));
+    return out;
+  };
+  EXPECT_EQ(lit(), (std::vector<bool>{false, false, false}));
+  w.hub->GotItem("ball");
+  w.hub->GotItem("slipper");
+  EXPECT_EQ(lit(), (std::vector<bool>{true, false, false}));
+  picture->SetEnabled(false);
+  w.hub->GotItem("sock");
+  EXPECT_EQ(images[1]->Color(), glm::vec4(0.f, 0.f, 0.f, 1.f)) << "it kept listening once disabled";
 }
 
 }  // namespace
