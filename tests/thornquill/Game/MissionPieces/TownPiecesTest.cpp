@@ -283,4 +283,60 @@ TEST(MissionPiecesInTown, ThePlayersModelHasItsBodyNodes) {
     EXPECT_NE(look->Owner().Node().Find(path), nullptr) << path;
 }
 
+// The destroyer rides before the animal: walking up to a garden gnome knocks it over and
+// reports it once; when the mission ends the destroyer leaves the animal too.
+TEST(MissionPiecesInTown, TheDestroyerRidesBeforeTheAnimalAndGoesWithTheMission) {
+  MissionTown town;
+  std::vector<std::string> got;
+  auto token = town.Hub().ItemCollected.Subscribe([&](const std::string& item) { got.push_back(item); });
+  engine::SceneObject& root = town.Build("destroyGarden");
+  engine::SceneObject* gnome = Child(root, "Gnome4");
+  ASSERT_NE(gnome, nullptr);
+  auto* rider = town.Animal().Node().Find("Destroyer");
+  ASSERT_NE(rider, nullptr) << "the destroyer does not ride on the animal";
+  EXPECT_LT(glm::distance(rider->LocalPosition(), QuestDestroyer::kOffset), 1e-4f);
+  // Just behind the gnome, facing it.
+  const glm::vec3 at = gnome->Node().Position();
+  town.Put(at - town.Animal().Node().Forward() * 1.2f);
+  town.rt.StepFrames(3);
+  EXPECT_EQ(got, std::vector<std::string>{"gnome"});
+  EXPECT_NE(gnome->FindComponent<engine::RigidBody>(), nullptr) << "the gnome was not knocked";
+  EXPECT_TRUE(gnome->FindComponent<QuestDestroyItem>()->destroyed);
+  town.rt.StepFrames(20);
+  EXPECT_EQ(got.size(), 1u) << "the gnome counted twice";
+  town.Hub().ItemCollected.Unsubscribe(token);
+  town.End(root);
+  EXPECT_EQ(town.Animal().Node().Find("Destroyer"), nullptr) << "the destroyer outlived the mission";
+}
+
+// Knocking the street bins: each blow scores, and the end of the mission puts the bin back
+// where it stood.
+TEST(MissionPiecesInTown, KnockedBinsScoreAndStandAgainAfterTheMission) {
+  MissionTown town;
+  int points = 0;
+  auto token = town.Hub().ScoresChanged.Subscribe([&](int p) { points += p; });
+  engine::SceneObject* props = town.Find("World/Props");
+  ASSERT_NE(props, nullptr);
+  engine::SceneObject* bin = nullptr;
+  for (auto* child : props->Node().Children())
+    if (!bin || glm::distance(child->Position(), town.Animal().Node().Position()) <
+                    glm::distance(bin->Node().Position(), town.Animal().Node().Position()))
+      bin = &child->Owner();
+  ASSERT_NE(bin, nullptr);
+  const glm::vec3 stood = bin->Node().Position();
+  const glm::quat turned = bin->Node().Rotation();
+  engine::SceneObject& root = town.Build("destroyBins");
+  glm::vec3 back = town.Animal().Node().Forward();
+  back.y = 0.f;
+  town.Put(stood - glm::normalize(back) * 1.1f);
+  town.rt.StepFrames(3);
+  EXPECT_GT(points, 0) << "the blow scored nothing";
+  town.rt.StepFrames(30);
+  EXPECT_GT(glm::distance(bin->Node().Position(), stood), 0.1f) << "the bin was not knocked";
+  town.Hub().ScoresChanged.Unsubscribe(token);
+  town.End(root);
+  EXPECT_LT(glm::distance(bin->Node().Position(), stood), 1e-3f);
+  EXPECT_GT(std::abs(glm::dot(bin->Node().Rotation(), turned)), 0.9999f);
+}
+
 }  // namespace
