@@ -47,8 +47,8 @@ void QuestComponentStartPosition::OnEnabled() { MovePlayer(Node().Position(), No
 // --- riders ------------------------------------------------------------------------------------
 
 void PlayerRider::Mount(engine::SceneNode& on, const glm::vec3& localPosition) {
-  if (!home) home = engine::Ref<engine::SceneObject>(&Node().Root().Owner());
-  if (&home.Get()->Node() == &Node()) home.Reset();  // a root of its own: it stays where it is
+  if (!home && &Node().Root() != &Node()) home = engine::Ref<engine::SceneObject>(&Node().Root().Owner());
+  watchHome_ = static_cast<bool>(home);  // a root of its own has no template to go with
   Node().SetParent(&on, false);
   Node().SetLocalPosition(localPosition);
   Node().SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
@@ -56,7 +56,7 @@ void PlayerRider::Mount(engine::SceneNode& on, const glm::vec3& localPosition) {
 
 void PlayerRider::OnFrame() {
   // The mission's objects are gone or put away: so is what rode on the animal.
-  if (Node().Parent() && (!home || !home->ActiveInHierarchy())) engine::Destroy(Owner());
+  if (watchHome_ && (!home || !home->ActiveInHierarchy())) engine::Destroy(Owner());
 }
 
 void QuestDestroyer::OnEnabled() {

@@ -46,6 +46,9 @@ class PlayerRider : public engine::SceneComponent {
  protected:
   void Mount(engine::SceneNode& on, const glm::vec3& localPosition);
   void OnFrame() override;
+
+ private:
+  bool watchHome_ = false;
 };
 
 // Rides just before the player; its "Destroyer" trigger knocks the mission's items over.
