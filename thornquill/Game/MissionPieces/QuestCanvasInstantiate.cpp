@@ -22,6 +22,7 @@ constexpr float kFeetAhead = 0.6f;    // the fallback: this far before the feet
 void QuestCanvasInstantiate::OnFirstFrame() {
   auto& loc = engine::Localization::Get();
   if (buttonText) {
+    buttonText->SetFont(engine::ui::Font{loc.Font()});
     buttonText->SetText(localizationText.empty() ? loc.Text("questDigHere") : loc.Text(localizationText));
   }
   if (button) {

@@ -23,6 +23,7 @@
 #include "thornquill/Data/UpgradeData.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/MissionPieces/MissionTemplates.h"
+#include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
 #include "thornquill/Game/MissionPieces/QuestItems.h"
 #include "thornquill/Game/MissionPieces/QuestPlayerPieces.h"
 #include "thornquill/Game/MissionPieces/QuestWorldPieces.h"
@@ -337,6 +338,32 @@ TEST(MissionPiecesInTown, KnockedBinsScoreAndStandAgainAfterTheMission) {
   town.End(root);
   EXPECT_LT(glm::distance(bin->Node().Position(), stood), 1e-3f);
   EXPECT_GT(std::abs(glm::dot(bin->Node().Rotation(), turned)), 0.9999f);
+}
+
+// The dig spot: standing on it shows the button, pressing it digs up a bone, stepping off
+// hides it; the button goes with the mission.
+TEST(MissionPiecesInTown, TheDigSpotsButtonShowsWhileThePlayerStandsOnIt) {
+  MissionTown town;
+  std::vector<std::string> got;
+  auto token = town.Hub().ItemCollected.Subscribe([&](const std::string& item) { got.push_back(item); });
+  engine::SceneObject& root = town.Build("collectBones");
+  engine::SceneObject* spot = Child(root, "DigSpot");
+  ASSERT_NE(spot, nullptr);
+  auto* canvas = town.rt.FindFirst<QuestCanvasInstantiate>(true);
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_TRUE(canvas->button);
+  engine::Ref<engine::SceneObject> canvasObj(&canvas->Owner());
+  EXPECT_FALSE(canvasObj->ActiveSelf());
+  const glm::vec3 away = town.Animal().Node().Position();
+  town.WalkOnto(spot->Node().Position());
+  EXPECT_TRUE(canvasObj->ActiveSelf());
+  canvas->button->Clicked().Invoke();
+  EXPECT_EQ(got, std::vector<std::string>{"bone"});
+  town.WalkOnto(away);
+  EXPECT_FALSE(canvasObj->ActiveSelf());
+  town.Hub().ItemCollected.Unsubscribe(token);
+  town.End(root);
+  EXPECT_FALSE(canvasObj) << "the button outlived the mission";
 }
 
 }  // namespace
