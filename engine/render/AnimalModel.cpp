@@ -395,6 +395,47 @@ std::vector<glm::mat4> PoseAnimal(const AnimalBuild& build, const AnimalMotion& 
   return out;
 }
 
+namespace {
+constexpr const char* kBodyNodeNames[kAnimalBodyNodeCount] = {"CG",   "Pelvis", "Spine", "Spine1", "Spine2",
+                                                              "Neck", "Head",   "Jaw",   "Tongue"};
+}  // namespace
+
+const char* AnimalBodyNodeName(AnimalBodyNode node) {
+  const int i = static_cast<int>(node);
+  return i >= 0 && i < kAnimalBodyNodeCount ? kBodyNodeNames[i] : "";
+}
+
+std::string AnimalBodyNodePath(AnimalBodyNode node) {
+  std::string path;
+  for (int i = 0; i <= static_cast<int>(node) && i < kAnimalBodyNodeCount; ++i) {
+    if (!path.empty()) path += '/';
+    path += kBodyNodeNames[i];
+  }
+  return path;
+}
+
+std::array<glm::mat4, kAnimalBodyNodeCount> AnimalBodyNodes(const AnimalBuild& b, const std::vector<glm::mat4>& pose) {
+  const Joints j = JointsOf(b);
+  const auto bone = [&](int i) {
+    return i < static_cast<int>(pose.size()) ? pose[static_cast<std::size_t>(i)] : glm::mat4(1.f);
+  };
+  const auto at = [](const glm::mat4& m, const glm::vec3& p) { return m * glm::translate(glm::mat4(1.f), p); };
+  const float half = b.bodyLength * 0.5f;
+  const glm::vec3 body = j.at[kBoneBody];
+  const glm::vec3 head = j.at[kBoneHead];
+  std::array<glm::mat4, kAnimalBodyNodeCount> out{};
+  out[0] = at(bone(kBoneBody), body);                                  // CG: the middle of the trunk
+  out[1] = at(bone(kBoneBody), body + glm::vec3(0, 0, -half * 0.7f));  // Pelvis: the hips
+  out[2] = at(bone(kBoneBody), body + glm::vec3(0, b.bodyRadius * 0.5f, -half * 0.35f));
+  out[3] = at(bone(kBoneBody), body + glm::vec3(0, b.bodyRadius * 0.6f, 0.f));
+  out[4] = at(bone(kBoneBody), body + glm::vec3(0, b.bodyRadius * 0.6f, half * 0.45f));  // the withers
+  out[5] = at(bone(kBoneNeck), j.at[kBoneNeck]);
+  out[6] = at(bone(kBoneHead), head);
+  out[7] = at(bone(kBoneHead), head + glm::vec3(0, -b.headRadius * 0.35f, b.headRadius * 0.5f));
+  out[8] = at(bone(kBoneHead), head + glm::vec3(0, -b.headRadius * 0.3f, b.headRadius * 0.8f + b.snoutLength));
+  return out;
+}
+
 // --- the component ----------------------------------------------------------------------------
 
 AnimalModel& AnimalModel::AddTo(SceneObject& object, const AnimalBuild& build, const AnimalSkin& skin) {
@@ -412,8 +453,27 @@ AnimalModel& AnimalModel::AddTo(SceneObject& object, const AnimalBuild& build, c
   model->skin_ = skin;
   model->renderer_ = Ref<MeshRenderer>(renderer);
   AddContactShadow(object, {build.bodyRadius * 2.2f, build.bodyLength * 0.75f + build.headRadius});
+  model->MakeBodyNodes();
   model->UpdatePose(0.f);
   return *model;
+}
+
+void AnimalModel::MakeBodyNodes() {
+  SceneObject* parent = &Owner();
+  for (int i = 0; i < kAnimalBodyNodeCount; ++i) {
+    SceneNode* existing = parent->Node().Find(kBodyNodeNames[i]);
+    SceneObject& node = existing ? existing->Owner() : parent->CreateChild(kBodyNodeNames[i]);
+    node.SetLayer(Owner().Layer());
+    bodyNodes_[static_cast<std::size_t>(i)] = Ref<SceneObject>(&node);
+    parent = &node;
+  }
+}
+
+SceneNode* AnimalModel::BodyNode(AnimalBodyNode node) const {
+  const int i = static_cast<int>(node);
+  if (i < 0 || i >= kAnimalBodyNodeCount) return nullptr;
+  SceneObject* o = bodyNodes_[static_cast<std::size_t>(i)].Get();
+  return o ? &o->Node() : nullptr;
 }
 
 void AnimalModel::SetSkin(const AnimalSkin& skin) {
@@ -430,7 +490,20 @@ void AnimalModel::UpdatePose(float dt) {
   if (motion.swimming) rate = std::max(rate, 0.8f);
   if (rate < 0.35f) rate = 0.35f;  // idle: the tail still moves
   phase_ = std::fmod(phase_ + rate * dt, 1000.f);
-  if (renderer_) renderer_->SetBoneMatrices(PoseAnimal(build_, motion, phase_));
+  std::vector<glm::mat4> pose = PoseAnimal(build_, motion, phase_);
+  // The body nodes nest, so each one's local transform is its pose relative to its parent's.
+  const auto nodes = AnimalBodyNodes(build_, pose);
+  glm::mat4 parent(1.f);
+  for (int i = 0; i < kAnimalBodyNodeCount; ++i) {
+    const glm::mat4& mine = nodes[static_cast<std::size_t>(i)];
+    if (SceneObject* o = bodyNodes_[static_cast<std::size_t>(i)].Get()) {
+      const glm::mat4 local = glm::inverse(parent) * mine;
+      o->Node().SetLocalPosition(glm::vec3(local[3]));
+      o->Node().SetLocalRotation(glm::normalize(glm::quat_cast(glm::mat3(local))));
+    }
+    parent = mine;
+  }
+  if (renderer_) renderer_->SetBoneMatrices(std::move(pose));
 }
 
 void AnimalModel::OnFrame() { UpdatePose(Time::DeltaTime()); }

@@ -20,7 +20,8 @@
 
 namespace engine {
 class SceneObject;
-}
+class SceneNode;
+}  // namespace engine
 
 namespace engine::render {
 
@@ -116,6 +117,19 @@ int AnimalBoneParent(int bone);
 // Bone matrices of the pose; `gaitPhase` is the walk cycle position in cycles.
 std::vector<glm::mat4> PoseAnimal(const AnimalBuild& build, const AnimalMotion& motion, float gaitPhase);
 
+// Named points of the body, each a child scene node of the model's object that follows the
+// pose: things can be hung from them (a string held in the mouth, a harness on the hips).
+// They nest as "CG" / "Pelvis" / "Spine" / "Spine1" / "Spine2" / "Neck" / "Head" / "Jaw" /
+// "Tongue" below the model's object, in this order.
+enum class AnimalBodyNode : int { CG = 0, Pelvis, Spine, Spine1, Spine2, Neck, Head, Jaw, Tongue };
+inline constexpr int kAnimalBodyNodeCount = 9;
+const char* AnimalBodyNodeName(AnimalBodyNode node);
+// The path of a body node below the model's object ("CG/Pelvis/Spine").
+std::string AnimalBodyNodePath(AnimalBodyNode node);
+// Each body node in the model's object space for a pose made by PoseAnimal.
+std::array<glm::mat4, kAnimalBodyNodeCount> AnimalBodyNodes(const AnimalBuild& build,
+                                                            const std::vector<glm::mat4>& pose);
+
 // The animal on a scene object: owns its mesh, drives the pose every frame from `motion`.
 class AnimalModel : public SceneComponent {
  public:
@@ -128,7 +142,9 @@ class AnimalModel : public SceneComponent {
   void SetSkin(const AnimalSkin& skin);
   float GaitPhase() const { return phase_; }
   MeshRenderer* Renderer() const { return renderer_.Get(); }
-  // Recomputes the bone matrices now (OnFrame does it every frame).
+  // The body node's scene node, or nullptr once it has been destroyed.
+  SceneNode* BodyNode(AnimalBodyNode node) const;
+  // Recomputes the bone matrices and moves the body nodes now (OnFrame does it every frame).
   void UpdatePose(float deltaTime);
 
  protected:
@@ -137,7 +153,9 @@ class AnimalModel : public SceneComponent {
  private:
   AnimalBuild build_;
   AnimalSkin skin_;
+  void MakeBodyNodes();
   Ref<MeshRenderer> renderer_;
+  std::array<Ref<SceneObject>, kAnimalBodyNodeCount> bodyNodes_;
   float phase_ = 0.f;
 };
 

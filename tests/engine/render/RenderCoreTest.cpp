@@ -509,4 +509,59 @@ TEST(Animal, TheComponentAdvancesTheGaitWithSpeed) {
   for (const auto& m : model.Renderer()->BoneMatrices()) EXPECT_TRUE(std::isfinite(m[3][0]));
 }
 
+// The body nodes ride the pose: while the animal bites, the head and the tongue keep their
+// place on the head's skin (the mesh drawn from the same bone matrices), and they moved.
+TEST(Animal, BodyNodesFollowTheHeadThroughABite) {
+  Runtime rt;
+  SceneObject& holder = rt.CreateObject("Holder");
+  holder.Node().SetPosition({3.f, 1.f, -2.f});
+  holder.Node().SetEulerAngles({0.f, 70.f, 0.f});
+  SceneObject& o = holder.CreateChild("Look");
+  AnimalModel& model = AnimalModel::AddTo(o);
+  for (int i = 0; i < kAnimalBodyNodeCount; ++i) {
+    const auto node = static_cast<AnimalBodyNode>(i);
+    ASSERT_EQ(o.Node().Find(AnimalBodyNodePath(node)), model.BodyNode(node)) << AnimalBodyNodePath(node);
+  }
+  const Mesh& mesh = *model.Renderer()->mesh;
+  // Where a head vertex is drawn, in the world.
+  const auto drawn = [&](int v) {
+    const glm::mat4& bone = model.Renderer()->BoneMatrices()[mesh.bones[static_cast<std::size_t>(v)]];
+    return o.Node().TransformPoint(glm::vec3(bone * glm::vec4(mesh.positions[static_cast<std::size_t>(v)], 1.f)));
+  };
+  std::vector<int> headVertices;
+  for (int v = 0; v < mesh.VertexCount(); ++v)
+    if (mesh.bones[static_cast<std::size_t>(v)] == kBoneHead) headVertices.push_back(v);
+  ASSERT_GT(headVertices.size(), 3u);
+  const int a = headVertices.front(), b = headVertices[headVertices.size() / 2];
+  struct Measure {
+    glm::vec3 tongue, head;
+    float tongueToA, tongueToB, headToA;
+  };
+  const auto measure = [&] {
+    const glm::vec3 t = model.BodyNode(AnimalBodyNode::Tongue)->Position();
+    const glm::vec3 h = model.BodyNode(AnimalBodyNode::Head)->Position();
+    return Measure{t, h, glm::distance(t, drawn(a)), glm::distance(t, drawn(b)), glm::distance(h, drawn(a))};
+  };
+  model.UpdatePose(0.f);
+  const Measure rest = measure();
+  model.motion.attack = 0.5f;  // the deepest point of the lunge
+  model.UpdatePose(0.f);
+  const Measure bite = measure();
+  EXPECT_GT(glm::distance(rest.tongue, bite.tongue), 0.03f) << "the tongue stayed behind";
+  EXPECT_GT(glm::distance(rest.head, bite.head), 0.02f) << "the head stayed behind";
+  EXPECT_NEAR(bite.tongueToA, rest.tongueToA, 1e-4f);
+  EXPECT_NEAR(bite.tongueToB, rest.tongueToB, 1e-4f);
+  EXPECT_NEAR(bite.headToA, rest.headToA, 1e-4f);
+  // The tongue is at the front of the mouth: ahead of the head in the holder's facing.
+  EXPECT_GT(glm::dot(rest.tongue - rest.head, holder.Node().Forward()), 0.05f);
+  // Frames keep them moving with the pose; building the model again reuses its nodes.
+  model.motion.attack = -1.f;
+  rt.StepFrames(2);
+  EXPECT_NEAR(glm::distance(model.BodyNode(AnimalBodyNode::Tongue)->Position(), rest.tongue), 0.f, 1e-3f);
+  AnimalModel::AddTo(o);
+  int cgs = 0;
+  for (auto* child : o.Node().Children()) cgs += child->Owner().Name() == "CG";
+  EXPECT_EQ(cgs, 1);
+}
+
 }  // namespace

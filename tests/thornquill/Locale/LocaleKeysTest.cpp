@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/MissionPieces/MissionTemplates.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
 #include "thornquill/Menu/Settings/QualityLevels.h"
 #include "thornquill/Menu/Settings/SettingsScreen.h"
@@ -215,6 +216,19 @@ std::vector<std::string> SplitArguments(const std::string& args) {
   return out;
 }
 
+// The keys the mission templates look up: item canvases' labels and localized popups.
+std::vector<std::string> MissionPieceKeys() {
+  std::vector<std::string> out;
+  const auto templates = Thornquill::Data::Levels::MissionTemplates::FromFile(
+      std::filesystem::path(THORNQUILL_CONTENT_DIR) / "missions.json");
+  for (const auto& t : templates.templates)
+    for (const auto& p : t.pieces) {
+      if (!p.localizationText.empty()) out.push_back(p.localizationText);
+      if (p.localized) out.push_back(p.popupString);
+    }
+  return out;
+}
+
 std::vector<std::string> EnumKeys() {
   std::vector<std::string> out;
   for (int t = 0; t <= static_cast<int>(HomeData::ImprovementType::Life); ++t)
@@ -253,6 +267,9 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
       {"v", [](const GameAssets&) { return Keys{}; }},
       {"shortDescripton", [](const GameAssets&) { return Keys{}; }},
       {"description[startWithIndex]", [](const GameAssets&) { return Keys{}; }},
+      // The mission pieces' texts: the keys content/missions.json gives them.
+      {"localizationText", [](const GameAssets&) { return MissionPieceKeys(); }},
+      {"popupString", [](const GameAssets&) { return MissionPieceKeys(); }},
       // The species' names: the animals and mate candidates of content/population.json.
       {"NameKey(species)",
        [](const GameAssets&) {
