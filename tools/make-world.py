@@ -456,8 +456,9 @@ for c in ROAD_LINES:
                     furniture("lamp", p, face)
                 elif slot == 3:
                     kind = deco.choice(["bench", "bench", "bicycle", "bicycle", "bush", "none"])
-                    if kind == "bush":
-                        furniture("bush", p, deco.randint(0, 359), (round(deco.uniform(0.9, 1.3), 2), 1.0))
+                    if kind == "bush":  # a little further back: it is wider than a post
+                        q = (t, c + side * (BAND + 1.3)) if along_x else (c + side * (BAND + 1.3), t)
+                        furniture("bush", q, deco.randint(0, 359), (round(deco.uniform(0.9, 1.3), 2), 1.0))
                     elif kind == "bicycle":
                         furniture("bicycle", p, (0 if along_x else 90) + deco.choice([0, 180]))
                     elif kind == "bench":
