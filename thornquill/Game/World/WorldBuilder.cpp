@@ -131,8 +131,8 @@ constexpr glm::vec3 kBenchSize{1.8f, 0.9f, 0.6f};
 constexpr float kLampHeight = 4.2f;
 Mesh LampMesh() {
   Mesh m;
-  shapes::Append(m, shapes::Cylinder(0.17f, 0.3f, 8), Pose({0.f, 0.15f, 0.f}), kIron);
-  shapes::Append(m, shapes::Frustum(0.09f, 0.055f, kLampHeight, 8), Pose({0.f, kLampHeight / 2, 0.f}), kIron);
+  shapes::Append(m, shapes::Cylinder(0.17f, 0.3f, 6), Pose({0.f, 0.15f, 0.f}), kIron);
+  shapes::Append(m, shapes::Frustum(0.09f, 0.055f, kLampHeight, 6), Pose({0.f, kLampHeight / 2, 0.f}), kIron);
   shapes::Append(m, shapes::Box({0.08f, 0.08f, 0.9f}), Pose({0.f, kLampHeight - 0.1f, 0.42f}), kIron);
   shapes::Append(m, shapes::Frustum(0.26f, 0.08f, 0.22f, 6), Pose({0.f, kLampHeight - 0.2f, 0.85f}), kIron);
   shapes::Append(m, shapes::Cylinder(0.16f, 0.14f, 6), Pose({0.f, kLampHeight - 0.38f, 0.85f}), kLampGlow);
@@ -145,7 +145,7 @@ Mesh BicycleMesh(const glm::vec4& frame) {
   const float r = 0.34f, wheelBase = 1.05f;
   const glm::mat4 upright = glm::rotate(glm::mat4(1.f), glm::radians(90.f), glm::vec3(1, 0, 0));
   for (float x : {-wheelBase / 2, wheelBase / 2}) {
-    shapes::Append(m, shapes::Torus(r, 0.035f, 12, 4), Pose({x, r, 0.f}) * upright, kIron);
+    shapes::Append(m, shapes::Torus(r, 0.035f, 10, 3), Pose({x, r, 0.f}) * upright, kIron);
     shapes::Append(m, shapes::Cylinder(0.04f, 0.1f, 5), Pose({x, r, 0.f}) * upright, Rgb(0.7f, 0.7f, 0.72f));
   }
   // The frame (in the bicycle's XY plane): the down tube and top tube to the seat post, the
@@ -192,19 +192,21 @@ Mesh FlowerBedMesh(glm::vec2 size, Scatter& rnd) {
   Mesh m;
   shapes::Append(m, shapes::Box({size.x + 0.16f, 0.1f, size.y + 0.16f}), Pose({0.f, 0.05f, 0.f}), kBedEdge);
   shapes::Append(m, shapes::Box({size.x, 0.04f, size.y}), Pose({0.f, 0.11f, 0.f}), kSoil);
-  const int nx = std::max(1, static_cast<int>(size.x / 0.55f)), nz = std::max(1, static_cast<int>(size.y / 0.55f));
+  // a low mass of leaves over the soil, the blossoms on short stems above it
+  shapes::Append(m, shapes::Box({size.x - 0.1f, 0.16f, size.y - 0.1f}), Pose({0.f, 0.2f, 0.f}), kStem);
+  const int nx = std::max(1, static_cast<int>(size.x / 0.5f)), nz = std::max(1, static_cast<int>(size.y / 0.5f));
   const glm::vec4 main = kBlossoms[static_cast<std::size_t>(rnd.Next() * 5.99f)];
   const glm::vec4 second = kBlossoms[static_cast<std::size_t>(rnd.Next() * 5.99f)];
-  const Mesh stem = shapes::Cone(0.03f, 1.f, 3), blossom = shapes::Cone(0.11f, 0.1f, 4);
+  const Mesh stem = shapes::Cone(0.03f, 1.f, 3), blossom = shapes::Cone(0.15f, 0.12f, 5);
   const glm::mat4 upsideDown = glm::rotate(glm::mat4(1.f), glm::radians(180.f), glm::vec3(1, 0, 0));
   for (int j = 0; j < nz; ++j)
     for (int i = 0; i < nx; ++i) {
       const float x = (static_cast<float>(i) + 0.5f) / nx * size.x - size.x / 2 + rnd.Range(-0.08f, 0.08f);
       const float z = (static_cast<float>(j) + 0.5f) / nz * size.y - size.y / 2 + rnd.Range(-0.08f, 0.08f);
-      const float h = rnd.Range(0.22f, 0.42f);
-      shapes::Append(m, stem, Pose({x, 0.12f + h / 2, z}, 0.f, {1.f, h, 1.f}), kStem);
+      const float h = rnd.Range(0.12f, 0.3f);
+      shapes::Append(m, stem, Pose({x, 0.28f + h / 2, z}, 0.f, {1.f, h, 1.f}), kStem);
       const glm::vec4 c = (i + j) % 3 == 0 ? second : main;
-      shapes::Append(m, blossom, Pose({x, 0.14f + h, z}, rnd.Range(0.f, 90.f)) * upsideDown,
+      shapes::Append(m, blossom, Pose({x, 0.3f + h, z}, rnd.Range(0.f, 90.f)) * upsideDown,
                      Shade(c, rnd.Range(0.9f, 1.1f)));
     }
   return m;
@@ -699,8 +701,8 @@ engine::SceneObject& BuildFurniture(engine::SceneObject& parent, const WorldLayo
   static const char* const names[] = {"Lamp", "Bench", "Bicycle", "Bush", "FlowerBed", "Grass"};
   auto& o = parent.CreateChild(names[static_cast<int>(f.kind)]);
   o.SetLayer(engine::Layers::NameToLayer(WorldLayers::kBuilding));
-  o.Node().SetPosition({f.position.x, groundY, f.position.y});
-  o.Node().SetRotation(Yaw(f.yaw));
+  o.Node().SetLocalPosition({f.position.x, groundY, f.position.y});
+  o.Node().SetLocalRotation(Yaw(f.yaw));
   Scatter rnd(f.position.x, f.position.y, static_cast<std::uint32_t>(f.kind) + 1u);
   const auto box = [&](const glm::vec3& size) {
     auto& c = o.AddComponent<engine::BoxCollider>();

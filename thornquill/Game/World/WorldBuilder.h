@@ -66,8 +66,9 @@ class WorldBounds : public engine::SceneComponent {
   float GroundAt(float x, float z) const;
 };
 
-// One piece of furniture as the town builds it, a child of `parent` on the Building layer,
-// standing at `groundY`: its static look and, for the solid kinds, a box collider.
+// One piece of furniture as the town builds it, a child of `parent` on the Building layer
+// (its position and yaw are in the parent's space), standing at `groundY`: its static look and, for the solid kinds, a
+// box collider.
 engine::SceneObject& BuildFurniture(engine::SceneObject& parent, const WorldLayout::Furniture& f,
                                     const glm::vec4& grassColor, float groundY);
 // A tree's look standing on its base at the origin; sets the height and radius of its trunk

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <map>
 #include <string>
@@ -230,8 +231,12 @@ TEST(Furniture, TheHomeYardIsAGardenWithItsWaysToThePlotsAndTheDoorClear) {
   auto* garden = home->Find("HomeYard/Garden");
   ASSERT_NE(garden, nullptr);
   std::map<std::string, int> count;
+  const glm::vec3 middle = yard->Node().Position();
   for (auto* o : Children(*garden)) {
     ++count[o->Name()];
+    const glm::vec3 at = o->Node().Position();
+    EXPECT_LT(std::max(std::abs(at.x - middle.x), std::abs(at.z - middle.z)), 19.f)
+        << o->Name() << " stands at " << at.x << "," << at.z << ", outside the yard";
     auto* c = o->FindComponent<engine::Collider>();
     if (o->Name() == "FlowerBed" || o->Name() == "Grass") {
       EXPECT_EQ(c, nullptr) << o->Name();
