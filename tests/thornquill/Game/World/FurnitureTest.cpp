@@ -171,6 +171,12 @@ TEST(Furniture, TheTownsPiecesAreSolidWhereTheyShouldBeAndKeepClearOfWalksRoadsT
         ASSERT_NE(next, nullptr);
         EXPECT_GT(Clearance(f, n.position, next->position), 1.5f) << where << " is in the cars' way at node " << n.id;
       }
+    for (auto& gd : layout.gardens) {
+      const glm::vec2 c[4] = {gd.min, {gd.max.x, gd.min.y}, gd.max, {gd.min.x, gd.max.y}};
+      for (int i = 0; i < 4; ++i)
+        EXPECT_GT(Clearance(f, c[i], c[(i + 1) % 4]), gd.hedge ? 0.36f : 0.07f)
+            << where << " stands in a garden's fence or hedge";
+    }
     EXPECT_GT(Clearance(f, spawn, spawn), 2.f) << where << " crowds the animal's start";
     EXPECT_GT(Clearance(f, door, doorOut), 1.f) << where << " is in the way from the home door to the pavement";
   }
