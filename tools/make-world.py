@@ -405,7 +405,7 @@ world["pathControllers"] = [
 # Street lamps, benches, parked bicycles and bushes along the pavements; hedges, beds, bushes
 # and grass in the gardens; beds, bushes and grass in the park; three kinds of tree. Its own
 # random sequence, so everything above comes out as before.
-deco = random.Random(20261224)
+deco = random.Random(20261226)
 FURN_OFF = BAND + 0.55  # on the verge just behind the pavement, clear of the walks and props
 
 
@@ -436,6 +436,12 @@ def before_a_door(p):
     return False
 
 
+def near_garden(p, margin):
+    """Whether p lies within `margin` of a garden (its fence or hedge runs round its edge)."""
+    return any(g["min"][0] - margin < p[0] < g["max"][0] + margin and g["min"][1] - margin < p[1] < g["max"][1] + margin
+               for g in world["gardens"])
+
+
 park_entries = [p["points"][0] for p in world["paths"][1:]] + [world["paths"][1]["points"][-1]]
 spawn = (world["spawn"]["position"][0], world["spawn"]["position"][2])
 for c in ROAD_LINES:
@@ -450,6 +456,8 @@ for c in ROAD_LINES:
                     continue
                 if any(math.hypot(p[0] - e[0], p[1] - e[1]) < 4.0 for e in park_entries):
                     continue
+                if near_garden(p, 1.2):
+                    continue  # a garden's fence runs down to the pavement there
                 face = (180 if side == 1 else 0) if along_x else (270 if side == 1 else 90)
                 slot = k % 4
                 if slot == 1:
@@ -458,7 +466,9 @@ for c in ROAD_LINES:
                     kind = deco.choice(["bench", "bench", "bicycle", "bicycle", "bush", "none"])
                     if kind == "bush":  # a little further back: it is wider than a post
                         q = (t, c + side * (BAND + 1.3)) if along_x else (c + side * (BAND + 1.3), t)
-                        furniture("bush", q, deco.randint(0, 359), (round(deco.uniform(0.9, 1.3), 2), 1.0))
+                        size = round(deco.uniform(0.9, 1.3), 2)
+                        if not near_garden(q, 1.6):
+                            furniture("bush", q, deco.randint(0, 359), (size, 1.0))
                     elif kind == "bicycle":
                         furniture("bicycle", p, (0 if along_x else 90) + deco.choice([0, 180]))
                     elif kind == "bench":
@@ -474,13 +484,13 @@ for g, facing in garden_backs:
     if facing in (0, 180):
         back = z1 - 1.0 if facing == 0 else z0 + 1.0
         furniture("flowerBed", ((x0 + x1) / 2, back), 0, (gw - 4.0, 0.9))
-        corner = (x0 + 1.2 if deco.random() < 0.5 else x1 - 1.2, back)
+        corner = (x0 + 1.5 if deco.random() < 0.5 else x1 - 1.5, back - (1 if facing == 0 else -1) * 0.4)
     else:
         back = x1 - 1.0 if facing == 270 else x0 + 1.0
         furniture("flowerBed", (back, (z0 + z1) / 2), 90, (gd - 4.0, 0.9))
-        corner = (back, z0 + 1.2 if deco.random() < 0.5 else z1 - 1.2)
+        corner = (back - (1 if facing == 270 else -1) * 0.4, z0 + 1.5 if deco.random() < 0.5 else z1 - 1.5)
     if all(math.hypot(corner[0] - t[0], corner[1] - t[1]) > 1.8 for t in trees_in):
-        furniture("bush", corner, deco.randint(0, 359), (round(deco.uniform(1.0, 1.5), 2), 1.0))
+        furniture("bush", corner, deco.randint(0, 359), (round(deco.uniform(1.0, 1.3), 2), 1.0))
     furniture("grass", ((x0 + x1) / 2, (z0 + z1) / 2), 0, (round(gw - 1.5, 2), round(gd - 1.5, 2)))
 
 # The park: beds by the ring path between the benches, bushes and grass clear of the paths,
