@@ -483,11 +483,13 @@ for g, facing in garden_backs:
     trees_in = [t["position"] for t in world["trees"] if x0 <= t["position"][0] <= x1 and z0 <= t["position"][1] <= z1]
     if facing in (0, 180):
         back = z1 - 1.0 if facing == 0 else z0 + 1.0
-        furniture("flowerBed", ((x0 + x1) / 2, back), 0, (gw - 4.0, 0.9))
+        if gw > 5.0:
+            furniture("flowerBed", ((x0 + x1) / 2, back), 0, (gw - 4.0, 0.9))
         corner = (x0 + 1.5 if deco.random() < 0.5 else x1 - 1.5, back - (1 if facing == 0 else -1) * 0.4)
     else:
         back = x1 - 1.0 if facing == 270 else x0 + 1.0
-        furniture("flowerBed", (back, (z0 + z1) / 2), 90, (gd - 4.0, 0.9))
+        if gd > 5.0:
+            furniture("flowerBed", (back, (z0 + z1) / 2), 90, (gd - 4.0, 0.9))
         corner = (back - (1 if facing == 270 else -1) * 0.4, z0 + 1.5 if deco.random() < 0.5 else z1 - 1.5)
     if all(math.hypot(corner[0] - t[0], corner[1] - t[1]) > 1.8 for t in trees_in):
         furniture("bush", corner, deco.randint(0, 359), (round(deco.uniform(1.0, 1.3), 2), 1.0))

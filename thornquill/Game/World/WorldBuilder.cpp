@@ -193,7 +193,8 @@ Mesh FlowerBedMesh(glm::vec2 size, Scatter& rnd) {
   shapes::Append(m, shapes::Box({size.x + 0.16f, 0.1f, size.y + 0.16f}), Pose({0.f, 0.05f, 0.f}), kBedEdge);
   shapes::Append(m, shapes::Box({size.x, 0.04f, size.y}), Pose({0.f, 0.11f, 0.f}), kSoil);
   // a low mass of leaves over the soil, the blossoms on short stems above it
-  shapes::Append(m, shapes::Box({size.x - 0.1f, 0.16f, size.y - 0.1f}), Pose({0.f, 0.2f, 0.f}), kStem);
+  shapes::Append(m, shapes::Box({std::max(0.02f, size.x - 0.1f), 0.16f, std::max(0.02f, size.y - 0.1f)}),
+                 Pose({0.f, 0.2f, 0.f}), kStem);
   const int nx = std::max(1, static_cast<int>(size.x / 0.5f)), nz = std::max(1, static_cast<int>(size.y / 0.5f));
   const glm::vec4 main = kBlossoms[static_cast<std::size_t>(rnd.Next() * 5.99f)];
   const glm::vec4 second = kBlossoms[static_cast<std::size_t>(rnd.Next() * 5.99f)];
