@@ -137,8 +137,9 @@ TEST(Furniture, TheTownsPiecesAreSolidWhereTheyShouldBeAndKeepClearOfWalksRoadsT
         << o->Name() << " at " << mid.x << "," << mid.y << " lies under " << hit->collider->Owner().Name();
   }
 
-  // Clear of the streets and their pavements, the people's walks, the cars' loops, the start
-  // and the way from the home door out to the pavement.
+  // Clear of the streets and their pavements, the people's walks, the cars' loops, the
+  // gardens' fences, the pond's banks, the start and the way from the home door out to the
+  // pavement.
   const glm::vec2 spawn(layout.spawnPosition.x, layout.spawnPosition.z);
   ASSERT_EQ(layout.entrances.size(), 1u);
   const glm::vec2 door = layout.entrances[0].position;
@@ -177,6 +178,10 @@ TEST(Furniture, TheTownsPiecesAreSolidWhereTheyShouldBeAndKeepClearOfWalksRoadsT
         EXPECT_GT(Clearance(f, c[i], c[(i + 1) % 4]), gd.hedge ? 0.36f : 0.07f)
             << where << " stands in a garden's fence or hedge";
     }
+    for (auto& wa : layout.water)
+      for (std::size_t i = 0; i < wa.outline.size(); ++i)
+        EXPECT_GT(Clearance(f, wa.outline[i], wa.outline[(i + 1) % wa.outline.size()]), 2.5f)
+            << where << " stands on the pond's bank";
     EXPECT_GT(Clearance(f, spawn, spawn), 2.f) << where << " crowds the animal's start";
     EXPECT_GT(Clearance(f, door, doorOut), 1.f) << where << " is in the way from the home door to the pavement";
   }
