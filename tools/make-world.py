@@ -25,7 +25,7 @@ world = {
     "grassColor": "#5c9a48",
     "spawn": {"position": [16.5, 0.0, -85.2], "yaw": 90},
     "roads": [], "crossings": [], "houses": [], "gardens": [], "trees": [],
-    "benches": [], "paths": [], "water": [], "props": [], "entrances": [],
+    "benches": [], "paths": [], "water": [], "furniture": [], "props": [], "entrances": [],
 }
 
 for c in ROAD_LINES:
@@ -35,6 +35,9 @@ for x in ROAD_LINES:
     for z in ROAD_LINES:
         world["crossings"].append({"position": [x + BAND + 2.0, z], "yaw": 90, "length": ROAD_W})
         world["crossings"].append({"position": [x, z + BAND + 2.0], "yaw": 0, "length": ROAD_W})
+
+garden_backs = []  # (garden, the facing of its house): the furniture below dresses them
+
 
 def r2(v):
     return [round(v[0], 2), round(v[1], 2)]
@@ -68,6 +71,7 @@ def add_house(cx, cz, facing, lot_w, lot_d, hid=""):
             g = {"min": r2((xs[0], cz - lot_w / 2 + 0.5)), "max": r2((xs[1], cz + lot_w / 2 - 0.5))}
         g["fenceHeight"] = round(rng.uniform(0.8, 1.3), 2)
         world["gardens"].append(g)
+        garden_backs.append((g, facing))
         # a tree or two in the garden
         for _ in range(rng.randint(0, 2)):
             tx = rng.uniform(g["min"][0] + 1.5, g["max"][0] - 1.5)
@@ -395,6 +399,146 @@ world["pathControllers"] = [
     dict({"id": "pedestrians", "kind": "people", "table": "people", "maxObjectCount": 8, "spawnTime": 2.0}, **ring, dontSpawnIfCloserThen=6.0),
     dict({"id": "traffic", "kind": "cars", "table": "traffic", "maxObjectCount": 5, "spawnTime": 3.0}, **ring, dontSpawnIfCloserThen=20.0),
 ]
+
+
+# --- Furniture ------------------------------------------------------------------------------
+# Street lamps, benches, parked bicycles and bushes along the pavements; hedges, beds, bushes
+# and grass in the gardens; beds, bushes and grass in the park; three kinds of tree. Its own
+# random sequence, so everything above comes out as before.
+deco = random.Random(20261226)
+FURN_OFF = BAND + 0.55  # on the verge just behind the pavement, clear of the walks and props
+
+
+def furniture(kind, p, yaw=0, size=None):
+    f = {"type": kind, "position": r2(p), "yaw": yaw}
+    if size:
+        f["size"] = r2(size)
+    world["furniture"].append(f)
+
+
+def seg_dist(p, a, b):
+    ab = (b[0] - a[0], b[1] - a[1])
+    ll = ab[0] ** 2 + ab[1] ** 2
+    t = 0.0 if ll < 1e-9 else max(0.0, min(1.0, ((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1]) / ll))
+    return math.hypot(p[0] - a[0] - ab[0] * t, p[1] - a[1] - ab[1] * t)
+
+
+def before_a_door(p):
+    """Whether p stands between a house's door and the street (the way in must stay clear)."""
+    for h in world["houses"]:
+        yaw = math.radians(h["yaw"])
+        front = (math.sin(yaw), math.cos(yaw))
+        rel = (p[0] - h["position"][0], p[1] - h["position"][1])
+        ahead = rel[0] * front[0] + rel[1] * front[1]
+        aside = abs(rel[0] * front[1] - rel[1] * front[0])
+        if aside < 2.6 and 0 < ahead < h["size"][2] / 2 + 5.0:
+            return True
+    return False
+
+
+def near_garden(p, margin):
+    """Whether p lies within `margin` of a garden (its fence or hedge runs round its edge)."""
+    return any(g["min"][0] - margin < p[0] < g["max"][0] + margin and g["min"][1] - margin < p[1] < g["max"][1] + margin
+               for g in world["gardens"])
+
+
+park_entries = [p["points"][0] for p in world["paths"][1:]] + [world["paths"][1]["points"][-1]]
+spawn = (world["spawn"]["position"][0], world["spawn"]["position"][2])
+for c in ROAD_LINES:
+    for along_x in (True, False):
+        for side in (-1, 1):
+            for k in range(52):
+                t = -140.0 + 5.5 * k
+                if any(abs(t - x) < BAND + 4.0 for x in ROAD_LINES):
+                    continue  # the corners and their crossings
+                p = (t, c + side * FURN_OFF) if along_x else (c + side * FURN_OFF, t)
+                if math.hypot(p[0] - spawn[0], p[1] - spawn[1]) < 5.0 or before_a_door(p):
+                    continue
+                if any(math.hypot(p[0] - e[0], p[1] - e[1]) < 4.0 for e in park_entries):
+                    continue
+                if near_garden(p, 1.2):
+                    continue  # a garden's fence runs down to the pavement there
+                face = (180 if side == 1 else 0) if along_x else (270 if side == 1 else 90)
+                slot = k % 4
+                if slot == 1:
+                    furniture("lamp", p, face)
+                elif slot == 3:
+                    kind = deco.choice(["bench", "bench", "bicycle", "bicycle", "bush", "none"])
+                    if kind == "bush":  # a little further back: it is wider than a post
+                        q = (t, c + side * (BAND + 1.3)) if along_x else (c + side * (BAND + 1.3), t)
+                        size = round(deco.uniform(0.9, 1.3), 2)
+                        if not near_garden(q, 1.6):
+                            furniture("bush", q, deco.randint(0, 359), (size, 1.0))
+                    elif kind == "bicycle":
+                        furniture("bicycle", p, (0 if along_x else 90) + deco.choice([0, 180]))
+                    elif kind == "bench":
+                        furniture("bench", p, face)
+
+# Gardens: some hedged, a bed along the back, a bush in a back corner, a patch of tufts.
+for g, facing in garden_backs:
+    if deco.random() < 0.4:
+        g["hedge"] = True
+    (x0, z0), (x1, z1) = g["min"], g["max"]
+    gw, gd = x1 - x0, z1 - z0
+    trees_in = [t["position"] for t in world["trees"] if x0 <= t["position"][0] <= x1 and z0 <= t["position"][1] <= z1]
+    if facing in (0, 180):
+        back = z1 - 1.0 if facing == 0 else z0 + 1.0
+        if gw > 5.0:
+            furniture("flowerBed", ((x0 + x1) / 2, back), 0, (gw - 4.0, 0.9))
+        corner = (x0 + 1.5 if deco.random() < 0.5 else x1 - 1.5, back - (1 if facing == 0 else -1) * 0.4)
+    else:
+        back = x1 - 1.0 if facing == 270 else x0 + 1.0
+        if gd > 5.0:
+            furniture("flowerBed", (back, (z0 + z1) / 2), 90, (gd - 4.0, 0.9))
+        corner = (back - (1 if facing == 270 else -1) * 0.4, z0 + 1.5 if deco.random() < 0.5 else z1 - 1.5)
+    if all(math.hypot(corner[0] - t[0], corner[1] - t[1]) > 1.8 for t in trees_in):
+        furniture("bush", corner, deco.randint(0, 359), (round(deco.uniform(1.0, 1.3), 2), 1.0))
+    furniture("grass", ((x0 + x1) / 2, (z0 + z1) / 2), 0, (round(gw - 1.5, 2), round(gd - 1.5, 2)))
+
+# The park: beds by the ring path between the benches, bushes and grass clear of the paths,
+# the pond's banks and the benches.
+pond_c = (pcx + 8, pcz + 6)
+park_paths = [pp["points"] for pp in world["paths"]]
+
+
+def near_path(p, margin):
+    return any(seg_dist(p, a, b) < margin for pts in park_paths for a, b in zip(pts, pts[1:]))
+
+
+def in_park(p, margin):
+    return px0 + margin <= p[0] <= px1 - margin and pz0 + margin <= p[1] <= pz1 - margin
+
+
+for k in range(8):
+    a = 2 * math.pi * k / 8
+    p = (pond_c[0] + 28.5 * math.cos(a), pond_c[1] + 28.5 * math.sin(a))
+    if in_park(p, 2.5) and not near_path(p, 2.5):
+        furniture("flowerBed", p, round((90 - math.degrees(a)) % 360, 1), (3.0, 1.2))
+park_solid = [t["position"] for t in world["trees"] if in_park(t["position"], 0)] + [b["position"] for b in world["benches"]]
+placed, tries = 0, 0
+while placed < 14 and tries < 2000:
+    tries += 1
+    p = (deco.uniform(px0 + 2, px1 - 2), deco.uniform(pz0 + 2, pz1 - 2))
+    if math.hypot(p[0] - pond_c[0], p[1] - pond_c[1]) < pond_r * 1.12 + 5 or near_path(p, 3.0):
+        continue
+    if any(math.hypot(p[0] - q[0], p[1] - q[1]) < 2.5 for q in park_solid):
+        continue
+    furniture("bush", p, deco.randint(0, 359), (round(deco.uniform(1.0, 1.8), 2), 1.0))
+    park_solid.append(p)
+    placed += 1
+placed, tries = 0, 0
+while placed < 16 and tries < 2000:
+    tries += 1
+    p = (deco.uniform(px0 + 5, px1 - 5), deco.uniform(pz0 + 5, pz1 - 5))
+    if math.hypot(p[0] - pond_c[0], p[1] - pond_c[1]) < pond_r * 1.12 + 6 or near_path(p, 4.5):
+        continue
+    furniture("grass", p, deco.randint(0, 359), (6.0, 6.0))
+    placed += 1
+
+# Three kinds of tree: the park mixes them, gardens lean to fruit-tree rounds and birches.
+for t in world["trees"]:
+    inside = in_park(t["position"], 0)
+    t["kind"] = deco.choice(["broadleaf", "broadleaf", "conifer", "birch"] if inside else ["broadleaf", "broadleaf", "birch", "conifer"])
 
 
 json.dump(world, sys.stdout, indent=1)

@@ -169,6 +169,45 @@ Mesh Cone(float radius, float height, int segments) {
   return m;
 }
 
+Mesh Frustum(float bottomRadius, float topRadius, float height, int segments) {
+  segments = std::max(3, segments);
+  const float h = height * 0.5f;
+  bottomRadius = std::max(0.f, bottomRadius);
+  topRadius = std::max(0.f, topRadius);
+  Mesh m = Revolve({{bottomRadius, -h}, {topRadius, h}}, segments);
+  if (bottomRadius > 1e-6f) Cap(m, bottomRadius, -h, segments, false);
+  if (topRadius > 1e-6f) Cap(m, topRadius, h, segments, true);
+  m.name = "Frustum";
+  // The side's outward normal leans by the taper: (x, (rb - rt) / height · r, z) for a ring point.
+  const float lean = height > 1e-6f ? (bottomRadius - topRadius) / height : 0.f;
+  OrientTriangles(m, [h, lean](const glm::vec3& p) {
+    if (p.y >= h - 1e-5f && std::abs(p.y) > 1e-6f) return glm::vec3(0, 1, 0);
+    if (p.y <= -h + 1e-5f && std::abs(p.y) > 1e-6f) return glm::vec3(0, -1, 0);
+    return glm::vec3(p.x, lean * std::sqrt(p.x * p.x + p.z * p.z), p.z);
+  });
+  Finish(m, true);
+  return m;
+}
+
+Mesh Torus(float radius, float tubeRadius, int segments, int sides) {
+  sides = std::max(3, sides);
+  std::vector<glm::vec2> profile;
+  for (int k = 0; k <= sides; ++k) {
+    const float a = glm::two_pi<float>() * static_cast<float>(k) / static_cast<float>(sides);
+    profile.push_back({radius + tubeRadius * std::cos(a), tubeRadius * std::sin(a)});
+  }
+  Mesh m = Revolve(profile, segments);
+  m.name = "Torus";
+  // Outward from the tube's centre line (the circle of `radius` round Y).
+  OrientTriangles(m, [radius](const glm::vec3& p) {
+    const float r = std::sqrt(p.x * p.x + p.z * p.z);
+    const glm::vec3 centre = r > 1e-6f ? glm::vec3(p.x / r * radius, 0.f, p.z / r * radius) : glm::vec3(0.f);
+    return p - centre;
+  });
+  Finish(m, true);
+  return m;
+}
+
 Mesh Plane(float sizeX, float sizeZ, int divisions, float uvScale) {
   Mesh m;
   m.name = "Plane";

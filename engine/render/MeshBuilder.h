@@ -18,6 +18,12 @@ Mesh Capsule(float radius, float height, int segments = 10, int capRings = 3, bo
 Mesh Cylinder(float radius, float height, int segments = 10, bool flat = true);
 // A cone along Y (base at -height/2, tip at +height/2), with a base cap.
 Mesh Cone(float radius, float height, int segments = 10);
+// A tapered cylinder along Y: base radius at y = -height/2, top radius at +height/2, with caps
+// (a radius of 0 leaves that cap out). Posts, pots, bins, trunks.
+Mesh Frustum(float bottomRadius, float topRadius, float height, int segments = 10);
+// A ring around Y in the XZ plane: the tube of `tubeRadius` runs round at `radius` from the
+// axis, `sides` faces round the tube (wheels, hoops).
+Mesh Torus(float radius, float tubeRadius, int segments = 12, int sides = 4);
 // A flat rectangle in the XZ plane facing +Y, split into `divisions` × `divisions` cells
 // (water needs the cells for its waves). UVs run 0 … 1 (times uvScale).
 Mesh Plane(float sizeX, float sizeZ, int divisions = 1, float uvScale = 1.f);

@@ -47,6 +47,19 @@ const glm::vec4 kTrunk = Rgb(0.42f, 0.3f, 0.2f);
 const glm::vec4 kLeaves = Rgb(0.25f, 0.5f, 0.22f);
 const glm::vec4 kDoor = Rgb(0.38f, 0.25f, 0.18f);
 const glm::vec4 kGlass = Rgb(0.55f, 0.72f, 0.85f);
+const glm::vec4 kHedge = Rgb(0.2f, 0.42f, 0.18f);
+const glm::vec4 kConifer = Rgb(0.14f, 0.36f, 0.2f);
+const glm::vec4 kBirchBark = Rgb(0.9f, 0.89f, 0.84f);
+const glm::vec4 kBirchLeaves = Rgb(0.5f, 0.68f, 0.3f);
+const glm::vec4 kIron = Rgb(0.2f, 0.22f, 0.24f);
+const glm::vec4 kLampGlow = Rgb(1.f, 0.93f, 0.7f);
+const glm::vec4 kSoil = Rgb(0.36f, 0.25f, 0.16f);
+const glm::vec4 kBedEdge = Rgb(0.6f, 0.58f, 0.55f);
+const glm::vec4 kStem = Rgb(0.22f, 0.48f, 0.2f);
+const std::array<glm::vec4, 6> kBlossoms{Rgb(0.93f, 0.3f, 0.35f), Rgb(0.98f, 0.85f, 0.25f), Rgb(0.95f, 0.95f, 0.95f),
+                                         Rgb(0.65f, 0.4f, 0.85f), Rgb(0.98f, 0.55f, 0.2f),  Rgb(0.95f, 0.55f, 0.75f)};
+const std::array<glm::vec4, 4> kBikeFrames{Rgb(0.75f, 0.15f, 0.15f), Rgb(0.15f, 0.35f, 0.7f), Rgb(0.2f, 0.55f, 0.35f),
+                                           Rgb(0.85f, 0.8f, 0.75f)};
 
 glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
@@ -84,6 +97,141 @@ Mesh RoadSurface(float width, float len, const glm::vec2& mid, const glm::vec2& 
 
 glm::mat4 Pose(const glm::vec3& p, float yawDeg = 0.f, const glm::vec3& scale = glm::vec3(1.f)) {
   return glm::translate(glm::mat4(1.f), p) * glm::mat4_cast(Yaw(yawDeg)) * glm::scale(glm::mat4(1.f), scale);
+}
+
+// A small repeatable random sequence for the details of one piece (blossoms, tufts, shades).
+struct Scatter {
+  std::uint32_t state;
+  Scatter(float x, float z, std::uint32_t salt)
+      : state((static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(x * 10.f))) * 73856093u) ^
+              (static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(z * 10.f))) * 19349663u) ^
+              (salt * 83492791u) ^ 0x9e3779b9u) {}
+  float Next() {  // 0 … 1
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<float>(state & 0xffffffu) / 16777215.f;
+  }
+  float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
+};
+
+glm::vec4 Shade(const glm::vec4& c, float f) { return glm::vec4(glm::clamp(glm::vec3(c) * f, 0.f, 1.f), c.a); }
+
+// A wooden bench, the seat facing local +Z.
+Mesh BenchMesh() {
+  Mesh m;
+  shapes::Append(m, shapes::Box({1.8f, 0.08f, 0.5f}), Pose({0.f, 0.45f, 0.f}), kWood);
+  shapes::Append(m, shapes::Box({1.8f, 0.4f, 0.06f}), Pose({0.f, 0.75f, -0.25f}), kWood);
+  for (float x : {-0.8f, 0.8f}) shapes::Append(m, shapes::Box({0.08f, 0.45f, 0.45f}), Pose({x, 0.22f, 0.f}), kTrunk);
+  return m;
+}
+constexpr glm::vec3 kBenchSize{1.8f, 0.9f, 0.6f};
+
+// A street lamp: a tapered post, its arm and lantern reaching over local +Z.
+constexpr float kLampHeight = 4.2f;
+Mesh LampMesh() {
+  Mesh m;
+  shapes::Append(m, shapes::Cylinder(0.17f, 0.3f, 6), Pose({0.f, 0.15f, 0.f}), kIron);
+  shapes::Append(m, shapes::Frustum(0.09f, 0.055f, kLampHeight, 6), Pose({0.f, kLampHeight / 2, 0.f}), kIron);
+  shapes::Append(m, shapes::Box({0.08f, 0.08f, 0.9f}), Pose({0.f, kLampHeight - 0.1f, 0.42f}), kIron);
+  shapes::Append(m, shapes::Frustum(0.26f, 0.08f, 0.22f, 6), Pose({0.f, kLampHeight - 0.2f, 0.85f}), kIron);
+  shapes::Append(m, shapes::Cylinder(0.16f, 0.14f, 6), Pose({0.f, kLampHeight - 0.38f, 0.85f}), kLampGlow);
+  return m;
+}
+
+// A parked bicycle along local X: two wheels, a frame in its colour, saddle and handlebar.
+Mesh BicycleMesh(const glm::vec4& frame) {
+  Mesh m;
+  const float r = 0.34f, wheelBase = 1.05f;
+  const glm::mat4 upright = glm::rotate(glm::mat4(1.f), glm::radians(90.f), glm::vec3(1, 0, 0));
+  for (float x : {-wheelBase / 2, wheelBase / 2}) {
+    shapes::Append(m, shapes::Torus(r, 0.035f, 10, 3), Pose({x, r, 0.f}) * upright, kIron);
+    shapes::Append(m, shapes::Cylinder(0.04f, 0.1f, 5), Pose({x, r, 0.f}) * upright, Rgb(0.7f, 0.7f, 0.72f));
+  }
+  // The frame (in the bicycle's XY plane): the down tube and top tube to the seat post, the
+  // chain stays, the fork.
+  const auto tube = [&](glm::vec3 a, glm::vec3 b, const glm::vec4& c) {
+    const glm::vec3 d = b - a;
+    const float len = glm::length(d);
+    const glm::mat4 turn = glm::rotate(glm::mat4(1.f), -std::atan2(d.x, d.y), glm::vec3(0, 0, 1));
+    shapes::Append(m, shapes::Box({0.05f, len, 0.05f}), glm::translate(glm::mat4(1.f), (a + b) * 0.5f) * turn, c);
+  };
+  const glm::vec3 rear(-wheelBase / 2, r, 0.f), front(wheelBase / 2, r, 0.f);
+  const glm::vec3 crank(-0.05f, r, 0.f), seat(-0.2f, 0.86f, 0.f), head(0.38f, 0.86f, 0.f);
+  tube(crank, seat, frame);
+  tube(crank, head, frame);
+  tube(seat, head, frame);
+  tube(rear, crank, frame);
+  tube(rear, seat, frame);
+  tube(front, head + glm::vec3(0.02f, 0.1f, 0.f), frame);
+  shapes::Append(m, shapes::Box({0.26f, 0.06f, 0.12f}), Pose(seat + glm::vec3(-0.03f, 0.06f, 0.f)), kIron);
+  shapes::Append(m, shapes::Box({0.05f, 0.05f, 0.55f}), Pose(head + glm::vec3(0.03f, 0.13f, 0.f)), kIron);
+  return m;
+}
+constexpr glm::vec3 kBicycleSize{1.75f, 1.f, 0.3f};
+
+// A bush about `width` across: a few overlapping flat-shaded blobs.
+float BushHeight(float width) { return width * 0.55f + 0.25f; }
+Mesh BushMesh(float width, Scatter& rnd) {
+  Mesh m;
+  const float h = BushHeight(width);
+  const int blobs = 3;
+  for (int i = 0; i < blobs; ++i) {
+    const float a = rnd.Range(0.f, 6.2832f), off = width * 0.18f;
+    const float rad = width * rnd.Range(0.3f, 0.42f);
+    shapes::Append(m, shapes::Sphere(rad, 7, 4),
+                   Pose({std::cos(a) * off, std::min(h - rad * 0.8f, rad * 0.9f) + 0.05f, std::sin(a) * off}, 0.f,
+                        {1.f, h / (2.f * rad) * 0.9f, 1.f}),
+                   Shade(kHedge, rnd.Range(0.85f, 1.2f)));
+  }
+  return m;
+}
+
+// A flower bed of size (x, z): a dark soil bed with a stone edge and rows of flowers.
+Mesh FlowerBedMesh(glm::vec2 size, Scatter& rnd) {
+  Mesh m;
+  shapes::Append(m, shapes::Box({size.x + 0.16f, 0.1f, size.y + 0.16f}), Pose({0.f, 0.05f, 0.f}), kBedEdge);
+  shapes::Append(m, shapes::Box({size.x, 0.04f, size.y}), Pose({0.f, 0.11f, 0.f}), kSoil);
+  // a low mass of leaves over the soil, the blossoms on short stems above it
+  shapes::Append(m, shapes::Box({std::max(0.02f, size.x - 0.1f), 0.16f, std::max(0.02f, size.y - 0.1f)}),
+                 Pose({0.f, 0.2f, 0.f}), kStem);
+  const int nx = std::max(1, static_cast<int>(size.x / 0.5f)), nz = std::max(1, static_cast<int>(size.y / 0.5f));
+  const glm::vec4 main = kBlossoms[static_cast<std::size_t>(rnd.Next() * 5.99f)];
+  const glm::vec4 second = kBlossoms[static_cast<std::size_t>(rnd.Next() * 5.99f)];
+  const Mesh stem = shapes::Cone(0.03f, 1.f, 3), blossom = shapes::Cone(0.15f, 0.12f, 5);
+  const glm::mat4 upsideDown = glm::rotate(glm::mat4(1.f), glm::radians(180.f), glm::vec3(1, 0, 0));
+  for (int j = 0; j < nz; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const float x = (static_cast<float>(i) + 0.5f) / nx * size.x - size.x / 2 + rnd.Range(-0.08f, 0.08f);
+      const float z = (static_cast<float>(j) + 0.5f) / nz * size.y - size.y / 2 + rnd.Range(-0.08f, 0.08f);
+      const float h = rnd.Range(0.12f, 0.3f);
+      shapes::Append(m, stem, Pose({x, 0.28f + h / 2, z}, 0.f, {1.f, h, 1.f}), kStem);
+      const glm::vec4 c = (i + j) % 3 == 0 ? second : main;
+      shapes::Append(m, blossom, Pose({x, 0.3f + h, z}, rnd.Range(0.f, 90.f)) * upsideDown,
+                     Shade(c, rnd.Range(0.9f, 1.1f)));
+    }
+  return m;
+}
+
+// A patch of grass tufts over size (x, z): a few thin blades each, some darker, some lighter.
+Mesh GrassMesh(glm::vec2 size, const glm::vec4& grass, Scatter& rnd) {
+  Mesh m;
+  const int tufts = std::clamp(static_cast<int>(size.x * size.y * 0.3f), 1, 24);
+  const Mesh blade = shapes::Cone(0.05f, 1.f, 3);
+  for (int t = 0; t < tufts; ++t) {
+    const glm::vec3 at(rnd.Range(-size.x / 2, size.x / 2), 0.f, rnd.Range(-size.y / 2, size.y / 2));
+    const glm::vec4 c = Shade(grass, rnd.Range(0.8f, 1.25f));
+    for (int b = 0; b < 2; ++b) {
+      const float h = rnd.Range(0.2f, 0.4f);
+      const glm::mat4 lean = glm::rotate(glm::mat4(1.f), glm::radians(rnd.Range(-20.f, 20.f)), glm::vec3(1, 0, 0)) *
+                             glm::rotate(glm::mat4(1.f), glm::radians(rnd.Range(-20.f, 20.f)), glm::vec3(0, 0, 1));
+      shapes::Append(m, blade,
+                     glm::translate(glm::mat4(1.f), at + glm::vec3(rnd.Range(-0.08f, 0.08f), 0.f, 0.f)) * lean *
+                         glm::translate(glm::mat4(1.f), {0.f, h / 2, 0.f}) * glm::scale(glm::mat4(1.f), {1.f, h, 1.f}),
+                     c);
+    }
+  }
+  return m;
 }
 
 // Materials by colour: the static batcher bakes colours into the merged vertices.
@@ -309,6 +457,25 @@ struct Builder {
           for (auto& [s, e] : runs) {
             const float rl = e - s;
             const glm::vec2 mid = a + dir * ((s + e) / 2);
+            if (g.hedge) {
+              auto& hedge = Child(garden, "Hedge", building);
+              hedge.Node().SetPosition({mid.x, 0.f, mid.y});
+              hedge.Node().SetRotation(Yaw(yaw));
+              const float hh = g.fenceHeight + 0.3f, hw = 0.7f;
+              Box(hedge, {hw, hh, rl}, {0.f, hh / 2, 0.f});
+              Mesh hm;
+              // clipped blocks a little uneven in height and shade
+              Scatter rnd(mid.x, mid.y, 7u);
+              const int blocks = std::max(1, static_cast<int>(std::round(rl / 1.6f)));
+              const float bl = rl / blocks;
+              for (int k = 0; k < blocks; ++k) {
+                const float bh = hh * rnd.Range(0.94f, 1.04f);
+                shapes::Append(hm, shapes::Box({hw * rnd.Range(0.92f, 1.f), bh, bl + 0.02f}),
+                               Pose({0.f, bh / 2, -rl / 2 + (k + 0.5f) * bl}), Shade(kHedge, rnd.Range(0.88f, 1.12f)));
+              }
+              RenderColored(hedge, std::move(hm));
+              continue;
+            }
             auto& fence = Child(garden, "Fence", building);
             fence.Node().SetPosition({mid.x, 0.f, mid.y});
             fence.Node().SetRotation(Yaw(yaw));
@@ -333,18 +500,13 @@ struct Builder {
       auto& tree = Child(trees, "Tree", building);
       const float y = GroundHeight(w, t.position.x, t.position.y);
       tree.Node().SetPosition({t.position.x, y, t.position.y});
-      const float trunkH = t.height * 0.45f;
+      float trunkH = 0.f, trunkR = 0.f;
+      Mesh m = TreeLook(t, trunkH, trunkR);
       auto& cap = tree.AddComponent<engine::CapsuleCollider>();
-      cap.SetRadius(0.28f);
-      cap.SetHeight(trunkH + 0.56f);
+      cap.SetRadius(trunkR);
+      cap.SetHeight(trunkH + 2.f * trunkR);
       cap.SetCenter({0.f, trunkH / 2, 0.f});
       ++stats.colliders;
-      Mesh m;
-      shapes::Append(m, shapes::Cylinder(0.25f, trunkH, 7), Pose({0.f, trunkH / 2, 0.f}), kTrunk);
-      const float crownY = trunkH + t.crown * 0.7f;
-      const float shade = 0.85f + 0.3f * std::fmod(std::abs(t.position.x * 13.1f + t.position.y * 7.7f), 1.f);
-      shapes::Append(m, shapes::Sphere(t.crown, 8, 5), Pose({0.f, crownY, 0.f}, 0.f, {1.f, 1.15f, 1.f}),
-                     glm::vec4(glm::vec3(kLeaves) * shade, 1.f));
       RenderColored(tree, std::move(m));
     }
     auto& benches = Child(*root, "Benches", building);
@@ -352,13 +514,8 @@ struct Builder {
       auto& bench = Child(benches, "Bench", building);
       bench.Node().SetPosition({b.position.x, GroundHeight(w, b.position.x, b.position.y), b.position.y});
       bench.Node().SetRotation(Yaw(b.yaw));
-      Box(bench, {1.8f, 0.9f, 0.6f}, {0.f, 0.45f, 0.f});
-      Mesh m;
-      shapes::Append(m, shapes::Box({1.8f, 0.08f, 0.5f}), Pose({0.f, 0.45f, 0.f}), kWood);
-      shapes::Append(m, shapes::Box({1.8f, 0.4f, 0.06f}), Pose({0.f, 0.75f, -0.25f}), kWood);
-      for (float x : {-0.8f, 0.8f})
-        shapes::Append(m, shapes::Box({0.08f, 0.45f, 0.45f}), Pose({x, 0.22f, 0.f}), kTrunk);
-      RenderColored(bench, std::move(m));
+      Box(bench, kBenchSize, {0.f, kBenchSize.y / 2, 0.f});
+      RenderColored(bench, BenchMesh());
     }
     auto& paths = Child(*root, "Paths", ground);
     Mesh pm;
@@ -373,6 +530,16 @@ struct Builder {
                        Pose({mid.x, GroundHeight(w, mid.x, mid.y) + 0.025f, mid.y}, yaw), kPathColor);
       }
     RenderColored(paths, std::move(pm));
+  }
+
+  // --- furniture ------------------------------------------------------------------------
+  void Furniture() {
+    auto& group = Child(*root, "Furniture", building);
+    for (auto& f : w.furniture) {
+      auto& o = BuildFurniture(group, f, w.grassColor, GroundHeight(w, f.position.x, f.position.y));
+      ++stats.objects;
+      if (o.FindComponent<engine::Collider>()) ++stats.colliders;
+    }
   }
 
   void Water() {
@@ -481,6 +648,98 @@ float EdgeDistance(const std::vector<glm::vec2>& poly, glm::vec2 p, bool& inside
 }
 
 }  // namespace
+
+engine::render::Mesh TreeLook(const WorldLayout::Tree& t, float& trunkH, float& trunkR) {
+  const float shade = 0.85f + 0.3f * std::fmod(std::abs(t.position.x * 13.1f + t.position.y * 7.7f), 1.f);
+  Mesh m;
+  trunkH = t.height * 0.45f;
+  trunkR = 0.28f;
+  switch (t.kind) {
+    case WorldLayout::TreeKind::Broadleaf: {
+      shapes::Append(m, shapes::Cylinder(0.25f, trunkH, 7), Pose({0.f, trunkH / 2, 0.f}), kTrunk);
+      const float crownY = trunkH + t.crown * 0.7f;
+      shapes::Append(m, shapes::Sphere(t.crown, 8, 5), Pose({0.f, crownY, 0.f}, 0.f, {1.f, 1.15f, 1.f}),
+                     glm::vec4(glm::vec3(kLeaves) * shade, 1.f));
+      break;
+    }
+    case WorldLayout::TreeKind::Conifer: {
+      // a short trunk under three stacked cones narrowing to the tip
+      trunkH = t.height * 0.2f;
+      shapes::Append(m, shapes::Frustum(0.26f, 0.18f, trunkH + 0.4f, 7), Pose({0.f, (trunkH + 0.4f) / 2, 0.f}), kTrunk);
+      const float tiers = 3.f, span = t.height - trunkH;
+      for (int k = 0; k < 3; ++k) {
+        const float f = static_cast<float>(k) / tiers;
+        const float r = t.crown * (1.f - 0.28f * static_cast<float>(k)), h = span * 0.5f;
+        shapes::Append(m, shapes::Cone(r, h, 8), Pose({0.f, trunkH + span * f * 0.8f + h / 2, 0.f}, 22.f * k),
+                       Shade(kConifer, shade * (1.f + 0.06f * k)));
+      }
+      break;
+    }
+    case WorldLayout::TreeKind::Birch: {
+      // a tall thin pale trunk with dark marks, a narrow light crown of two blobs
+      trunkH = t.height * 0.6f;
+      trunkR = 0.18f;
+      shapes::Append(m, shapes::Frustum(0.15f, 0.1f, trunkH + t.crown * 0.5f, 6),
+                     Pose({0.f, (trunkH + t.crown * 0.5f) / 2, 0.f}), kBirchBark);
+      for (int k = 0; k < 4; ++k)
+        shapes::Append(m, shapes::Box({0.16f, 0.07f, 0.05f}), Pose({0.f, 0.7f + k * trunkH * 0.22f, 0.12f}, 70.f * k),
+                       Rgb(0.15f, 0.14f, 0.13f));
+      const float r = t.crown * 0.75f;
+      shapes::Append(m, shapes::Sphere(r, 7, 4), Pose({0.f, trunkH + r * 0.9f, 0.f}, 0.f, {1.f, 1.5f, 1.f}),
+                     Shade(kBirchLeaves, shade));
+      shapes::Append(m, shapes::Sphere(r * 0.7f, 7, 4),
+                     Pose({r * 0.35f, trunkH + r * 2.1f, -r * 0.2f}, 30.f, {1.f, 1.4f, 1.f}),
+                     Shade(kBirchLeaves, shade * 1.08f));
+      break;
+    }
+  }
+  return m;
+}
+
+engine::SceneObject& BuildFurniture(engine::SceneObject& parent, const WorldLayout::Furniture& f,
+                                    const glm::vec4& grassColor, float groundY) {
+  using Kind = WorldLayout::FurnitureKind;
+  static const char* const names[] = {"Lamp", "Bench", "Bicycle", "Bush", "FlowerBed", "Grass"};
+  auto& o = parent.CreateChild(names[static_cast<int>(f.kind)]);
+  o.SetLayer(engine::Layers::NameToLayer(WorldLayers::kBuilding));
+  o.Node().SetLocalPosition({f.position.x, groundY, f.position.y});
+  o.Node().SetLocalRotation(Yaw(f.yaw));
+  Scatter rnd(f.position.x, f.position.y, static_cast<std::uint32_t>(f.kind) + 1u);
+  const auto box = [&](const glm::vec3& size) {
+    auto& c = o.AddComponent<engine::BoxCollider>();
+    c.SetSize(size);
+    c.SetCenter({0.f, size.y / 2, 0.f});
+  };
+  Mesh m;
+  switch (f.kind) {
+    case Kind::Lamp:
+      box({0.3f, kLampHeight, 0.3f});
+      m = LampMesh();
+      break;
+    case Kind::Bench:
+      box(kBenchSize);
+      m = BenchMesh();
+      break;
+    case Kind::Bicycle:
+      box(kBicycleSize);
+      m = BicycleMesh(kBikeFrames[static_cast<std::size_t>(rnd.Next() * 3.99f)]);
+      break;
+    case Kind::Bush:
+      box({f.size.x * 0.8f, BushHeight(f.size.x), f.size.x * 0.8f});
+      m = BushMesh(f.size.x, rnd);
+      break;
+    case Kind::FlowerBed:
+      m = FlowerBedMesh(f.size, rnd);
+      break;
+    case Kind::Grass:
+      m = GrassMesh(f.size, grassColor, rnd);
+      break;
+  }
+  m.MarkChanged();
+  auto& r = o.AddComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(m)), Material::Make(glm::vec4(1.f)));
+  r.isStatic = true;
+  return o;
+}
 
 void WorldLayers::Define() {
   for (const char* n : {kGround, kBuilding, kWater, kProp, kAnimal, kBounds}) engine::Layers::Define(n);
@@ -618,6 +877,7 @@ engine::SceneObject& BuildWorld(engine::Scene& scene, const WorldLayout& layout,
   b.Houses();
   b.Gardens();
   b.Vegetation();
+  b.Furniture();
   b.Water();
   b.Props();
   b.Markers();

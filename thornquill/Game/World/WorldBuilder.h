@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/SceneComponent.h"
+#include "engine/render/Mesh.h"
 #include "thornquill/Game/World/WorldLayout.h"
 
 namespace engine {
@@ -64,6 +65,15 @@ class WorldBounds : public engine::SceneComponent {
   bool Inside(const glm::vec3& p, float margin = 0.f) const;
   float GroundAt(float x, float z) const;
 };
+
+// One piece of furniture as the town builds it, a child of `parent` on the Building layer
+// (its position and yaw are in the parent's space), standing at `groundY`: its static look and, for the solid kinds, a
+// box collider.
+engine::SceneObject& BuildFurniture(engine::SceneObject& parent, const WorldLayout::Furniture& f,
+                                    const glm::vec4& grassColor, float groundY);
+// A tree's look standing on its base at the origin; sets the height and radius of its trunk
+// (what its collider covers).
+engine::render::Mesh TreeLook(const WorldLayout::Tree& t, float& trunkHeight, float& trunkRadius);
 
 // Template names of the props (registered by RegisterWorldPrefabs).
 std::string PropPrefabName(const std::string& type);

@@ -1,6 +1,9 @@
 #include "thornquill/Game/World/WorldLayout.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <span>
 #include <unordered_map>
 
 #include "thornquill/Game/World/WorldBuilder.h"
@@ -27,6 +30,7 @@ constexpr float kFenceHeightMax = 5.f;                         // 0 for no fence
 constexpr float kTreeHeightMax = 50.f;                         // above 0
 constexpr float kTreeCrownMax = 20.f;                          // crown radius, above 0
 constexpr float kPathWidthMax = 20.f;                          // above 0
+constexpr float kFurnitureSizeMax = 40.f;                      // a bed's or a patch's sides, above 0
 constexpr float kWaterSurfaceLimit = 20.f;                     // surfaceY from -20 to 20
 constexpr float kWaterDepthMax = 50.f;                         // above 0
 constexpr float kZoneHeightMax = 1000.f;                       // above 0
@@ -268,18 +272,30 @@ void ReadGardens(const ContentNode& root, const LayoutBounds& inside, WorldLayou
     g.fenceHeight = Within(n, "fenceHeight", g.fenceHeight, 0.f, limits::kFenceHeightMax);
     g.gate = n.Has("gate") ? inside(n["gate"]) : glm::vec2((g.min.x + g.max.x) * 0.5f, g.min.y);
     g.color = n.Color("color", g.color);
+    if (n.Has("hedge")) g.hedge = n["hedge"].Bool();
     w.gardens.push_back(g);
   }
 }
 
 // --- the park ------------------------------------------------------------------------------
 
+WorldLayout::TreeKind ReadTreeKind(const ContentNode& n) {
+  const std::string k = n.String();
+  if (k == "broadleaf") return WorldLayout::TreeKind::Broadleaf;
+  if (k == "conifer") return WorldLayout::TreeKind::Conifer;
+  if (k == "birch") return WorldLayout::TreeKind::Birch;
+  n.Fail("no tree kind \"" + k + "\" (broadleaf, conifer, birch)");
+}
+
 void ReadTrees(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("trees");
   if (!items) return;
-  for (auto& n : items->Items())
-    w.trees.push_back({inside(n["position"]), Size(n, "height", 6.f, limits::kTreeHeightMax),
-                       Size(n, "crown", 2.5f, limits::kTreeCrownMax)});
+  for (auto& n : items->Items()) {
+    WorldLayout::Tree t{inside(n["position"]), Size(n, "height", 6.f, limits::kTreeHeightMax),
+                        Size(n, "crown", 2.5f, limits::kTreeCrownMax)};
+    if (n.Has("kind")) t.kind = ReadTreeKind(n["kind"]);
+    w.trees.push_back(t);
+  }
 }
 
 void ReadBenches(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
@@ -315,6 +331,40 @@ void ReadWater(const ContentNode& root, const LayoutBounds& inside, WorldLayout&
 
 // --- props and the doors to the areas -----------------------------------------------------
 
+std::string Listed(std::span<const char* const> names) {
+  std::string out;
+  for (const char* n : names) out += (out.empty() ? "" : ", ") + std::string(n);
+  return out;
+}
+
+void ReadFurniture(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
+  auto items = root.Optional("furniture");
+  if (!items) return;
+  using Kind = WorldLayout::FurnitureKind;
+  static constexpr Kind kinds[] = {Kind::Lamp, Kind::Bench, Kind::Bicycle, Kind::Bush, Kind::FlowerBed, Kind::Grass};
+  for (auto& n : items->Items()) {
+    WorldLayout::Furniture f;
+    const std::string type = n["type"].String();
+    const Kind* kind =
+        std::find_if(std::begin(kinds), std::end(kinds), [&](Kind k) { return type == WorldLayout::FurnitureName(k); });
+    if (kind == std::end(kinds)) {
+      std::vector<const char*> names;
+      for (Kind k : kinds) names.push_back(WorldLayout::FurnitureName(k));
+      n["type"].Fail("no furniture \"" + type + "\" (" + Listed(names) + ")");
+    }
+    f.kind = *kind;
+    f.position = inside(n["position"]);
+    f.yaw = n.Float("yaw", 0.f);
+    if (n.Has("size")) {
+      f.size = n["size"].Vec2();
+      if (f.size.x <= 0.f || f.size.y <= 0.f) n["size"].Fail("both sides must be positive");
+      if (f.size.x > limits::kFurnitureSizeMax || f.size.y > limits::kFurnitureSizeMax)
+        n["size"].Fail("both sides must be at most " + Metres(limits::kFurnitureSizeMax));
+    }
+    w.furniture.push_back(f);
+  }
+}
+
 void ReadProps(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("props");
   if (!items) return;
@@ -322,6 +372,9 @@ void ReadProps(const ContentNode& root, const LayoutBounds& inside, WorldLayout&
     WorldLayout::Prop p;
     p.type = n["type"].String();
     if (p.type.empty()) n["type"].Fail("must name a prop");
+    if (std::find(std::begin(WorldLayout::kPropTypes), std::end(WorldLayout::kPropTypes), p.type) ==
+        std::end(WorldLayout::kPropTypes))
+      n["type"].Fail("no prop \"" + p.type + "\" (" + Listed(WorldLayout::kPropTypes) + ")");
     p.position = inside(n["position"]);
     p.yaw = n.Float("yaw", 0.f);
     w.props.push_back(std::move(p));
@@ -429,6 +482,24 @@ void ReadPathControllers(const ContentNode& root, WorldLayout& w) {
 
 }  // namespace
 
+const char* WorldLayout::FurnitureName(FurnitureKind kind) {
+  switch (kind) {
+    case FurnitureKind::Lamp:
+      return "lamp";
+    case FurnitureKind::Bench:
+      return "bench";
+    case FurnitureKind::Bicycle:
+      return "bicycle";
+    case FurnitureKind::Bush:
+      return "bush";
+    case FurnitureKind::FlowerBed:
+      return "flowerBed";
+    case FurnitureKind::Grass:
+      return "grass";
+  }
+  return "?";
+}
+
 const WorldLayout::PathNode* WorldLayout::FindFootpathNode(std::string_view id) const { return FindIn(footpaths, id); }
 const WorldLayout::PathNode* WorldLayout::FindRoadNode(std::string_view id) const { return FindIn(roadLoops, id); }
 
@@ -447,6 +518,7 @@ WorldLayout WorldLayout::Load(const std::filesystem::path& file) {
   ReadBenches(root, inside, w);
   ReadPaths(root, inside, w);
   ReadWater(root, inside, w);
+  ReadFurniture(root, inside, w);
   ReadProps(root, inside, w);
   ReadEntrances(root, inside, w);
   Networks nets(w);

@@ -40,13 +40,16 @@ struct WorldLayout {
   struct Garden {
     glm::vec2 min, max;       // axis-aligned
     float fenceHeight = 1.f;  // 0: no fence
+    bool hedge = false;       // a clipped hedge of that height instead of a picket fence
     glm::vec2 gate{0.f};      // where the fence has its gap
     glm::vec4 color{0.4f, 0.66f, 0.3f, 1.f};
   };
+  enum class TreeKind { Broadleaf, Conifer, Birch };
   struct Tree {
     glm::vec2 position;
     float height = 6.f;
     float crown = 2.5f;  // crown radius
+    TreeKind kind = TreeKind::Broadleaf;
   };
   struct Bench {
     glm::vec2 position;
@@ -61,8 +64,22 @@ struct WorldLayout {
     float surfaceY = -0.3f;
     float depth = 2.f;
   };
+  // Street and garden furniture: static scenery. Lamps, benches, bicycles and bushes are
+  // solid (on the Building layer); flower beds and grass tufts are only looked at.
+  enum class FurnitureKind { Lamp, Bench, Bicycle, Bush, FlowerBed, Grass };
+  struct Furniture {
+    FurnitureKind kind = FurnitureKind::Lamp;
+    glm::vec2 position;
+    float yaw = 0.f;
+    glm::vec2 size{1.f, 1.f};  // a bed's or a patch's extent (X, Z before the yaw); a bush's width
+  };
+  // The authored name of a kind ("lamp", "bench", "bicycle", "bush", "flowerBed", "grass").
+  static const char* FurnitureName(FurnitureKind kind);
+  // The prop templates a layout may name (the prop catalogue of RegisterWorldPrefabs).
+  static constexpr const char* kPropTypes[] = {"bin", "crate", "cone", "bottle"};
+
   struct Prop {
-    std::string type;  // "bin", "crate", "cone", "bottle"…: templates of the prop catalogue
+    std::string type;  // one of kPropTypes: templates of the prop catalogue
     glm::vec2 position;
     float yaw = 0.f;
   };
@@ -129,6 +146,7 @@ struct WorldLayout {
   std::vector<Bench> benches;
   std::vector<Path> paths;
   std::vector<Water> water;
+  std::vector<Furniture> furniture;
   std::vector<Prop> props;
   std::vector<Entrance> entrances;
   std::vector<PathChain> footpaths;
