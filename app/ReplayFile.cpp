@@ -17,6 +17,8 @@ constexpr std::size_t kPreamble = sizeof kMagic + 2;
 constexpr std::size_t kFramesPerRecord = 600;
 enum RecordType : std::uint8_t { kHeader = 'H', kDataFile = 'D', kStanding = 'S', kFrames = 'F', kEnd = 'E' };
 enum FrameFlags : std::uint8_t { kNewDeltaTime = 1 };
+// The window sizes the game opens (as --size takes them).
+constexpr std::uint64_t kMinSide = 64, kMaxSide = 8192;
 
 // --- writing ------------------------------------------------------------------------------
 
@@ -362,6 +364,7 @@ std::optional<Recording> DecodeRecording(std::string_view bytes, std::string* er
   bool haveDelta = false;
   float lastDelta = 0.f;
   std::uint64_t endFrames = 0, endHash = 0;
+  std::size_t endStart = 0;
   bool ended = false;
   while (!ended) {
     const std::size_t start = pos;
@@ -401,9 +404,13 @@ std::optional<Recording> DecodeRecording(std::string_view bytes, std::string* er
           in.Fail();
         else
           r.autoplay = flags != 0;
-        r.size.x = static_cast<int>(in.Var() & 0x7fffffff);
-        r.size.y = static_cast<int>(in.Var() & 0x7fffffff);
+        for (int* side : {&r.size.x, &r.size.y})
+          if (const std::uint64_t v = in.Var(); v < kMinSide || v > kMaxSide)
+            in.Fail();
+          else
+            *side = static_cast<int>(v);
         r.language = in.Str();
+        if (r.startScene != "menu" && r.startScene != "game") in.Fail();
         expected = kDataFile;
         break;
       case kDataFile: {
@@ -441,6 +448,7 @@ std::optional<Recording> DecodeRecording(std::string_view bytes, std::string* er
         break;
       }
       case kEnd:
+        endStart = start;
         endFrames = in.Var();
         endHash = in.U64();
         ended = true;
@@ -451,7 +459,7 @@ std::optional<Recording> DecodeRecording(std::string_view bytes, std::string* er
   }
   if (pos != bytes.size()) return fail(At("damaged", pos, "bytes follow the end record"));
   if (endFrames != r.frames.size() || endHash != (r.frames.empty() ? 0 : r.frames.back().hash))
-    return fail(At("damaged", bytes.size() - 4 - 16, "the end record does not match the frames"));
+    return fail(At("damaged", endStart, "the end record does not match the frames"));
   return r;
 }
 

@@ -35,10 +35,10 @@ struct Recording {
   std::string version;  // the game's version that recorded it
   std::uint64_t contentHash = 0;
   std::uint64_t seed = 1;
-  std::string startScene = "game";
-  bool autoplay = false;  // recorded headless while the game played by itself
-  glm::ivec2 size{1280, 720};
-  std::string language;  // the --language of the run, empty for the stored choice
+  std::string startScene = "game";  // "menu" or "game"
+  bool autoplay = false;            // recorded headless while the game played by itself
+  glm::ivec2 size{1280, 720};       // the window's, 64 to 8192 each way
+  std::string language;             // the --language of the run, empty for the stored choice
   std::vector<ReplayDataFile> dataFiles;
   std::vector<engine::input::InputEvent> standing;  // before the first frame
   std::vector<ReplayFrame> frames;

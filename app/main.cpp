@@ -289,6 +289,12 @@ int main(int argc, char** argv) {
     h.size = cl.size;
     h.language = cl.language;
     h.dataFiles = App::ReadCarriedDataFiles(engine::Application::DataFolder());
+    // Written once before the game starts, so a file that cannot be written is said now,
+    // not after the session was played.
+    if (std::string why; !App::SaveRecording(cl.record, h, &why)) {
+      std::cerr << "thornquill: --record: cannot write " << cl.record << ": " << why << "\n";
+      return 2;
+    }
   }
   const int code = App::ExitOnContentError(std::cerr, [&] { return RunGame(cl, session); });
   if (const int sig = App::QuitSignal(); sig != 0 && code == 0)

@@ -2,6 +2,7 @@
 // one byte changed, cut short or with bytes after its end is refused with the offset named.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -137,6 +138,28 @@ TEST(ReplayFile, WhatIsWrittenReadsBackTheSame) {
   const auto none = DecodeRecording(EncodeRecording(empty), &error);
   ASSERT_TRUE(none) << error;
   ExpectSame(empty, *none);
+}
+
+TEST(ReplayFile, AHeaderTheGameCannotStartFromIsRefusedThoughItsChecksumHolds) {
+  struct Case {
+    const char* what;
+    std::function<void(Recording&)> change;
+  };
+  const Case cases[] = {
+      {"a window of no width", [](Recording& r) { r.size.x = 0; }},
+      {"a window too tall", [](Recording& r) { r.size.y = 8193; }},
+      {"a scene the game does not have", [](Recording& r) { r.startScene = "attic"; }},
+      {"a data file in a folder", [](Recording& r) { r.dataFiles[0].name = "../fernhollow.dat"; }},
+      {"a data file without a name", [](Recording& r) { r.dataFiles[1].name = ""; }},
+  };
+  for (const Case& c : cases) {
+    Recording r = Sample();
+    r.frames.resize(3);
+    c.change(r);
+    std::string error;
+    EXPECT_FALSE(DecodeRecording(EncodeRecording(r), &error)) << c.what;
+    EXPECT_NE(error.find("damaged at byte"), std::string::npos) << c.what << ": " << error;
+  }
 }
 
 TEST(ReplayFile, AFrameOfTheFixedTimeTakesLittleRoom) {

@@ -243,6 +243,15 @@ TEST_F(ReplayTest, AReplayLeavesThePlayersDataFolderAsItWas) {
   EXPECT_NE(run.output.find("drifted at frame"), std::string::npos) << run.output;
 }
 
+TEST_F(ReplayTest, ARecordingThatCannotBeWrittenIsSaidBeforeThePlayStarts) {
+  WriteText(home / "a-file", "not a folder");
+  const fs::path where = home / "a-file" / "session.tqr";
+  const GameRun run = Thornquill({"--autoplay", "5", "--record", where.string()}, home.Path());
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_NE(run.output.find("thornquill: --record: cannot write " + where.string()), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("autoplay 5 s"), std::string::npos) << "it played first: " << run.output;
+}
+
 TEST_F(ReplayTest, UntilAFrameWithAScreenshotRendersThatFrame) {
   if (std::getenv("THORNQUILL_NO_GL")) GTEST_SKIP() << "THORNQUILL_NO_GL is set";
   const char* display = std::getenv("DISPLAY");
