@@ -7,6 +7,7 @@
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/Flow/GameLinks.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Paths/Human.h"
@@ -58,6 +59,8 @@ void HashMissionState(StateHasher& h, const GameState& hub) {
   h.Add(hub.scoresMultiplier);
   h.Add(hub.whenTimeIsUpWin);
   h.Add(static_cast<bool>(hub.questController));
+  const IMissionLink* missions = hub.links.missions.Get();
+  h.Add(missions != nullptr && missions->HasCurrentMission());
   h.Add(hub.inMenu);
 }
 

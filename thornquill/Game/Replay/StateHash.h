@@ -35,8 +35,8 @@ class StateHasher {
 };
 
 // The mission part of the hash: the hub's scores, its multiplier, how the running countdown
-// ends and whether the scene has a mission runner. Mission progress joins here as the
-// missions keep it.
+// ends, whether the scene has a mission runner, whether a mission runs now and whether the
+// character menu is open. Mission progress joins here as the missions keep it.
 void HashMissionState(StateHasher& h, const GameState& hub);
 
 // The whole fingerprint of the runtime's scenes as they are now (the player, animals,

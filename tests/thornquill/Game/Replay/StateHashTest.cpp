@@ -16,6 +16,7 @@
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
 #include "thornquill/Game/Flow/Boot.h"
+#include "thornquill/Game/Flow/GameLinks.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Paths/Human.h"
@@ -102,6 +103,27 @@ TEST(StateHash, EveryPartOfTheSimulationMovesTheHashAndPuttingItBackRestoresIt) 
     undo();
     EXPECT_EQ(HashGameState(town.rt), base) << c.what << " put back";
   }
+}
+
+struct Missions : IMissionLink {
+  bool running = false;
+  bool HasCurrentMission() const override { return running; }
+  void FinishMission() override { running = false; }
+};
+
+TEST(StateHash, AMissionStartingMovesTheHash) {
+  Town town;
+  auto* hub = GameState::instance.Get();
+  ASSERT_NE(hub, nullptr);
+  const GameLinks was = hub->links;
+  Missions missions;
+  hub->links.missions = GameLink<IMissionLink>::To(missions);
+  const std::uint64_t idle = HashGameState(town.rt);
+  missions.running = true;
+  EXPECT_NE(HashGameState(town.rt), idle);
+  missions.FinishMission();
+  EXPECT_EQ(HashGameState(town.rt), idle);
+  hub->links = was;
 }
 
 TEST(StateHash, AnAnimalThatLeavesTheTownLeavesTheHash) {
