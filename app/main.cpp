@@ -41,6 +41,9 @@ int Summarize(std::uint64_t frames) {
 
 namespace App = Thornquill::App;
 
+// Frames between the writes of a recording while it is made (a minute at 60 frames a second).
+constexpr std::uint64_t kRecordingSaveFrames = 3600;
+
 // What a run records or replays, set up in main before the game starts.
 struct SessionFile {
   App::Recording header;                 // --record: the header and data files to write
@@ -148,9 +151,15 @@ int RunGame(App::CommandLine& cl, SessionFile& session) {
     recorder =
         std::make_unique<App::SessionRecorder>(rt, session.header, cl.hashEvery, &std::cout, session.header.autoplay);
   }
-  // After each frame: the recorder takes the state hash.
+  // After each frame: the recorder takes the state hash, and every minute of frames the file
+  // is written again whole, so a session that ends in a crash is kept up to its last minute.
   auto frameDone = [&] {
-    if (recorder) recorder->FrameDone();
+    if (!recorder) return;
+    recorder->FrameDone();
+    if (recorder->Frames() % kRecordingSaveFrames == 0) {
+      if (std::string why; !App::SaveRecording(cl.record, recorder->Result(), &why))
+        engine::Log::Warning("--record: cannot write {}: {}", cl.record, why);
+    }
   };
 
   // Every loop below ends early when the game quits (the quit button, a window close, a

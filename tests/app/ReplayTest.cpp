@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,6 +251,47 @@ TEST_F(ReplayTest, ARecordingThatCannotBeWrittenIsSaidBeforeThePlayStarts) {
   EXPECT_EQ(run.code, 2) << run.output;
   EXPECT_NE(run.output.find("thornquill: --record: cannot write " + where.string()), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("autoplay 5 s"), std::string::npos) << "it played first: " << run.output;
+}
+
+TEST_F(ReplayTest, ASessionCutShortByAKillIsKeptUpToItsLastMinuteOfFrames) {
+  // Ten game minutes of autoplay, killed as soon as the first minute of frames is on disk.
+  std::vector<std::string> args = {THORNQUILL_EXECUTABLE, "--autoplay", "600", "--record", file.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + home.Path().string(),
+                                  "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_STATE_HOME=" + (home / "state").string()};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;  // ended by itself
+    std::string why;
+    if (auto r = Thornquill::App::LoadRecording(file, &why); r && r->frames.size() >= 3600) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(5000);
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before a minute of frames was written";
+  const Recording kept = Load(file);
+  ASSERT_GE(kept.frames.size(), 3600u);
+  EXPECT_LT(kept.frames.size(), 36000u) << "only the end of the run wrote the file";
+  EXPECT_EQ(kept.frames.size() % 3600, 0u);
+  const GameRun run = Replay();
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), Thornquill::App::HashText(kept.frames.back().hash)) << run.output;
 }
 
 TEST_F(ReplayTest, UntilAFrameWithAScreenshotRendersThatFrame) {
