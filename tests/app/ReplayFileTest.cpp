@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "app/ReplayFile.h"
@@ -121,9 +120,12 @@ void ExpectSame(const Recording& a, const Recording& b) {
 
 // The offset a refusal names.
 long OffsetIn(const std::string& error) {
-  std::smatch m;
-  static const std::regex at("at byte ([0-9]+): ");
-  return std::regex_search(error, m, at) ? std::stol(m[1]) : -1;
+  const std::size_t at = error.find("at byte ");
+  if (at == std::string::npos) return -1;
+  const std::size_t digits = at + 8, colon = error.find(": ", digits);
+  if (colon == std::string::npos || colon == digits || error.find_first_not_of("0123456789", digits) != colon)
+    return -1;
+  return std::stol(error.substr(digits, colon - digits));
 }
 
 TEST(ReplayFile, WhatIsWrittenReadsBackTheSame) {

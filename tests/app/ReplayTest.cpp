@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,9 +89,22 @@ GameRun Thornquill(std::vector<std::string> args, const fs::path& home, std::vec
 
 // "… state hash 0123456789abcdef" at the end of a record or a replay.
 std::string FinalHash(const std::string& output, const char* verb) {
-  std::smatch m;
-  const std::regex line(std::string("thornquill: ") + verb + " .*state hash ([0-9a-f]{16})");
-  return std::regex_search(output, m, line) ? m[1].str() : "";
+  const std::size_t line = output.find(std::string("thornquill: ") + verb + " ");
+  if (line == std::string::npos) return "";
+  const std::size_t end = output.find('\n', line);
+  const std::size_t at = output.find("state hash ", line);
+  if (at == std::string::npos || at > end) return "";
+  const std::string hash = output.substr(at + 11, 16);
+  return hash.size() == 16 && hash.find_first_not_of("0123456789abcdef") == std::string::npos ? hash : "";
+}
+
+// The number right after `marker` in `text`, or -1.
+long NumberAfter(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string::npos) return -1;
+  const std::size_t digits = at + marker.size(), end = text.find_first_not_of("0123456789", digits);
+  if (end == digits) return -1;
+  return std::stol(text.substr(digits, end - digits));
 }
 
 // Every file under a folder, with its bytes.
@@ -155,7 +167,9 @@ TEST_F(ReplayTest, AnyChangedByteIsRefusedWithItsOffsetOrEndsInADriftAtItsFrame)
   WriteText(file, bad);
   GameRun run = Replay();
   EXPECT_EQ(run.code, 2) << run.output;
-  EXPECT_TRUE(std::regex_search(run.output, std::regex("replay .*: damaged at byte [0-9]+: "))) << run.output;
+  EXPECT_NE(run.output.find("thornquill: replay " + file.string() + ": damaged at byte "), std::string::npos)
+      << run.output;
+  EXPECT_GT(NumberAfter(run.output, "damaged at byte "), 0) << run.output;
 
   // Changes that keep the checksums whole: the recorded hash of one frame, and one input.
   WriteText(file, good);
@@ -181,10 +195,11 @@ TEST_F(ReplayTest, AnyChangedByteIsRefusedWithItsOffsetOrEndsInADriftAtItsFrame)
   Save(file, inputChanged);
   run = Replay();
   EXPECT_EQ(run.code, 1) << run.output;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.output, m, std::regex("drifted at frame ([0-9]+):"))) << run.output;
-  EXPECT_GE(std::stoul(m[1]), changedAt) << run.output;
-  EXPECT_LE(std::stoul(m[1]), changedAt + 2) << "the pushed stick moves the animal at the next physics step";
+  const long drift = NumberAfter(run.output, "drifted at frame ");
+  ASSERT_GT(drift, 0) << run.output;
+  EXPECT_GE(static_cast<std::size_t>(drift), changedAt) << run.output;
+  EXPECT_LE(static_cast<std::size_t>(drift), changedAt + 2)
+      << "the pushed stick moves the animal at the next physics step";
 }
 
 TEST_F(ReplayTest, AnotherVersionOrOtherContentIsRefusedUnlessForced) {
