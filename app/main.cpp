@@ -295,6 +295,8 @@ int main(int argc, char** argv) {
     h.version = App::VersionText();
     h.contentHash = App::HashContentFolder(cl.contentDir);
     h.seed = cl.seed;
+    h.startScene = cl.startScene;
+    h.autoplay = cl.autoplay >= 0.0;
     h.size = cl.size;
     h.language = cl.language;
     h.dataFiles = App::ReadCarriedDataFiles(engine::Application::DataFolder());

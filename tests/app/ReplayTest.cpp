@@ -67,6 +67,9 @@ GameRun Thornquill(std::vector<std::string> args, const fs::path& home, std::vec
                                   "XDG_STATE_HOME=" + (home / "state").string(),
                                   "TMPDIR=" + (home / "tmp").string()};
   fs::create_directories(home / "tmp");
+  // A sanitizer build's options (its leak suppressions for the GL drivers) hold for the game too.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* v = std::getenv(name)) all.push_back(std::string(name) + "=" + v);
   for (const std::string& e : env) {  // an entry given replaces the default of its name
     const std::string name = e.substr(0, e.find('=') + 1);
     std::erase_if(all, [&](const std::string& a) { return a.compare(0, name.size(), name) == 0; });
