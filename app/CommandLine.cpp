@@ -20,7 +20,7 @@ bool ParseWhole(std::string_view text, T& out) {
 }
 
 struct Texts {
-  std::string seed, size, autoplay;
+  std::string seed, size, autoplay, until;
 };
 
 void DefineOptions(CLI::App& app, CommandLine& c, Texts& t) {
@@ -45,6 +45,16 @@ void DefineOptions(CLI::App& app, CommandLine& c, Texts& t) {
   app.add_flag("--fullscreen", c.fullscreen, "Start in fullscreen (F11 toggles)");
   app.add_option("--autoplay", t.autoplay,
                  "Headless: play this many seconds of game time as a simple player would, then print a summary");
+  app.add_option("--record", c.record,
+                 "Write the session to this file as it is played (in the window, or with --autoplay): the seed, "
+                 "the version, the save it starts from and every frame's input and time");
+  app.add_option("--replay", c.replay,
+                 "Play a recorded session back (in a window, or with --headless); the player's data folder is left "
+                 "alone");
+  app.add_option("--until", t.until, "With --replay: stop after this frame (with --screenshot: render it)");
+  app.add_option("--hash-every", c.hashEvery, "Print the state hash of the game every N frames")
+      ->check(CLI::Range(1, 100000000));
+  app.add_flag("--force", c.force, "With --replay: play a recording made by another version or with other content");
 }
 
 // Splits the words after `save` into the global options among them (with their values)
@@ -147,6 +157,19 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, const 
     return bad("--autoplay must be a number of seconds from 0 to 86400");
   if (app.count("--data-dir") && c.dataDir.empty()) return bad("--data-dir must name a folder (it is empty)");
   if (app.count("--screenshot") && c.screenshot.empty()) return bad("--screenshot must name a PNG file (it is empty)");
+  if (app.count("--until") && (!ParseWhole(std::string_view(t.until), c.until) || c.until == 0))
+    return bad("--until must be a frame number from 1 on");
+  if (app.count("--record") && c.record.empty()) return bad("--record must name a file (it is empty)");
+  if (app.count("--replay") && c.replay.empty()) return bad("--replay must name a file (it is empty)");
+  if (!c.record.empty() && !c.replay.empty()) return bad("--record and --replay do not go together");
+  if (!c.record.empty() && !c.screenshot.empty())
+    return bad("--record records a session played in the window or with --autoplay; leave out --screenshot");
+  if (c.replay.empty() && (app.count("--until") || c.force)) return bad("--until and --force go with --replay");
+  if (!c.replay.empty() &&
+      (app.count("--autoplay") || app.count("--seed") || app.count("--scene") || app.count("--frames")))
+    return bad(
+        "--replay takes the seed, the scene and the frames from the file; leave out --autoplay, --seed, "
+        "--scene and --frames");
   if (c.autoplay >= 0.0) {
     c.headless = true;
     c.startScene = "game";

@@ -21,12 +21,17 @@ struct CommandLine {
   std::string startScene = "menu";
   glm::ivec2 size{1280, 720};
   bool fullscreen = false;
-  std::string language;    // empty: the stored choice, else the environment's
-  bool version = false;    // --version: print it and stop
-  bool verbose = false;    // --verbose: debug lines in the console and the log
-  bool dev = false;        // --dev: the development keys and offline test ads, in any build
-  double autoplay = -1.0;  // seconds; negative: no autoplay
-  bool save = false;       // the `save` subcommand, with its words
+  std::string language;     // empty: the stored choice, else the environment's
+  bool version = false;     // --version: print it and stop
+  bool verbose = false;     // --verbose: debug lines in the console and the log
+  bool dev = false;         // --dev: the development keys and offline test ads, in any build
+  double autoplay = -1.0;   // seconds; negative: no autoplay
+  std::string record;       // --record FILE: write the session to FILE as it is played
+  std::string replay;       // --replay FILE: play a recorded session back
+  std::uint64_t until = 0;  // --until FRAME: stop the replay after this frame (0: at its end)
+  int hashEvery = 0;        // --hash-every N: print the state hash every N frames
+  bool force = false;       // --force: replay a recording of another version or other content
+  bool save = false;        // the `save` subcommand, with its words
   std::vector<std::string> saveArgs;
 };
 

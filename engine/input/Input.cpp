@@ -296,11 +296,15 @@ void Input::Release(Edge& e) {
 }
 
 void Input::KeyDown(Key key) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::KeyDown, static_cast<std::int32_t>(key)});
   if (key == Key::None || key >= Key::Count) return;
   Press(keys_[static_cast<std::size_t>(key)]);
 }
 
 void Input::KeyUp(Key key) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::KeyUp, static_cast<std::int32_t>(key)});
   if (key == Key::None || key >= Key::Count) return;
   Release(keys_[static_cast<std::size_t>(key)]);
 }
@@ -310,6 +314,8 @@ void Input::PointerEvent(PointerChange::Kind kind, int pointer, glm::vec2 positi
 }
 
 void Input::MouseMoved(glm::vec2 position) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::MouseMoved, 0, 0, position});
   const bool moved = !mouseSeen_ || position != mouse_;
   if (mouseSeen_) mouseDeltaPending_ += position - mouse_;
   mouse_ = position;
@@ -317,7 +323,18 @@ void Input::MouseMoved(glm::vec2 position) {
   if (mouseLeftHeld_ && moved) PointerEvent(PointerChange::Kind::Move, kMousePointer, position);
 }
 
+void Input::MouseMotion(glm::vec2 position, glm::vec2 relative) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::MouseMotion, 0, 0, position, relative});
+  mouseDeltaPending_ += relative;
+  mouse_ = position;
+  mouseSeen_ = true;
+  if (mouseLeftHeld_) PointerEvent(PointerChange::Kind::Move, kMousePointer, mouse_);
+}
+
 void Input::MouseButtonDown(int button, glm::vec2 position) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::MouseButtonDown, button, 0, position});
   if (button < 0 || button > 2) return;
   MouseMoved(position);
   Press(keys_[static_cast<std::size_t>(Key::Mouse0) + static_cast<std::size_t>(button)]);
@@ -328,6 +345,8 @@ void Input::MouseButtonDown(int button, glm::vec2 position) {
 }
 
 void Input::MouseButtonUp(int button, glm::vec2 position) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::MouseButtonUp, button, 0, position});
   if (button < 0 || button > 2) return;
   MouseMoved(position);
   Release(keys_[static_cast<std::size_t>(Key::Mouse0) + static_cast<std::size_t>(button)]);
@@ -337,9 +356,15 @@ void Input::MouseButtonUp(int button, glm::vec2 position) {
   }
 }
 
-void Input::MouseWheel(float steps) { wheelPending_ += steps; }
+void Input::MouseWheel(float steps) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::MouseWheel, 0, 0, {steps, 0.f}});
+  wheelPending_ += steps;
+}
 
 void Input::TouchDown(int finger, glm::vec2 position) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::TouchDown, finger, 0, position});
   if (finger < 0) return;
   if (touches_.count(finger)) TouchUp(finger, touches_[finger]);  // a lost "up": end it first
   touches_[finger] = position;
@@ -347,6 +372,8 @@ void Input::TouchDown(int finger, glm::vec2 position) {
 }
 
 void Input::TouchMoved(int finger, glm::vec2 position) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::TouchMoved, finger, 0, position});
   auto it = touches_.find(finger);
   if (it == touches_.end()) return;
   it->second = position;
@@ -354,6 +381,8 @@ void Input::TouchMoved(int finger, glm::vec2 position) {
 }
 
 void Input::TouchUp(int finger, glm::vec2 position) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::TouchUp, finger, 0, position});
   auto it = touches_.find(finger);
   if (it == touches_.end()) return;
   touches_.erase(it);
@@ -367,11 +396,15 @@ Input::Pad& Input::PadSlot(int pad) {
 }
 
 void Input::PadConnected(int pad) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::PadConnected, pad});
   if (pad < 0) return;
   PadSlot(pad).connected = true;
 }
 
 void Input::PadDisconnected(int pad) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::PadDisconnected, pad});
   if (pad < 0 || static_cast<std::size_t>(pad) >= pads_.size()) return;
   Pad& p = pads_[static_cast<std::size_t>(pad)];
   for (Edge& b : p.buttons) Release(b);
@@ -388,6 +421,8 @@ int Input::PadCount() const {
 }
 
 void Input::PadButtonDown(int pad, PadButton button) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::PadButtonDown, pad, static_cast<std::int32_t>(button)});
   if (pad < 0 || button >= PadButton::Count) return;
   Pad& p = PadSlot(pad);
   p.connected = true;
@@ -395,11 +430,15 @@ void Input::PadButtonDown(int pad, PadButton button) {
 }
 
 void Input::PadButtonUp(int pad, PadButton button) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::PadButtonUp, pad, static_cast<std::int32_t>(button)});
   if (pad < 0 || button >= PadButton::Count || !PadIsConnected(pad)) return;
   Release(pads_[static_cast<std::size_t>(pad)].buttons[static_cast<std::size_t>(button)]);
 }
 
 void Input::PadAxisMoved(int pad, PadAxis axis, float value) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::PadAxisMoved, pad, static_cast<std::int32_t>(axis), {value, 0.f}});
   if (pad < 0 || axis >= PadAxis::Count || !std::isfinite(value)) return;
   Pad& p = PadSlot(pad);
   p.connected = true;
@@ -424,6 +463,8 @@ float Input::PadAxisValue(PadAxis axis) const {
 }
 
 void Input::SetVirtualAxis(std::string_view axis, float value) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::VirtualAxis, 0, 0, {value, 0.f}, {0.f, 0.f}, std::string(axis)});
   if (!std::isfinite(value)) value = 0.f;
   auto it = virtualAxes_.find(axis);
   if (it == virtualAxes_.end()) it = virtualAxes_.emplace(std::string(axis), 0.f).first;
@@ -431,6 +472,8 @@ void Input::SetVirtualAxis(std::string_view axis, float value) {
 }
 
 void Input::SetVirtualButton(std::string_view button, bool held) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::VirtualButton, held ? 1 : 0, 0, {0.f, 0.f}, {0.f, 0.f}, std::string(button)});
   auto it = virtualButtons_.find(button);
   if (it == virtualButtons_.end()) it = virtualButtons_.emplace(std::string(button), Edge{}).first;
   if (held)
@@ -466,13 +509,103 @@ bool Input::AnyPadButtonDown(const std::vector<PadButton>& buttons) const {
 }
 
 void Input::WindowFocusLost() {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::FocusLost});
   focusLostPending_ = true;
   windowFocused_ = false;
 }
 
-void Input::WindowFocusGained() { windowFocused_ = true; }
+void Input::WindowFocusGained() {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::FocusGained});
+  windowFocused_ = true;
+}
+
+void Input::SetScreenSize(glm::vec2 size) {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::ScreenSize, 0, 0, size});
+  screen_ = size;
+}
+
+void Input::Apply(const InputEvent& e) {
+  using Kind = InputEvent::Kind;
+  switch (e.kind) {
+    case Kind::KeyDown:
+      KeyDown(static_cast<Key>(e.code));
+      break;
+    case Kind::KeyUp:
+      KeyUp(static_cast<Key>(e.code));
+      break;
+    case Kind::MouseMoved:
+      MouseMoved(e.a);
+      break;
+    case Kind::MouseMotion:
+      MouseMotion(e.a, e.b);
+      break;
+    case Kind::MouseButtonDown:
+      MouseButtonDown(e.code, e.a);
+      break;
+    case Kind::MouseButtonUp:
+      MouseButtonUp(e.code, e.a);
+      break;
+    case Kind::MouseWheel:
+      MouseWheel(e.a.x);
+      break;
+    case Kind::TouchDown:
+      TouchDown(e.code, e.a);
+      break;
+    case Kind::TouchMoved:
+      TouchMoved(e.code, e.a);
+      break;
+    case Kind::TouchUp:
+      TouchUp(e.code, e.a);
+      break;
+    case Kind::FocusLost:
+      WindowFocusLost();
+      break;
+    case Kind::FocusGained:
+      WindowFocusGained();
+      break;
+    case Kind::PadConnected:
+      PadConnected(e.code);
+      break;
+    case Kind::PadDisconnected:
+      PadDisconnected(e.code);
+      break;
+    case Kind::PadButtonDown:
+      PadButtonDown(e.code, static_cast<PadButton>(e.code2));
+      break;
+    case Kind::PadButtonUp:
+      PadButtonUp(e.code, static_cast<PadButton>(e.code2));
+      break;
+    case Kind::PadAxisMoved:
+      PadAxisMoved(e.code, static_cast<PadAxis>(e.code2), e.a.x);
+      break;
+    case Kind::VirtualAxis:
+      SetVirtualAxis(e.name, e.a.x);
+      break;
+    case Kind::VirtualButton:
+      SetVirtualButton(e.name, e.code != 0);
+      break;
+    case Kind::ScreenSize:
+      SetScreenSize(e.a);
+      break;
+    case Kind::Count:
+      break;
+  }
+}
+
+std::vector<InputEvent> Input::StandingEvents() const {
+  std::vector<InputEvent> out;
+  out.push_back({InputEvent::Kind::ScreenSize, 0, 0, screen_});
+  for (std::size_t i = 0; i < pads_.size(); ++i)
+    if (pads_[i].connected) out.push_back({InputEvent::Kind::PadConnected, static_cast<std::int32_t>(i)});
+  if (mouseSeen_) out.push_back({InputEvent::Kind::MouseMoved, 0, 0, mouse_});
+  return out;
+}
 
 void Input::OnFrameStart() {
+  if (observer_) observer_->OnInputFrame(Time::UnscaledDeltaTime());
   focusLostFrame_ = focusLostPending_;
   focusLostPending_ = false;
   // Keys: a single source each.

@@ -98,6 +98,52 @@ struct GestureSettings {
   bool mouseGestures = true;
 };
 
+// One raw event as the service received it, from SDL, a window or the game itself (on-screen
+// controls, a player program): what a session recording keeps, frame by frame, and what a
+// replay feeds back through Input::Apply. Fields unused by a kind stay zero.
+struct InputEvent {
+  enum class Kind : std::uint8_t {
+    KeyDown,          // code: Key
+    KeyUp,            // code: Key
+    MouseMoved,       // a: position
+    MouseMotion,      // a: position, b: relative movement (the window's motion events)
+    MouseButtonDown,  // code: button, a: position
+    MouseButtonUp,    // code: button, a: position
+    MouseWheel,       // a.x: steps
+    TouchDown,        // code: finger, a: position
+    TouchMoved,       // code: finger, a: position
+    TouchUp,          // code: finger, a: position
+    FocusLost,
+    FocusGained,
+    PadConnected,     // code: pad
+    PadDisconnected,  // code: pad
+    PadButtonDown,    // code: pad, code2: PadButton
+    PadButtonUp,      // code: pad, code2: PadButton
+    PadAxisMoved,     // code: pad, code2: PadAxis, a.x: value
+    VirtualAxis,      // name, a.x: value
+    VirtualButton,    // name, code: held (0 or 1)
+    ScreenSize,       // a: size in pixels
+    Count
+  };
+  Kind kind = Kind::KeyDown;
+  std::int32_t code = 0;
+  std::int32_t code2 = 0;
+  glm::vec2 a{0.f};
+  glm::vec2 b{0.f};
+  std::string name;
+  bool operator==(const InputEvent&) const = default;
+};
+
+// Told of every raw event as it arrives (an event that makes others, a button down that
+// moves the mouse first, is told once) and of each frame start, with the frame's unscaled
+// time, before the frame settles what arrived.
+class InputObserver {
+ public:
+  virtual ~InputObserver() = default;
+  virtual void OnInputEvent(const InputEvent& event) = 0;
+  virtual void OnInputFrame(float unscaledDeltaTime) = 0;
+};
+
 struct ActivePointer {
   int pointer;
   glm::vec2 position;
@@ -164,13 +210,16 @@ class Input : public RuntimeService {
   void SetCursorLocked(bool locked);
   bool CursorLocked() const { return cursorLocked_; }
 
-  void SetScreenSize(glm::vec2 size) { screen_ = size; }
+  void SetScreenSize(glm::vec2 size);
   glm::vec2 ScreenSize() const { return screen_; }
 
   // --- raw events -----------------------------------------------------------------------
   void KeyDown(Key key);
   void KeyUp(Key key);
   void MouseMoved(glm::vec2 position);
+  // A window's motion event: the new position and the movement SDL measured, which counts
+  // even while the cursor is locked in place.
+  void MouseMotion(glm::vec2 position, glm::vec2 relative);
   // button 0 left, 1 right, 2 middle. The left button is also pointer kMousePointer.
   void MouseButtonDown(int button, glm::vec2 position);
   void MouseButtonUp(int button, glm::vec2 position);
@@ -217,6 +266,17 @@ class Input : public RuntimeService {
   bool StartControllers(const std::filesystem::path& mappingsFolder = {});
   bool ControllersStarted() const;
 
+  // --- recording and replaying ---------------------------------------------------------
+  // One observer at a time (nullptr: none); it must outlive its place here.
+  void SetObserver(InputObserver* observer) { observer_ = observer; }
+  InputObserver* Observer() const { return observer_; }
+  // Feeds one event back as if it had just arrived.
+  void Apply(const InputEvent& event);
+  // Events that bring a fresh service to this one's standing state: the screen size, the
+  // connected controllers, the mouse position once seen (a recording starts with these;
+  // keys held at that moment are not among them).
+  std::vector<InputEvent> StandingEvents() const;
+
   void OnFrameStart() override;
   void OnShutdown() override;
 
@@ -257,6 +317,18 @@ class Input : public RuntimeService {
     void operator()(Sdl* s) const;
   };
 
+  // Counts nested raw calls so the observer hears only the outermost one.
+  struct Outer {
+    explicit Outer(int& depth) : depth_(depth), outer(depth++ == 0) {}
+    ~Outer() { --depth_; }
+    Outer(const Outer&) = delete;
+    Outer& operator=(const Outer&) = delete;
+    int& depth_;
+    const bool outer;
+  };
+  void Note(const Outer& o, InputEvent e) {
+    if (o.outer && observer_) observer_->OnInputEvent(e);
+  }
   static void Press(Edge& e);
   static void Release(Edge& e);
   static FrameState Settle(const FrameState& before, bool heldNow, bool anyDown);
@@ -304,6 +376,8 @@ class Input : public RuntimeService {
   bool focusLostFrame_ = false;
   bool windowFocused_ = true;
   mutable std::vector<std::string> warned_;
+  InputObserver* observer_ = nullptr;
+  int eventDepth_ = 0;
   std::unique_ptr<Sdl, SdlDeleter> sdl_;
 };
 

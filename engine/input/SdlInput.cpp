@@ -164,10 +164,8 @@ bool Input::HandleSdlEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return false;  // the touch itself is handled
       // Relative movement counts even when the cursor is locked in place.
-      mouseDeltaPending_ += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
-      mouse_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-      mouseSeen_ = true;
-      if (mouseLeftHeld_) PointerEvent(PointerChange::Kind::Move, kMousePointer, mouse_);
+      MouseMotion({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)},
+                  {static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)});
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

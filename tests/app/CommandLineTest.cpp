@@ -54,6 +54,20 @@ TEST(CommandLine, BadValuesAreOneLineErrorsWithExitCode2) {
       {"--scene", "attic"},
       {"--no-such-option"},
       {"--headless", "--screenshot", "x.png"},
+      {"--record", ""},
+      {"--replay", ""},
+      {"--record", "a.tqr", "--replay", "b.tqr"},
+      {"--record", "a.tqr", "--screenshot", "x.png"},
+      {"--until", "10"},
+      {"--force"},
+      {"--replay", "b.tqr", "--until", "0"},
+      {"--replay", "b.tqr", "--until", "-3"},
+      {"--replay", "b.tqr", "--until", "7x"},
+      {"--replay", "b.tqr", "--seed", "4"},
+      {"--replay", "b.tqr", "--autoplay", "30"},
+      {"--replay", "b.tqr", "--scene", "game"},
+      {"--replay", "b.tqr", "--frames", "30"},
+      {"--hash-every", "0"},
   };
   for (const auto& words : bad) {
     const Parsed p = Parse(words);
@@ -64,6 +78,19 @@ TEST(CommandLine, BadValuesAreOneLineErrorsWithExitCode2) {
     EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << shown << p.err;  // one line
     EXPECT_EQ(p.err.rfind("thornquill: ", 0), 0u) << shown << p.err;
   }
+}
+
+TEST(CommandLine, RecordAndReplayTakeTheirFileAndFrames) {
+  Parsed p = Parse({"--autoplay", "120", "--record", "s.tqr", "--hash-every", "60"});
+  ASSERT_FALSE(p.exit) << p.err;
+  EXPECT_EQ(p.line.record, "s.tqr");
+  EXPECT_EQ(p.line.hashEvery, 60);
+  p = Parse({"--replay", "s.tqr", "--until", "18446744073709551615", "--screenshot", "f.png", "--force"});
+  ASSERT_FALSE(p.exit) << p.err;
+  EXPECT_EQ(p.line.replay, "s.tqr");
+  EXPECT_EQ(p.line.until, 18446744073709551615ull);
+  EXPECT_TRUE(p.line.force);
+  EXPECT_EQ(p.line.screenshot, "f.png");
 }
 
 TEST(CommandLine, GoodValuesAreTakenAsWritten) {

@@ -1,0 +1,412 @@
+// Recording sessions and playing them back with the real thornquill executable: a recorded
+// autoplay replays to the same state hash, a session recorded in a real window (its input
+// through SDL's event queue) replays headless to the same hash, a changed file is refused or
+// drifts at its frame, another version or other content is refused unless forced, and a
+// replay leaves the player's data folder as it was.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Replay.h"
+#include "app/ReplayFile.h"
+#include "app/Session.h"
+#include "app/Startup.h"
+#include "engine/core/Application.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneNode.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/GameWindow.h"
+#include "engine/render/Window.h"
+#include "tests/support/TempDir.h"
+#include "thornquill/Game/Flow/Boot.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using testing_support::ReadText;
+using testing_support::TempDir;
+using testing_support::WriteText;
+using Thornquill::App::Recording;
+
+namespace {
+
+struct GameRun {
+  int code = -1;
+  std::string output;  // standard output and error
+};
+
+// Runs the game to its end with the given environment additions (HOME and the XDG folders
+// point into `home`, so nothing of the machine's own is touched).
+GameRun Thornquill(std::vector<std::string> args, const fs::path& home, std::vector<std::string> env = {}) {
+  args.insert(args.begin(), THORNQUILL_EXECUTABLE);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const fs::path out = home / "output.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  std::vector<std::string> all = {"SDL_VIDEODRIVER=dummy",
+                                  "SDL_AUDIODRIVER=dummy",
+                                  "HOME=" + home.string(),
+                                  "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_STATE_HOME=" + (home / "state").string(),
+                                  "TMPDIR=" + (home / "tmp").string()};
+  fs::create_directories(home / "tmp");
+  // A sanitizer build's options (its leak suppressions for the GL drivers) hold for the game too.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* v = std::getenv(name)) all.push_back(std::string(name) + "=" + v);
+  for (const std::string& e : env) {  // an entry given replaces the default of its name
+    const std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(all, [&](const std::string& a) { return a.compare(0, name.size(), name) == 0; });
+    all.push_back(e);
+  }
+  std::vector<char*> envp;
+  for (auto& e : all) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  GameRun run;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  run.output = ReadText(out);
+  return run;
+}
+
+// "… state hash 0123456789abcdef" at the end of a record or a replay.
+std::string FinalHash(const std::string& output, const char* verb) {
+  const std::size_t line = output.find(std::string("thornquill: ") + verb + " ");
+  if (line == std::string::npos) return "";
+  const std::size_t end = output.find('\n', line);
+  const std::size_t at = output.find("state hash ", line);
+  if (at == std::string::npos || at > end) return "";
+  const std::string hash = output.substr(at + 11, 16);
+  return hash.size() == 16 && hash.find_first_not_of("0123456789abcdef") == std::string::npos ? hash : "";
+}
+
+// The number right after `marker` in `text`, or -1.
+long NumberAfter(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string::npos) return -1;
+  const std::size_t digits = at + marker.size(), end = text.find_first_not_of("0123456789", digits);
+  if (end == digits) return -1;
+  return std::stol(text.substr(digits, end - digits));
+}
+
+// Every file under a folder, with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    out[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? ReadText(e.path()) : "<folder>";
+  return out;
+}
+
+Recording Load(const fs::path& file) {
+  std::string why;
+  auto r = Thornquill::App::LoadRecording(file, &why);
+  EXPECT_TRUE(r) << why;
+  return r ? *r : Recording{};
+}
+
+void Save(const fs::path& file, const Recording& r) {
+  std::string why;
+  ASSERT_TRUE(Thornquill::App::SaveRecording(file, r, &why)) << why;
+}
+
+class ReplayTest : public ::testing::Test {
+ protected:
+  TempDir home{false};
+  fs::path file = home / "session.tqr";
+  std::string recordedHash;
+  // Two game minutes of autoplay, recorded.
+  void RecordAutoplay() {
+    const GameRun rec = Thornquill({"--autoplay", "120", "--seed", "5", "--record", file.string()}, home.Path());
+    ASSERT_EQ(rec.code, 0) << rec.output;
+    ASSERT_NE(rec.output.find("recorded 7200 frames"), std::string::npos) << rec.output;
+    recordedHash = FinalHash(rec.output, "recorded");
+    ASSERT_FALSE(recordedHash.empty()) << rec.output;
+  }
+  GameRun Replay(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--replay", file.string(), "--headless"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Thornquill(args, home.Path());
+  }
+};
+
+TEST_F(ReplayTest, TwoMinutesOfAutoplayReplayHeadlessToTheSameHashTwice) {
+  RecordAutoplay();
+  for (int i = 0; i < 2; ++i) {
+    const GameRun run = Replay();
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("replayed 7200 of 7200 frames"), std::string::npos) << run.output;
+    EXPECT_EQ(FinalHash(run.output, "replayed"), recordedHash) << run.output;
+  }
+}
+
+TEST_F(ReplayTest, AnyChangedByteIsRefusedWithItsOffsetOrEndsInADriftAtItsFrame) {
+  RecordAutoplay();
+  const std::string good = ReadText(file);
+  // A byte in the middle of the frames: the record's checksum refuses it.
+  std::string bad = good;
+  bad[bad.size() / 2] ^= 0x04;
+  WriteText(file, bad);
+  GameRun run = Replay();
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_NE(run.output.find("thornquill: replay " + file.string() + ": damaged at byte "), std::string::npos)
+      << run.output;
+  EXPECT_GT(NumberAfter(run.output, "damaged at byte "), 0) << run.output;
+
+  // Changes that keep the checksums whole: the recorded hash of one frame, and one input.
+  WriteText(file, good);
+  Recording r = Load(file);
+  ASSERT_EQ(r.frames.size(), 7200u);
+  Recording hashChanged = r;
+  hashChanged.frames[4321].hash ^= 1;
+  Save(file, hashChanged);
+  run = Replay();
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_NE(run.output.find("drifted at frame 4322:"), std::string::npos) << run.output;
+
+  Recording inputChanged = r;
+  std::size_t changedAt = 0;
+  for (std::size_t i = 1800; i < inputChanged.frames.size() && !changedAt; ++i)
+    for (auto& e : inputChanged.frames[i].events)
+      if (e.kind == engine::input::InputEvent::Kind::VirtualAxis && e.name == "Vertical" && e.a.x > 0.5f) {
+        e.a.x = -1.f;  // backwards instead of forwards
+        changedAt = i + 1;
+        break;
+      }
+  ASSERT_NE(changedAt, 0u) << "the autoplay never pushed forward after the first half minute";
+  Save(file, inputChanged);
+  run = Replay();
+  EXPECT_EQ(run.code, 1) << run.output;
+  const long drift = NumberAfter(run.output, "drifted at frame ");
+  ASSERT_GT(drift, 0) << run.output;
+  EXPECT_GE(static_cast<std::size_t>(drift), changedAt) << run.output;
+  EXPECT_LE(static_cast<std::size_t>(drift), changedAt + 2)
+      << "the pushed stick moves the animal at the next physics step";
+}
+
+TEST_F(ReplayTest, AnotherVersionOrOtherContentIsRefusedUnlessForced) {
+  RecordAutoplay();
+  Recording r = Load(file);
+  r.version = "thornquill 0.0.0-elsewhere";
+  Save(file, r);
+  GameRun run = Replay();
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_NE(run.output.find("recorded by thornquill 0.0.0-elsewhere"), std::string::npos) << run.output;
+  run = Replay({"--force"});
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), recordedHash) << run.output;
+
+  // The same content but for one byte of one file.
+  r.version = Thornquill::App::VersionText();
+  Save(file, r);
+  const fs::path content = home / "content";
+  fs::copy(THORNQUILL_CONTENT_DIR, content, fs::copy_options::recursive);
+  const fs::path locale = content / "locale" / "en.json";
+  WriteText(locale, ReadText(locale) + "\n");
+  run = Replay({"--content-dir", content.string()});
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_NE(run.output.find("recorded with other content"), std::string::npos) << run.output;
+  run = Replay();
+  EXPECT_EQ(run.code, 0) << run.output;
+}
+
+TEST_F(ReplayTest, AReplayLeavesThePlayersDataFolderAsItWas) {
+  // A real data folder, where the game has played and saved before (the default one).
+  const fs::path data = home / "data" / "thornquill";
+  GameRun run = Thornquill({"--autoplay", "40", "--seed", "9"}, home.Path());
+  ASSERT_EQ(run.code, 0) << run.output;
+  ASSERT_TRUE(fs::exists(data / "fernhollow.dat"));
+  RecordAutoplay();  // from that save
+  const auto before = Snapshot(data);
+  const auto tmpBefore = Snapshot(home / "tmp");
+
+  run = Replay();
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), recordedHash) << run.output;
+  run = Replay({"--data-dir", data.string()});
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), recordedHash) << run.output;
+
+  EXPECT_EQ(Snapshot(data), before) << "the replay wrote into the player's data folder";
+  EXPECT_EQ(Snapshot(home / "tmp"), tmpBefore) << "the replay's own folder was left behind";
+
+  // The recording carries the save it started from: played from an empty folder instead,
+  // the same input makes another game.
+  Recording r = Load(file);
+  ASSERT_FALSE(r.dataFiles.empty());
+  r.dataFiles.clear();
+  Save(file, r);
+  run = Replay();
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_NE(run.output.find("drifted at frame"), std::string::npos) << run.output;
+}
+
+TEST_F(ReplayTest, ARecordingThatCannotBeWrittenIsSaidBeforeThePlayStarts) {
+  WriteText(home / "a-file", "not a folder");
+  const fs::path where = home / "a-file" / "session.tqr";
+  const GameRun run = Thornquill({"--autoplay", "5", "--record", where.string()}, home.Path());
+  EXPECT_EQ(run.code, 2) << run.output;
+  EXPECT_NE(run.output.find("thornquill: --record: cannot write " + where.string()), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("autoplay 5 s"), std::string::npos) << "it played first: " << run.output;
+}
+
+TEST_F(ReplayTest, ASessionCutShortByAKillIsKeptUpToItsLastMinuteOfFrames) {
+  // Ten game minutes of autoplay, killed as soon as the first minute of frames is on disk.
+  std::vector<std::string> args = {THORNQUILL_EXECUTABLE, "--autoplay", "600", "--record", file.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + home.Path().string(),
+                                  "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_STATE_HOME=" + (home / "state").string()};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  for (;;) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;  // ended by itself
+    std::string why;
+    if (auto r = Thornquill::App::LoadRecording(file, &why); r && r->frames.size() >= 3600) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(5000);
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before a minute of frames was written";
+  const Recording kept = Load(file);
+  ASSERT_GE(kept.frames.size(), 3600u);
+  EXPECT_LT(kept.frames.size(), 36000u) << "only the end of the run wrote the file";
+  EXPECT_EQ(kept.frames.size() % 3600, 0u);
+  const GameRun run = Replay();
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), Thornquill::App::HashText(kept.frames.back().hash)) << run.output;
+}
+
+TEST_F(ReplayTest, UntilAFrameWithAScreenshotRendersThatFrame) {
+  if (std::getenv("THORNQUILL_NO_GL")) GTEST_SKIP() << "THORNQUILL_NO_GL is set";
+  const char* display = std::getenv("DISPLAY");
+  if (!display) GTEST_SKIP() << "no display for OpenGL (run the tests under xvfb-run)";
+  RecordAutoplay();
+  const fs::path png = home / "frame.png";
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display};
+  if (const char* auth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + auth);
+  const GameRun run =
+      Thornquill({"--replay", file.string(), "--until", "600", "--screenshot", png.string(), "--hash-every", "300"},
+                 home.Path(), env);
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("(frame 600)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("thornquill: frame 300 hash "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("replayed 600 of 7200 frames"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
+  ASSERT_TRUE(fs::exists(png));
+  EXPECT_EQ(ReadText(png).substr(1, 3), "PNG");
+}
+
+// A session played in a real window: the keys and the mouse go through SDL's own event queue
+// and the window's event loop, the frame times are the window's real ones.
+TEST(ReplayWindowTest, ASessionRecordedInTheWindowReplaysHeadlessToTheSameHash) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run the tests under xvfb-run)";
+  if (std::getenv("THORNQUILL_NO_GL")) GTEST_SKIP() << "THORNQUILL_NO_GL is set";
+  TempDir home{false};
+  const fs::path data = home / "data" / "thornquill";
+  fs::create_directories(data);
+  engine::Application::SetDataFolder(data);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path file = home / "window.tqr";
+  std::string recordedHash;
+  glm::vec3 start{0.f}, end{0.f};
+  {
+    Thornquill::Game::LoadAssets(THORNQUILL_CONTENT_DIR);
+    engine::Runtime rt;
+    engine::GameWindowOptions wo;
+    wo.size = {800, 600};
+    wo.fontFolder = fs::path(THORNQUILL_CONTENT_DIR) / "fonts";
+    std::string why;
+    auto window = engine::GameWindow::Open(rt, wo, &why);
+    ASSERT_TRUE(window) << why;
+    Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 11});
+    rt.Scenes().Load("boot");
+    rt.Scenes().Load("game");
+    Recording header;
+    header.version = Thornquill::App::VersionText();
+    header.contentHash = Thornquill::App::HashContentFolder(THORNQUILL_CONTENT_DIR);
+    header.seed = 11;
+    header.size = wo.size;
+    header.dataFiles = Thornquill::App::ReadCarriedDataFiles(data);
+    Thornquill::App::SessionRecorder recorder(rt, header);
+    auto body = [&] { return rt.Scenes().Active()->Find("Player/Models")->Node().Child(0)->Position(); };
+    auto push = [&](Uint32 type, SDL_Keycode key) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.keysym.sym = key;
+      e.key.windowID = SDL_GetWindowID(window->Native().Native());
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    for (int frame = 0; frame < 400; ++frame) {
+      if (frame == 30) start = body();
+      if (frame == 30) push(SDL_KEYDOWN, SDLK_w);
+      if (frame == 120) push(SDL_KEYDOWN, SDLK_a);
+      if (frame == 160) push(SDL_KEYUP, SDLK_a);
+      if (frame == 200) push(SDL_KEYDOWN, SDLK_SPACE);
+      if (frame == 204) push(SDL_KEYUP, SDLK_SPACE);
+      if (frame == 250) {
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.windowID = SDL_GetWindowID(window->Native().Native());
+        m.motion.x = 400;
+        m.motion.y = 300;
+        m.motion.xrel = 60;
+        ASSERT_EQ(SDL_PushEvent(&m), 1);
+      }
+      if (frame == 300) push(SDL_KEYUP, SDLK_w);
+      ASSERT_TRUE(window->PumpEvents());
+      window->Frame();
+      recorder.FrameDone();
+    }
+    end = body();
+    const Recording& r = recorder.Result();
+    ASSERT_EQ(r.frames.size(), 400u);
+    Save(file, r);
+    recordedHash = Thornquill::App::HashText(r.frames.back().hash);
+    rt.Quit();
+  }
+  EXPECT_GT(glm::length(end - start), 2.f) << "the keys held in the window walked the animal";
+  const GameRun run = Thornquill({"--replay", file.string(), "--headless"}, home.Path());
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("replayed 400 of 400 frames"), std::string::npos) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), recordedHash) << run.output;
+  ::unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
