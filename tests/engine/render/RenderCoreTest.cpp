@@ -2,8 +2,10 @@
 // batching, quality levels, pictures and the animal model.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "engine/anim/BlendShapeWeights.h"
 #include "engine/core/Layers.h"
@@ -132,6 +134,26 @@ TEST(NullRenderer, CamerasRenderInDepthOrderAndOverlaysRunAfterThem) {
   a.targetTexture.reset();
   EXPECT_EQ(r.MainCamera(), &a);
   EXPECT_GE(r.Stats().cpuRenderMs, r.Stats().backendMs);
+}
+
+TEST(NullRenderer, RenderCpuTimeLeavesOutWaitingThatTheWallTimeCounts) {
+  // An overlay that waits (as a render thread waits for the driver): the wait is wall time,
+  // not CPU time.
+  Runtime rt;
+  Renderer& r = rt.Service<Renderer>();
+  AddCamera(rt, {0, 0, -10}, {0, 0, 0});
+  AddBox(rt, {0, 0, 0}, Material::Make({1, 0, 0, 1}));
+  r.AddOverlay([](glm::ivec2) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
+  rt.StepFrames(1);
+  const FrameStats& s = r.Stats();
+  EXPECT_GE(s.wallRenderMs, 40.0);
+  EXPECT_LE(s.cpuRenderMs + 35.0, s.wallRenderMs) << "cpu " << s.cpuRenderMs << " wall " << s.wallRenderMs;
+  EXPECT_GE(s.cpuRenderMs, s.backendMs + s.overlayMs);
+  EXPECT_LT(s.overlayMs, 35.0) << "the overlay's share is CPU time too";
+  const std::string line = FrameStatsText(s);
+  EXPECT_NE(line.find(fmt::format("render {:.1f} ms cpu / {:.1f} ms wall", s.cpuRenderMs, s.wallRenderMs)),
+            std::string::npos)
+      << line;
 }
 
 TEST(NullRenderer, StaticBatchingMergesSceneryIntoFewDraws) {
