@@ -171,9 +171,8 @@ class GLBackend final : public RenderBackend {
       U(uAmbientSky);
       U(uAmbientGround);
       U(uEye);
-      U(uFog);
       U(uFogColor);
-      U(uFogRange);
+      U(uFogScale);
       U(uToonBands);
       U(uDeep);
       U(uSkyTop);
@@ -270,6 +269,9 @@ class GLBackend final : public RenderBackend {
     ++viewSerial_;
     viewShadows_ = shadows;
     viewFog_ = rs.fog.enabled;
+    // The fog's share as distance * x + y: 0 at its start, 1 at its end.
+    const float fogInv = 1.f / std::max(rs.fog.end - rs.fog.start, 0.001f);
+    viewFogScale_ = {fogInv, -rs.fog.start * fogInv};
 
     BeginItems();
     for (const DrawItem& item : opaque) DrawItemMain(item);
@@ -357,7 +359,7 @@ class GLBackend final : public RenderBackend {
   struct MainUniforms {
     GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uTexture,
         uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye,
-        uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+        uFogColor, uFogScale, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
   // One program per variant: shading kind (lit, unlit, water) × texture × shadow sampling × skinning.
   static constexpr int kMainVariants = 24;
@@ -640,7 +642,6 @@ class GLBackend final : public RenderBackend {
       glUniform3fv(m.uAmbientGround, 1, glm::value_ptr(rs.ambientGround));
       glUniform3fv(m.uEye, 1, glm::value_ptr(view.eye));
       glUniform3fv(m.uFogColor, 1, glm::value_ptr(rs.fog.color));
-      glUniform2f(m.uFogRange, rs.fog.start, rs.fog.end);
       glUniform3fv(m.uSkyTop, 1, glm::value_ptr(rs.sky.top));
       glUniform3fv(m.uSkyHorizon, 1, glm::value_ptr(rs.sky.horizon));
       glUniform1f(m.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
@@ -682,7 +683,8 @@ class GLBackend final : public RenderBackend {
       glUniform1f(m_.uToonBands, static_cast<float>(std::max(1, mat.toonBands)));
       glUniform4fv(m_.uDeep, 1, glm::value_ptr(mat.deepColor));
       glUniform3f(m_.uWave, mat.waveHeight, mat.waveLength, mat.waveSpeed);
-      glUniform1i(m_.uFog, viewFog_ && mat.fog ? 1 : 0);
+      const glm::vec2 fog = viewFog_ && mat.fog ? viewFogScale_ : glm::vec2(0.f);
+      glUniform2f(m_.uFogScale, fog.x, fog.y);
       if (mat.texture) {
         glBindTexture(GL_TEXTURE_2D, TextureOf(*mat.texture));
       }
@@ -723,6 +725,7 @@ class GLBackend final : public RenderBackend {
   int cullOn_ = -1;
   bool viewShadows_ = false;
   bool viewFog_ = true;
+  glm::vec2 viewFogScale_{0.f};
   std::vector<GLenum> reportedErrors_;
 };
 
