@@ -206,6 +206,11 @@ class GLBackend final : public RenderBackend {
     const float one = 1.f;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
     SetShadowSampling();
+    // The screen's own depth buffer lets a full-resolution scene be drawn straight to it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    screenHasDepth_ = depthBits >= 16;
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
       Log::Error("renderer: OpenGL error {:#x} while setting up", err);
@@ -218,10 +223,15 @@ class GLBackend final : public RenderBackend {
   glm::ivec2 ScreenSize() const override { return window_.DrawableSize(); }
 
   void BeginFrame(glm::ivec2 sceneSize) override {
-    if (!scene_ || scene_->width != sceneSize.x || scene_->height != sceneSize.y) {
+    // At the screen's size the scene is drawn on the screen itself: a scene buffer would cost
+    // a full-screen copy every frame.
+    direct_ = screenHasDepth_ && sceneSize == ScreenSize();
+    if (direct_) {
+      scene_.reset();
+    } else if (!scene_ || scene_->width != sceneSize.x || scene_->height != sceneSize.y) {
       scene_ = MakeTarget(sceneSize.x, sceneSize.y, true);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, SceneFbo());
     glViewport(0, 0, sceneSize.x, sceneSize.y);
     glDisable(GL_SCISSOR_TEST);  // the UI's overlay may have left it on
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -236,8 +246,7 @@ class GLBackend final : public RenderBackend {
     const bool shadows = view.shadows && !casters.empty();
     if (shadows) DrawShadowMap(view, casters);
 
-    GpuTarget* target = view.target ? TargetOf(*view.target) : scene_.get();
-    glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, view.target ? TargetOf(*view.target)->fbo : SceneFbo());
     glViewport(0, 0, view.size.x, view.size.y);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -297,6 +306,11 @@ class GLBackend final : public RenderBackend {
   void PresentScene() override {
     const glm::ivec2 screen = ScreenSize();
     glDisable(GL_SCISSOR_TEST);
+    if (direct_) {  // already there
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, screen.x, screen.y);
+      return;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_ ? scene_->fbo : 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
@@ -310,13 +324,13 @@ class GLBackend final : public RenderBackend {
   }
 
   bool ReadSceneDepth(glm::vec2 uv, float& depth) override {
-    if (!scene_ || !scene_->depth) return false;
+    if (!direct_ && (!scene_ || !scene_->depth)) return false;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_->fbo);
-    const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(scene_->width)), 0, scene_->width - 1);
-    const int y =
-        std::clamp(static_cast<int>((1.f - uv.y) * static_cast<float>(scene_->height)), 0, scene_->height - 1);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneFbo());
+    const glm::ivec2 size = direct_ ? ScreenSize() : glm::ivec2(scene_->width, scene_->height);
+    const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(size.x)), 0, size.x - 1);
+    const int y = std::clamp(static_cast<int>((1.f - uv.y) * static_cast<float>(size.y)), 0, size.y - 1);
     float d = 1.f;
     glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -387,6 +401,9 @@ class GLBackend final : public RenderBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   }
+
+  // Where the screen's cameras draw: the screen itself or the scene buffer.
+  GLuint SceneFbo() const { return direct_ || !scene_ ? 0 : scene_->fbo; }
 
   Image Read(int w, int h) {
     Image img;
@@ -725,6 +742,8 @@ class GLBackend final : public RenderBackend {
   int cullOn_ = -1;
   bool viewShadows_ = false;
   bool viewFog_ = true;
+  bool screenHasDepth_ = false;
+  bool direct_ = false;  // this frame's scene is drawn on the screen
   glm::vec2 viewFogScale_{0.f};
   std::vector<GLenum> reportedErrors_;
 };
