@@ -62,6 +62,18 @@ glm::mat4 LightMatrix(const glm::vec3& centre, float radius, const glm::vec3& di
   return proj * view;
 }
 
+// Whether any of a sphere can fall inside the shadow map of LightMatrix(…, radius, …): outside
+// it the map's lookup finds nothing, so a draw there can skip the lookup.
+bool InShadowMap(const glm::mat4& lightViewProj, float radius, const glm::vec3& c, float r) {
+  const glm::vec4 p = lightViewProj * glm::vec4(c, 1.f);
+  const float rxy = r / radius;                      // the orthographic box is 2 * radius across
+  const float rz = r * 2.f / (radius * 4.f - 0.1f);  // and 4 * radius - 0.1 deep
+  return std::abs(p.x) < 1.f + rxy && std::abs(p.y) < 1.f + rxy && p.z - rz < 1.f && p.z + rz > -1.f;
+}
+
+// Lambert and toon faces share the backend's program.
+int ProgramShading(Shading s) { return s == Shading::Toon ? static_cast<int>(Shading::Lambert) : static_cast<int>(s); }
+
 }  // namespace
 
 std::string FrameStatsText(const FrameStats& s) {
@@ -335,7 +347,8 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     item.material = r->material.get();
     item.model = r->Node().LocalToWorld();
     item.bones = r->BoneMatrices().empty() ? nullptr : &r->BoneMatrices();
-    item.receiveShadows = r->receiveShadows && r->material->receiveShadows;
+    item.receiveShadows = r->receiveShadows && r->material->receiveShadows &&
+                          (!view.shadows || InShadowMap(view.lightViewProjection, shadowRadius, c, radius));
     item.distance = dist;
     if (casts && (dist - radius <= limit)) casters_.push_back(item);
     if (!visible) {
@@ -346,12 +359,15 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     (r->material->transparent ? transparent_ : opaque_).push_back(item);
   }
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
-    if (a.material->shading != b.material->shading) return a.material->shading < b.material->shading;
+    const int sa = ProgramShading(a.material->shading), sb = ProgramShading(b.material->shading);
+    if (sa != sb) return sa < sb;
     // Then by the backend's shader variant (textured, shadowed, skinned), so programs switch rarely.
     if ((a.material->texture != nullptr) != (b.material->texture != nullptr))
       return (a.material->texture != nullptr) < (b.material->texture != nullptr);
     if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
     if ((a.bones != nullptr) != (b.bones != nullptr)) return (a.bones != nullptr) < (b.bones != nullptr);
+    // Then near to far: what is hidden behind a nearer draw fails the depth test before it is shaded.
+    if (a.distance != b.distance) return a.distance < b.distance;
     if (a.material != b.material) return a.material < b.material;
     return a.mesh < b.mesh;
   });
