@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/render/GL.h"
@@ -25,11 +26,21 @@ struct GpuMesh : GpuResource {
   GLuint vao = 0, vbo = 0, ebo = 0;
   std::uint32_t version = 0;
   GLsizei indexCount = 0;
+  // The shadow pass's copy: corners at the same place (and bone) welded into one vertex, so a
+  // flat-shaded mesh runs the vertex shader once per corner instead of once per face corner.
+  GLuint shadowVao = 0, shadowVbo = 0, shadowEbo = 0;
+  std::uint32_t shadowVersion = 0;
+  GLsizei shadowIndexCount = 0;
   ~GpuMesh() override {
     if (!alive || !*alive) return;
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);
+    if (shadowVao) {
+      glDeleteVertexArrays(1, &shadowVao);
+      glDeleteBuffers(1, &shadowVbo);
+      glDeleteBuffers(1, &shadowEbo);
+    }
   }
 };
 
@@ -63,6 +74,24 @@ struct Vertex {
   std::uint8_t pad[3];
 };
 static_assert(sizeof(Vertex) == 40);
+
+struct ShadowVertex {
+  float pos[3];
+  std::uint8_t bone;
+  std::uint8_t pad[3];
+  bool operator==(const ShadowVertex& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+static_assert(sizeof(ShadowVertex) == 16);
+
+struct ShadowVertexHash {
+  std::size_t operator()(const ShadowVertex& v) const {
+    std::uint32_t w[4];
+    std::memcpy(w, &v, sizeof w);
+    std::size_t h = 1469598103934665603ull;
+    for (std::uint32_t x : w) h = (h ^ x) * 1099511628211ull;
+    return h;
+  }
+};
 
 GLuint Compile(GLenum type, const char* src, std::string& log) {
   GLuint s = glCreateShader(type);
@@ -553,6 +582,56 @@ class GLBackend final : public RenderBackend {
     return g;
   }
 
+  // The mesh's welded copy for the shadow pass (positions and bones only), made on first use
+  // and after each change of the mesh.
+  GpuMesh* ShadowMeshOf(const Mesh& mesh) {
+    GpuMesh* g = MeshOf(mesh);
+    if (g->shadowVao && g->shadowVersion == mesh.Version()) return g;
+    if (!g->shadowVao) {
+      glGenVertexArrays(1, &g->shadowVao);
+      glGenBuffers(1, &g->shadowVbo);
+      glGenBuffers(1, &g->shadowEbo);
+      glBindVertexArray(g->shadowVao);
+      glBindBuffer(GL_ARRAY_BUFFER, g->shadowVbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->shadowEbo);
+      const auto stride = static_cast<GLsizei>(sizeof(ShadowVertex));
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShadowVertex, pos)));
+      glEnableVertexAttribArray(4);
+      glVertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                            reinterpret_cast<void*>(offsetof(ShadowVertex, bone)));
+    } else {
+      glBindVertexArray(g->shadowVao);
+      glBindBuffer(GL_ARRAY_BUFFER, g->shadowVbo);
+    }
+    // The main copy's indices (those pointing past the vertices already dropped) give the faces.
+    const std::size_t n = mesh.positions.size();
+    shadowStaging_.clear();
+    shadowIndexStaging_.clear();
+    weld_.clear();
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+      if (mesh.indices[t] >= n || mesh.indices[t + 1] >= n || mesh.indices[t + 2] >= n) continue;
+      for (int k = 0; k < 3; ++k) {
+        const std::uint32_t i = mesh.indices[t + static_cast<std::size_t>(k)];
+        ShadowVertex v{};
+        std::memcpy(v.pos, &mesh.positions[i], sizeof v.pos);
+        v.bone = i < mesh.bones.size() ? mesh.bones[i] : 0;
+        const auto [it, fresh] = weld_.try_emplace(v, static_cast<std::uint32_t>(shadowStaging_.size()));
+        if (fresh) shadowStaging_.push_back(v);
+        shadowIndexStaging_.push_back(it->second);
+      }
+    }
+    const GLenum usage = mesh.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowStaging_.size() * sizeof(ShadowVertex)),
+                 shadowStaging_.data(), usage);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowIndexStaging_.size() * sizeof(std::uint32_t)),
+                 shadowIndexStaging_.data(), usage);
+    g->shadowIndexCount = static_cast<GLsizei>(shadowIndexStaging_.size());
+    g->shadowVersion = mesh.Version();
+    boundVao_ = g->shadowVao;
+    return g;
+  }
+
   void DrawSky(const ViewSetup& view) {
     const SkySettings& sky = view.settings->sky;
     // On the far plane behind what is already drawn: only the pixels where the sky shows run it.
@@ -604,10 +683,10 @@ class GLBackend final : public RenderBackend {
     int current = -1;
     boundVao_ = 0;
     for (const DrawItem& item : casters) {
-      GpuMesh* g = MeshOf(*item.mesh);
-      if (boundVao_ != g->vao) {
-        glBindVertexArray(g->vao);
-        boundVao_ = g->vao;
+      GpuMesh* g = ShadowMeshOf(*item.mesh);
+      if (boundVao_ != g->shadowVao) {
+        glBindVertexArray(g->shadowVao);
+        boundVao_ = g->shadowVao;
       }
       const int v = Skinned(item) ? 1 : 0;
       const ShadowProgram& sp = shadowProgs_[static_cast<std::size_t>(v)];
@@ -617,7 +696,7 @@ class GLBackend final : public RenderBackend {
       }
       glUniformMatrix4fv(sp.u.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
       if (v) SetBones(sp.u.uBones, item);
-      glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLES, g->shadowIndexCount, GL_UNSIGNED_INT, nullptr);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
@@ -736,6 +815,9 @@ class GLBackend final : public RenderBackend {
   std::unique_ptr<GpuTarget> shadow_;
   std::vector<Vertex> staging_;
   std::vector<std::uint32_t> indexStaging_;
+  std::vector<ShadowVertex> shadowStaging_;
+  std::vector<std::uint32_t> shadowIndexStaging_;
+  std::unordered_map<ShadowVertex, std::uint32_t, ShadowVertexHash> weld_;
   GLuint boundVao_ = 0;
   const Material* lastMaterial_ = nullptr;
   std::uint32_t lastMaterialVersion_ = 0;

@@ -193,6 +193,34 @@ TEST_F(SceneTest, ShadowDarkensTheGroundBesideABox) {
   EXPECT_EQ(renderer->Stats().shadowDrawCalls, 0);
 }
 
+TEST_F(SceneTest, TheShadowFollowsAnEditedMesh) {
+  // The view of the test above; the box's mesh is edited in place, moved 4 m along -Z: its
+  // shadow on x 1 … 5 moves with it.
+  renderer->Quality().SetLevel(2);
+  light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
+  box->Node().SetPosition({0, 3, 0});
+  SceneObject& top = camera->Owner();
+  top.Node().SetPosition({6, 12, 0});
+  top.Node().LookAt({6, 0, 0.05f});
+  const auto pixelOf = [&](glm::vec3 world) {
+    const glm::vec3 v = camera->WorldToViewport(world, 320.f / 240.f);
+    return glm::ivec2(static_cast<int>(v.x * 320.f), static_cast<int>(v.y * 240.f));
+  };
+  const glm::ivec2 oldSpot = pixelOf({3, 0, 0}), newSpot = pixelOf({3, 0, -4});
+  const Image before = Frame();
+  Mesh& mesh = *box->FindComponent<MeshRenderer>()->mesh;
+  for (auto& p : mesh.positions) p.z -= 4.f;
+  mesh.MarkChanged();
+  const Image after = Frame();
+  const Rgba8 oldBefore = before.At(oldSpot.x, oldSpot.y), oldAfter = after.At(oldSpot.x, oldSpot.y);
+  const Rgba8 newBefore = before.At(newSpot.x, newSpot.y), newAfter = after.At(newSpot.x, newSpot.y);
+  EXPECT_TRUE(IsGround(oldBefore) && IsGround(newBefore) && IsGround(oldAfter) && IsGround(newAfter));
+  EXPECT_LT(oldBefore.g + 40, oldAfter.g)
+      << "the old spot is lit: " << Describe(oldBefore) << " then " << Describe(oldAfter);
+  EXPECT_LT(newAfter.g + 40, newBefore.g)
+      << "the new spot is shaded: " << Describe(newBefore) << " then " << Describe(newAfter);
+}
+
 TEST_F(SceneTest, WaterIsSeeThrough) {
   const Rgba8 boxAlone = Centre(Frame());
   SceneObject& water = rt->CreateObject("Water");
