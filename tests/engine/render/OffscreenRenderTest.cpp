@@ -253,6 +253,36 @@ TEST_F(SceneTest, TheAnimalShowsAndBendsWithItsBlendShapes) {
   EXPECT_GT(countDiff(withAnimal, fat), 50);
 }
 
+TEST_F(SceneTest, WaterWavesMoveWithTime) {
+  // Two moments half a second apart: the waves change the water's picture; the still box
+  // beside it does not.
+  box->Node().SetPosition({4, 1, 0});
+  SceneObject& water = rt->CreateObject("Water");
+  water.Node().SetPosition({-2.5f, 0.3f, -4});
+  water.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(3, 3, 12)), Material::MakeWater());
+  camera->Owner().Node().SetPosition({0, 2.5f, -8});
+  camera->Owner().Node().LookAt({0, 0.3f, -4});
+  rt->StepFrames(2);
+  const Image a = Frame();
+  rt->StepFrames(30);
+  const Image b = Frame();
+  const auto changed = [&](glm::ivec2 from, glm::ivec2 to) {
+    int n = 0;
+    for (int y = from.y; y < to.y; ++y)
+      for (int x = from.x; x < to.x; ++x)
+        if (!(a.At(x, y) == b.At(x, y))) ++n;
+    return n;
+  };
+  const auto at = [&](glm::vec3 p) {
+    const glm::vec3 v = camera->WorldToViewport(p, 320.f / 240.f);
+    return glm::ivec2(static_cast<int>(v.x * 320.f), static_cast<int>(v.y * 240.f));
+  };
+  const glm::ivec2 w = at({-2.5f, 0.3f, -4});
+  EXPECT_GT(changed(w - glm::ivec2(12, 6), w + glm::ivec2(12, 6)), 40) << "the water's waves";
+  const glm::ivec2 still = at({4, 1, 0});
+  EXPECT_EQ(changed(still - glm::ivec2(4, 4), still + glm::ivec2(4, 4)), 0) << "the box stands still";
+}
+
 TEST_F(SceneTest, TexturesShowUprightAndShadingKindsDiffer) {
   box->SetActive(false);
   // A picture with a red top half and a blue bottom half on a wall facing the camera.
