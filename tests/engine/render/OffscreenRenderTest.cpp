@@ -221,6 +221,16 @@ TEST_F(SceneTest, TheShadowFollowsAnEditedMesh) {
       << "the new spot is shaded: " << Describe(newBefore) << " then " << Describe(newAfter);
 }
 
+TEST_F(SceneTest, AGLFrameTakesRenderCpuTimeWithinItsWallTime) {
+  renderer->Quality().SetLevel(2);  // with the shadow map
+  rt->StepFrames(2);
+  const FrameStats& s = renderer->Stats();
+  EXPECT_GT(s.cpuRenderMs, 0.0);
+  EXPECT_GT(s.backendMs, 0.0);
+  EXPECT_LE(s.cpuRenderMs, s.wallRenderMs);
+  EXPECT_LE(s.backendMs + s.overlayMs, s.cpuRenderMs);
+}
+
 TEST_F(SceneTest, WaterIsSeeThrough) {
   const Rgba8 boxAlone = Centre(Frame());
   SceneObject& water = rt->CreateObject("Water");
