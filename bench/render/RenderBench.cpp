@@ -5,9 +5,11 @@
 //             the main thread's CPU time includes the driver's work on that thread
 //   .../Batched    static scenery merged with CombineStatic (what the game does)
 //   .../Unbatched  one draw per object, for comparison
-// Counters: draws and triangles per frame; renderer_ms = the renderer's time per frame
-// (culling, sorting, submitting; not the swap); engine_ms = the part of it outside the
-// backend (the GL driver and, here, the software rasterizer's work on the main thread).
+// Counters: draws and triangles per frame; renderer_ms = the renderer's CPU time per frame on
+// its thread (culling, sorting, submitting; not the swap); renderer_wall_ms = the same span on
+// the wall clock (with the waits for the rasterizer's threads); engine_ms = the CPU time outside
+// the backend (the backend being the GL driver and, here, the software rasterizer's work on the
+// main thread).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -139,7 +141,7 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
   }
   Town town = BuildTown(rt, merge);
   rt.StepFrames(3);  // uploads happen in the first frames
-  double rendererMs = 0, engineMs = 0;
+  double rendererMs = 0, rendererWallMs = 0, engineMs = 0;
   float time = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -151,6 +153,7 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
     }
     rt.Frame(1.f / 60.f);
     rendererMs += r.Stats().cpuRenderMs;
+    rendererWallMs += r.Stats().wallRenderMs;
     engineMs += r.Stats().cpuRenderMs - r.Stats().backendMs - r.Stats().overlayMs;
   }
   const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -160,6 +163,7 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["fps"] = wallMs > 0 ? 1000.0 * n / wallMs : 0.0;
   state.counters["renderer_ms"] = rendererMs / n;
+  state.counters["renderer_wall_ms"] = rendererWallMs / n;
   state.counters["engine_ms"] = engineMs / n;
 }
 

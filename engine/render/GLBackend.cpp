@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/render/GL.h"
@@ -25,11 +26,21 @@ struct GpuMesh : GpuResource {
   GLuint vao = 0, vbo = 0, ebo = 0;
   std::uint32_t version = 0;
   GLsizei indexCount = 0;
+  // The shadow pass's copy: corners at the same place (and bone) welded into one vertex, so a
+  // flat-shaded mesh runs the vertex shader once per corner instead of once per face corner.
+  GLuint shadowVao = 0, shadowVbo = 0, shadowEbo = 0;
+  std::uint32_t shadowVersion = 0;
+  GLsizei shadowIndexCount = 0;
   ~GpuMesh() override {
     if (!alive || !*alive) return;
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);
+    if (shadowVao) {
+      glDeleteVertexArrays(1, &shadowVao);
+      glDeleteBuffers(1, &shadowVbo);
+      glDeleteBuffers(1, &shadowEbo);
+    }
   }
 };
 
@@ -63,6 +74,24 @@ struct Vertex {
   std::uint8_t pad[3];
 };
 static_assert(sizeof(Vertex) == 40);
+
+struct ShadowVertex {
+  float pos[3];
+  std::uint8_t bone;
+  std::uint8_t pad[3];
+  bool operator==(const ShadowVertex& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+static_assert(sizeof(ShadowVertex) == 16);
+
+struct ShadowVertexHash {
+  std::size_t operator()(const ShadowVertex& v) const {
+    std::uint32_t w[4];
+    std::memcpy(w, &v, sizeof w);
+    std::size_t h = 1469598103934665603ull;
+    for (std::uint32_t x : w) h = (h ^ x) * 1099511628211ull;
+    return h;
+  }
+};
 
 GLuint Compile(GLenum type, const char* src, std::string& log) {
   GLuint s = glCreateShader(type);
@@ -171,9 +200,8 @@ class GLBackend final : public RenderBackend {
       U(uAmbientSky);
       U(uAmbientGround);
       U(uEye);
-      U(uFog);
       U(uFogColor);
-      U(uFogRange);
+      U(uFogScale);
       U(uToonBands);
       U(uDeep);
       U(uSkyTop);
@@ -207,6 +235,11 @@ class GLBackend final : public RenderBackend {
     const float one = 1.f;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
     SetShadowSampling();
+    // The screen's own depth buffer lets a full-resolution scene be drawn straight to it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    screenHasDepth_ = depthBits >= 16;
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
       Log::Error("renderer: OpenGL error {:#x} while setting up", err);
@@ -219,10 +252,15 @@ class GLBackend final : public RenderBackend {
   glm::ivec2 ScreenSize() const override { return window_.DrawableSize(); }
 
   void BeginFrame(glm::ivec2 sceneSize) override {
-    if (!scene_ || scene_->width != sceneSize.x || scene_->height != sceneSize.y) {
+    // At the screen's size the scene is drawn on the screen itself: a scene buffer would cost
+    // a full-screen copy every frame.
+    direct_ = screenHasDepth_ && sceneSize == ScreenSize();
+    if (direct_) {
+      scene_.reset();
+    } else if (!scene_ || scene_->width != sceneSize.x || scene_->height != sceneSize.y) {
       scene_ = MakeTarget(sceneSize.x, sceneSize.y, true);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, SceneFbo());
     glViewport(0, 0, sceneSize.x, sceneSize.y);
     glDisable(GL_SCISSOR_TEST);  // the UI's overlay may have left it on
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -237,8 +275,7 @@ class GLBackend final : public RenderBackend {
     const bool shadows = view.shadows && !casters.empty();
     if (shadows) DrawShadowMap(view, casters);
 
-    GpuTarget* target = view.target ? TargetOf(*view.target) : scene_.get();
-    glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, view.target ? TargetOf(*view.target)->fbo : SceneFbo());
     glViewport(0, 0, view.size.x, view.size.y);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -270,6 +307,9 @@ class GLBackend final : public RenderBackend {
     ++viewSerial_;
     viewShadows_ = shadows;
     viewFog_ = rs.fog.enabled;
+    // The fog's share as distance * x + y: 0 at its start, 1 at its end.
+    const float fogInv = 1.f / std::max(rs.fog.end - rs.fog.start, 0.001f);
+    viewFogScale_ = {fogInv, -rs.fog.start * fogInv};
 
     BeginItems();
     for (const DrawItem& item : opaque) DrawItemMain(item);
@@ -295,6 +335,11 @@ class GLBackend final : public RenderBackend {
   void PresentScene() override {
     const glm::ivec2 screen = ScreenSize();
     glDisable(GL_SCISSOR_TEST);
+    if (direct_) {  // already there
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, screen.x, screen.y);
+      return;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_ ? scene_->fbo : 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
@@ -308,13 +353,13 @@ class GLBackend final : public RenderBackend {
   }
 
   bool ReadSceneDepth(glm::vec2 uv, float& depth) override {
-    if (!scene_ || !scene_->depth) return false;
+    if (!direct_ && (!scene_ || !scene_->depth)) return false;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_->fbo);
-    const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(scene_->width)), 0, scene_->width - 1);
-    const int y =
-        std::clamp(static_cast<int>((1.f - uv.y) * static_cast<float>(scene_->height)), 0, scene_->height - 1);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SceneFbo());
+    const glm::ivec2 size = direct_ ? ScreenSize() : glm::ivec2(scene_->width, scene_->height);
+    const int x = std::clamp(static_cast<int>(uv.x * static_cast<float>(size.x)), 0, size.x - 1);
+    const int y = std::clamp(static_cast<int>((1.f - uv.y) * static_cast<float>(size.y)), 0, size.y - 1);
     float d = 1.f;
     glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -357,7 +402,7 @@ class GLBackend final : public RenderBackend {
   struct MainUniforms {
     GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uTexture,
         uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye,
-        uFog, uFogColor, uFogRange, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+        uFogColor, uFogScale, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
   // One program per variant: shading kind (lit, unlit, water) × texture × shadow sampling × skinning.
   static constexpr int kMainVariants = 24;
@@ -385,6 +430,9 @@ class GLBackend final : public RenderBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   }
+
+  // Where the screen's cameras draw: the screen itself or the scene buffer.
+  GLuint SceneFbo() const { return direct_ || !scene_ ? 0 : scene_->fbo; }
 
   Image Read(int w, int h) {
     Image img;
@@ -534,6 +582,56 @@ class GLBackend final : public RenderBackend {
     return g;
   }
 
+  // The mesh's welded copy for the shadow pass (positions and bones only), made on first use
+  // and after each change of the mesh.
+  GpuMesh* ShadowMeshOf(const Mesh& mesh) {
+    GpuMesh* g = MeshOf(mesh);
+    if (g->shadowVao && g->shadowVersion == mesh.Version()) return g;
+    if (!g->shadowVao) {
+      glGenVertexArrays(1, &g->shadowVao);
+      glGenBuffers(1, &g->shadowVbo);
+      glGenBuffers(1, &g->shadowEbo);
+      glBindVertexArray(g->shadowVao);
+      glBindBuffer(GL_ARRAY_BUFFER, g->shadowVbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->shadowEbo);
+      const auto stride = static_cast<GLsizei>(sizeof(ShadowVertex));
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ShadowVertex, pos)));
+      glEnableVertexAttribArray(4);
+      glVertexAttribPointer(4, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                            reinterpret_cast<void*>(offsetof(ShadowVertex, bone)));
+    } else {
+      glBindVertexArray(g->shadowVao);
+      glBindBuffer(GL_ARRAY_BUFFER, g->shadowVbo);
+    }
+    // The main copy's indices (those pointing past the vertices already dropped) give the faces.
+    const std::size_t n = mesh.positions.size();
+    shadowStaging_.clear();
+    shadowIndexStaging_.clear();
+    weld_.clear();
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+      if (mesh.indices[t] >= n || mesh.indices[t + 1] >= n || mesh.indices[t + 2] >= n) continue;
+      for (int k = 0; k < 3; ++k) {
+        const std::uint32_t i = mesh.indices[t + static_cast<std::size_t>(k)];
+        ShadowVertex v{};
+        std::memcpy(v.pos, &mesh.positions[i], sizeof v.pos);
+        v.bone = i < mesh.bones.size() ? mesh.bones[i] : 0;
+        const auto [it, fresh] = weld_.try_emplace(v, static_cast<std::uint32_t>(shadowStaging_.size()));
+        if (fresh) shadowStaging_.push_back(v);
+        shadowIndexStaging_.push_back(it->second);
+      }
+    }
+    const GLenum usage = mesh.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowStaging_.size() * sizeof(ShadowVertex)),
+                 shadowStaging_.data(), usage);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowIndexStaging_.size() * sizeof(std::uint32_t)),
+                 shadowIndexStaging_.data(), usage);
+    g->shadowIndexCount = static_cast<GLsizei>(shadowIndexStaging_.size());
+    g->shadowVersion = mesh.Version();
+    boundVao_ = g->shadowVao;
+    return g;
+  }
+
   void DrawSky(const ViewSetup& view) {
     const SkySettings& sky = view.settings->sky;
     // On the far plane behind what is already drawn: only the pixels where the sky shows run it.
@@ -585,10 +683,10 @@ class GLBackend final : public RenderBackend {
     int current = -1;
     boundVao_ = 0;
     for (const DrawItem& item : casters) {
-      GpuMesh* g = MeshOf(*item.mesh);
-      if (boundVao_ != g->vao) {
-        glBindVertexArray(g->vao);
-        boundVao_ = g->vao;
+      GpuMesh* g = ShadowMeshOf(*item.mesh);
+      if (boundVao_ != g->shadowVao) {
+        glBindVertexArray(g->shadowVao);
+        boundVao_ = g->shadowVao;
       }
       const int v = Skinned(item) ? 1 : 0;
       const ShadowProgram& sp = shadowProgs_[static_cast<std::size_t>(v)];
@@ -598,7 +696,7 @@ class GLBackend final : public RenderBackend {
       }
       glUniformMatrix4fv(sp.u.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
       if (v) SetBones(sp.u.uBones, item);
-      glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLES, g->shadowIndexCount, GL_UNSIGNED_INT, nullptr);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
@@ -640,7 +738,6 @@ class GLBackend final : public RenderBackend {
       glUniform3fv(m.uAmbientGround, 1, glm::value_ptr(rs.ambientGround));
       glUniform3fv(m.uEye, 1, glm::value_ptr(view.eye));
       glUniform3fv(m.uFogColor, 1, glm::value_ptr(rs.fog.color));
-      glUniform2f(m.uFogRange, rs.fog.start, rs.fog.end);
       glUniform3fv(m.uSkyTop, 1, glm::value_ptr(rs.sky.top));
       glUniform3fv(m.uSkyHorizon, 1, glm::value_ptr(rs.sky.horizon));
       glUniform1f(m.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
@@ -682,7 +779,8 @@ class GLBackend final : public RenderBackend {
       glUniform1f(m_.uToonBands, static_cast<float>(std::max(1, mat.toonBands)));
       glUniform4fv(m_.uDeep, 1, glm::value_ptr(mat.deepColor));
       glUniform3f(m_.uWave, mat.waveHeight, mat.waveLength, mat.waveSpeed);
-      glUniform1i(m_.uFog, viewFog_ && mat.fog ? 1 : 0);
+      const glm::vec2 fog = viewFog_ && mat.fog ? viewFogScale_ : glm::vec2(0.f);
+      glUniform2f(m_.uFogScale, fog.x, fog.y);
       if (mat.texture) {
         glBindTexture(GL_TEXTURE_2D, TextureOf(*mat.texture));
       }
@@ -717,12 +815,18 @@ class GLBackend final : public RenderBackend {
   std::unique_ptr<GpuTarget> shadow_;
   std::vector<Vertex> staging_;
   std::vector<std::uint32_t> indexStaging_;
+  std::vector<ShadowVertex> shadowStaging_;
+  std::vector<std::uint32_t> shadowIndexStaging_;
+  std::unordered_map<ShadowVertex, std::uint32_t, ShadowVertexHash> weld_;
   GLuint boundVao_ = 0;
   const Material* lastMaterial_ = nullptr;
   std::uint32_t lastMaterialVersion_ = 0;
   int cullOn_ = -1;
   bool viewShadows_ = false;
   bool viewFog_ = true;
+  bool screenHasDepth_ = false;
+  bool direct_ = false;  // this frame's scene is drawn on the screen
+  glm::vec2 viewFogScale_{0.f};
   std::vector<GLenum> reportedErrors_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -14,6 +15,14 @@ namespace engine::render {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The CPU time this thread has run, in milliseconds: unlike the wall clock it leaves out the
+// time spent waiting (for the driver, for other processes on a busy machine).
+double ThreadCpuMs() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0.0;
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 struct Frustum {
   glm::vec4 planes[6];
@@ -53,12 +62,25 @@ glm::mat4 LightMatrix(const glm::vec3& centre, float radius, const glm::vec3& di
   return proj * view;
 }
 
+// Whether any of a sphere can fall inside the shadow map of LightMatrix(…, radius, …): outside
+// it the map's lookup finds nothing, so a draw there can skip the lookup.
+bool InShadowMap(const glm::mat4& lightViewProj, float radius, const glm::vec3& c, float r) {
+  const glm::vec4 p = lightViewProj * glm::vec4(c, 1.f);
+  const float rxy = r / radius;                      // the orthographic box is 2 * radius across
+  const float rz = r * 2.f / (radius * 4.f - 0.1f);  // and 4 * radius - 0.1 deep
+  return std::abs(p.x) < 1.f + rxy && std::abs(p.y) < 1.f + rxy && p.z - rz < 1.f && p.z + rz > -1.f;
+}
+
+// Lambert and toon faces share the backend's program.
+int ProgramShading(Shading s) { return s == Shading::Toon ? static_cast<int>(Shading::Lambert) : static_cast<int>(s); }
+
 }  // namespace
 
 std::string FrameStatsText(const FrameStats& s) {
   const std::string tris = s.triangles >= 1000 ? fmt::format("{:.1f}k", static_cast<double>(s.triangles) / 1000.0)
                                                : std::to_string(s.triangles);
-  return fmt::format("{:.0f} fps  {:.1f} ms  {} draws  {} triangles", s.fps, s.frameTimeMs, s.drawCalls, tris);
+  return fmt::format("{:.0f} fps  {:.1f} ms  render {:.1f} ms cpu / {:.1f} ms wall  {} draws  {} triangles", s.fps,
+                     s.frameTimeMs, s.cpuRenderMs, s.wallRenderMs, s.drawCalls, tris);
 }
 
 Renderer::Renderer() : Renderer(std::make_unique<NullBackend>()) {}
@@ -154,12 +176,15 @@ Camera* Renderer::MainCamera() const {
 }
 
 void Renderer::OnRender() {
+  // Wall clock outside the CPU clock, so the CPU span lies within the wall span.
   const auto t0 = Clock::now();
+  const double cpu0 = ThreadCpuMs();
   BeginStats();
   RenderCameras(true);
   DrawOverlays();
   stats_.visibleRenderers = static_cast<int>(std::count(seen_.begin(), seen_.end(), std::uint8_t{1}));
-  stats_.cpuRenderMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  stats_.cpuRenderMs = ThreadCpuMs() - cpu0;
+  stats_.wallRenderMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   if (!pendingScreenshot_.empty()) {
     std::filesystem::path p = std::move(pendingScreenshot_);
     pendingScreenshot_.clear();
@@ -169,12 +194,12 @@ void Renderer::OnRender() {
 }
 
 void Renderer::DrawOverlays() {
-  const auto t0 = Clock::now();
+  const double t0 = ThreadCpuMs();
   const glm::ivec2 size = backend_->ScreenSize();
   auto copy = overlays_;  // an overlay may add or remove overlays
   for (auto& o : copy)
     if (o.second) o.second(size);
-  stats_.overlayMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  stats_.overlayMs += ThreadCpuMs() - t0;
 }
 
 void Renderer::RenderCameras(bool presentScene) {
@@ -182,9 +207,9 @@ void Renderer::RenderCameras(bool presentScene) {
   const glm::ivec2 screen = backend_->ScreenSize();
   const glm::ivec2 sceneSize = glm::max(glm::ivec2(1), glm::ivec2(glm::vec2(screen) * q.resolutionScale + 0.5f));
   {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadCpuMs();
     backend_->BeginFrame(sceneSize);
-    stats_.backendMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    stats_.backendMs += ThreadCpuMs() - t0;
   }
   std::vector<Camera*> order = cameras_;
   std::stable_sort(order.begin(), order.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
@@ -194,9 +219,9 @@ void Renderer::RenderCameras(bool presentScene) {
   }
   stats_.cameras = static_cast<int>(order.size());
   if (presentScene) {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadCpuMs();
     backend_->PresentScene();
-    stats_.backendMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    stats_.backendMs += ThreadCpuMs() - t0;
   }
 }
 
@@ -322,7 +347,8 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     item.material = r->material.get();
     item.model = r->Node().LocalToWorld();
     item.bones = r->BoneMatrices().empty() ? nullptr : &r->BoneMatrices();
-    item.receiveShadows = r->receiveShadows && r->material->receiveShadows;
+    item.receiveShadows = r->receiveShadows && r->material->receiveShadows &&
+                          (!view.shadows || InShadowMap(view.lightViewProjection, shadowRadius, c, radius));
     item.distance = dist;
     if (casts && (dist - radius <= limit)) casters_.push_back(item);
     if (!visible) {
@@ -333,12 +359,15 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     (r->material->transparent ? transparent_ : opaque_).push_back(item);
   }
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
-    if (a.material->shading != b.material->shading) return a.material->shading < b.material->shading;
+    const int sa = ProgramShading(a.material->shading), sb = ProgramShading(b.material->shading);
+    if (sa != sb) return sa < sb;
     // Then by the backend's shader variant (textured, shadowed, skinned), so programs switch rarely.
     if ((a.material->texture != nullptr) != (b.material->texture != nullptr))
       return (a.material->texture != nullptr) < (b.material->texture != nullptr);
     if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
     if ((a.bones != nullptr) != (b.bones != nullptr)) return (a.bones != nullptr) < (b.bones != nullptr);
+    // Then near to far: what is hidden behind a nearer draw fails the depth test before it is shaded.
+    if (a.distance != b.distance) return a.distance < b.distance;
     if (a.material != b.material) return a.material < b.material;
     return a.mesh < b.mesh;
   });
@@ -357,9 +386,9 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   stats_.triangles += tris;
   if (!target) stats_.culledRenderers += culled;
 
-  const auto t0 = Clock::now();
+  const double t0 = ThreadCpuMs();
   backend_->RenderView(view, opaque_, transparent_, casters_);
-  stats_.backendMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  stats_.backendMs += ThreadCpuMs() - t0;
   if (target) ++target->renders_;
 }
 

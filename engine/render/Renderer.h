@@ -60,14 +60,15 @@ struct RenderSettings {
 
 // What one frame cost and drew; the frame-time overlay shows it.
 struct FrameStats {
-  double fps = 0.0;          // smoothed over the last frames
-  double frameTimeMs = 0.0;  // time between the last two rendered frames
-  double cpuRenderMs = 0.0;  // the renderer's CPU time in the last frame (culling, sorting,
-                             // submitting, overlays), excluding the swap and read-backs
-  double backendMs = 0.0;    // of which inside the backend (the GL driver; with a software
-                             // rasterizer that includes its work on this thread)
-  double overlayMs = 0.0;    // of which in the overlays (the UI)
-  int drawCalls = 0;         // including shadow passes
+  double fps = 0.0;           // smoothed over the last frames
+  double frameTimeMs = 0.0;   // time between the last two rendered frames
+  double cpuRenderMs = 0.0;   // the render thread's CPU time in the last frame (culling, sorting,
+                              // submitting, overlays), excluding the swap and read-backs
+  double wallRenderMs = 0.0;  // the same span on the wall clock: also the waits for the driver
+  double backendMs = 0.0;     // CPU time of which inside the backend (the GL driver; with a
+                              // software rasterizer that includes its work on this thread)
+  double overlayMs = 0.0;     // CPU time of which in the overlays (the UI)
+  int drawCalls = 0;          // including shadow passes
   int shadowDrawCalls = 0;
   std::size_t triangles = 0;  // submitted, including shadow passes
   int visibleRenderers = 0;   // drawn by at least one camera
@@ -76,7 +77,8 @@ struct FrameStats {
   std::uint64_t frame = 0;
 };
 
-// One line for the frame-time overlay: "60 fps  16.7 ms  144 draws  106.6k triangles".
+// One line for the frame-time overlay:
+// "60 fps  16.7 ms  render 3.1 ms cpu / 5.2 ms wall  144 draws  106.6k triangles".
 std::string FrameStatsText(const FrameStats& stats);
 
 // One draw: a mesh with a material at a transform.

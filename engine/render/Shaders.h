@@ -5,6 +5,10 @@
 // 3 water), SHADOWS (0/1: samples the shadow map), SKINNED (0/1) and TEXTURED (0/1) are #defined after the
 // version line. A software rasterizer runs every side of a branch on a uniform, so one
 // program with all of them paid for water and shadow taps on every pixel.
+//
+// A software rasterizer pays for every instruction of the fragment shader on every pixel:
+// what is the same across a face (the sun's and the hemisphere's light of a flat face, the
+// material colour, the shadow-map coordinates) is worked out per corner in the vertex shader.
 
 namespace engine::render::shaders {
 
@@ -19,14 +23,29 @@ uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
 uniform mat4 uBones[32];
-uniform int uShading;
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uAmbient;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uEye;
 uniform float uTime;
 uniform vec3 uWave; // height, length, speed
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
+out vec4 vColor;  // the material's colour times the vertex colour
+out vec3 vToEye;  // from the surface to the eye: the fog's distance, the water's view
+#if SHADING == 0
+out vec3 vAmbient;  // the hemisphere's light on the front of the face
+out float vSun;     // the sun's cosine on the front of the face (negative: turned away)
+#endif
+#if SHADING == 3
+out vec2 vWorldXZ;
+#endif
+#if TEXTURED
 out vec2 vUv;
-out vec4 vLight;
+#endif
+#if SHADOWS
+out vec3 vShadow;  // shadow-map coordinates and depth, 0 … 1 (the light's projection is orthographic)
+#endif
 float WaveHeight(vec2 p) {
   float k = 6.2831853 / max(uWave.y, 0.01);
   float t = uTime * uWave.z;
@@ -43,28 +62,44 @@ void main() {
   vec4 w = uModel * p;
 #if SHADING == 3
   w.y += WaveHeight(w.xz);
+  vWorldXZ = w.xz;
 #endif
-  vWorld = w.xyz;
-  vNormal = uNormalMat * n;
-  vColor = aColor;
+  vColor = uColor * aColor;
+  vToEye = uEye - w.xyz;
+#if SHADING == 0
+  // The meshes are flat-shaded: the three corners of a face share its normal, so the light
+  // worked out here is the light of every pixel of the face.
+  vec3 N = normalize(uNormalMat * n);
+  vSun = dot(N, -normalize(uLightDir));
+  vAmbient = uAmbient + mix(uAmbientGround, uAmbientSky, N.y * 0.5 + 0.5);
+#endif
+#if TEXTURED
   vUv = aUv;
+#endif
 #if SHADOWS
-  vLight = uLightViewProj * w;
-#else
-  vLight = vec4(0.0);
+  vShadow = (uLightViewProj * w).xyz * 0.5 + 0.5;
 #endif
   gl_Position = uViewProj * w;
 }
 )";
 
 inline constexpr const char* kMainFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
 in vec4 vColor;
+in vec3 vToEye;
+#if SHADING == 0
+in vec3 vAmbient;
+in float vSun;
+#endif
+#if SHADING == 3
+in vec2 vWorldXZ;
+#endif
+#if TEXTURED
 in vec2 vUv;
-in vec4 vLight;
+#endif
+#if SHADOWS
+in vec3 vShadow;
+#endif
 uniform int uShading;      // 0 lambert, 1 toon, 2 unlit, 3 water
-uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
@@ -75,10 +110,8 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform vec3 uEye;
-uniform int uFog;
 uniform vec3 uFogColor;
-uniform vec2 uFogRange;
+uniform vec2 uFogScale;    // fog = distance * x + y (0, 0 without fog)
 uniform float uToonBands;
 uniform vec4 uDeep;
 uniform vec3 uSkyTop;
@@ -88,7 +121,7 @@ uniform vec3 uWave;
 out vec4 oColor;
 float ShadowLight() {
 #if SHADOWS
-  vec3 s = vLight.xyz / vLight.w * 0.5 + 0.5;
+  vec3 s = vShadow;
   if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // Four filtered compares half a texel apart: the same soft 3 × 3 texel edge as nine taps.
   float z = s.z - 0.0015;
@@ -104,14 +137,10 @@ float ShadowLight() {
 }
 vec3 Ambient(vec3 n) { return uAmbient + mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5); }
 void main() {
-  vec4 base = uColor * vColor;
+  vec4 base = vColor;
 #if TEXTURED
   base *= texture(uTexture, vUv);
 #endif
-  vec3 N = normalize(vNormal);
-  if (!gl_FrontFacing) N = -N;
-  vec3 L = -normalize(uLightDir);
-  vec3 V = normalize(uEye - vWorld);
   vec3 col;
   float alpha = base.a;
 #if SHADING == 2
@@ -119,12 +148,14 @@ void main() {
 #elif SHADING == 3
   {
     // Water: the surface normal from the slope of the waves.
+    vec3 L = -normalize(uLightDir);
+    vec3 V = normalize(vToEye);
     float k = 6.2831853 / max(uWave.y, 0.01);
     float t = uTime * uWave.z;
-    float dx = uWave.x * (cos(vWorld.x * k + t) * 0.6 * k +
-                          cos((vWorld.x * 0.6 + vWorld.z * 0.8) * k * 1.37 + t * 1.3) * 0.4 * k * 1.37 * 0.6);
-    float dz = uWave.x * cos((vWorld.x * 0.6 + vWorld.z * 0.8) * k * 1.37 + t * 1.3) * 0.4 * k * 1.37 * 0.8;
-    N = normalize(vec3(-dx, 1.0, -dz));
+    float dx = uWave.x * (cos(vWorldXZ.x * k + t) * 0.6 * k +
+                          cos((vWorldXZ.x * 0.6 + vWorldXZ.y * 0.8) * k * 1.37 + t * 1.3) * 0.4 * k * 1.37 * 0.6);
+    float dz = uWave.x * cos((vWorldXZ.x * 0.6 + vWorldXZ.y * 0.8) * k * 1.37 + t * 1.3) * 0.4 * k * 1.37 * 0.8;
+    vec3 N = normalize(vec3(-dx, 1.0, -dz));
     float fresnel = pow(1.0 - max(dot(N, V), 0.0), 3.0);
     float diffuse = max(dot(N, L), 0.0) * mix(1.0, ShadowLight(), uShadowStrength);
     vec3 body = mix(uDeep.rgb, base.rgb, 0.35 + 0.4 * diffuse);
@@ -135,20 +166,20 @@ void main() {
     alpha = clamp(mix(base.a, uDeep.a, 0.5) + fresnel * 0.4, 0.0, 1.0);
   }
 #else
-  float lit = max(dot(N, L), 0.0);
+  // The back of a double-sided face: the sun's cosine turns round, and the hemisphere's
+  // light of the opposite normal is what the two sides sum to less the front's.
+  float sun = gl_FrontFacing ? vSun : -vSun;
+  vec3 ambient = gl_FrontFacing ? vAmbient : 2.0 * uAmbient + uAmbientGround + uAmbientSky - vAmbient;
+  float lit = max(sun, 0.0);
 #if SHADOWS
   lit *= mix(1.0, ShadowLight(), uShadowStrength);
 #endif
   if (uShading == 1) lit = min(floor(lit * uToonBands + 0.5) / uToonBands, 1.0);
-  col = base.rgb * (Ambient(N) + uLightColor * lit);
+  col = base.rgb * (ambient + uLightColor * lit);
 #endif
   col += uEmission;
-  if (uFog == 1) {
-    float d = length(uEye - vWorld);
-    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    col = mix(col, uFogColor, f);
-  }
-  oColor = vec4(col, alpha);
+  float f = clamp(length(vToEye) * uFogScale.x + uFogScale.y, 0.0, 1.0);
+  oColor = vec4(mix(col, uFogColor, f), alpha);
 }
 )";
 
@@ -172,17 +203,20 @@ void main() {}
 )";
 
 inline constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec4 vNear;  // the pixel's ray on the near and far planes, homogeneous: linear across the screen
+out vec4 vFar;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  vNear = uInvViewProj * vec4(p, -1.0, 1.0);
+  vFar = uInvViewProj * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn after the opaque scene, only where it shows
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec4 vNear;
+in vec4 vFar;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -191,9 +225,7 @@ uniform vec3 uLightColor;
 uniform int uSun;
 out vec4 oColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 dir = normalize(vFar.xyz / vFar.w - vNear.xyz / vNear.w);
   vec3 col;
   if (dir.y >= 0.0) col = mix(uHorizon, uTop, pow(dir.y, 0.6));
   else col = mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));

@@ -30,6 +30,7 @@ class LightingTest : public render_test::GLTest {
     SceneObject& sun = rt->CreateObject("Sun");
     light = &sun.AddComponent<DirectionalLight>();
     SceneObject& ground = rt->CreateObject("Ground");
+    groundObj = &ground;
     ground.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(400, 400)),
                                       Material::Make({0.6f, 0.6f, 0.6f, 1.f}));
     SceneObject& camObj = rt->CreateObject("Camera");
@@ -44,6 +45,7 @@ class LightingTest : public render_test::GLTest {
 
   DirectionalLight* light = nullptr;
   SceneObject* cam = nullptr;
+  SceneObject* groundObj = nullptr;
 };
 
 TEST_F(LightingTest, TheSkyIsDeeperBlueOverheadThanAtTheHorizon) {
@@ -153,6 +155,62 @@ TEST_F(LightingTest, EveryQualityLevelDrawsTheShadedSidesAlike) {
   }
   for (std::size_t i = 1; i < centre.size(); ++i)
     EXPECT_LT(std::abs(Sum(centre[i]) - Sum(centre[0])), 12) << "level " << i << " " << Describe(centre[i]);
+}
+
+TEST_F(LightingTest, FogTintsFarGroundAndLeavesNearGround) {
+  SunAlong({0.2f, -1.f, 0.3f});
+  Look({0, 1.7f, 0}, {0, 0.7f, 10});
+  renderer->settings.fog.color = {1.f, 0.f, 1.f};  // magenta: nothing else in the picture is
+  renderer->settings.fog.start = 8.f;
+  renderer->settings.fog.end = 40.f;
+  const Image clear = renderer->CaptureScreen();
+  renderer->settings.fog.enabled = true;
+  const Image fogged = renderer->CaptureScreen();
+  // The camera looks 5.7 degrees down: near the bottom of the picture the ground is 3 m away,
+  // before the fog starts; 17 pixels below the horizon it is about 90 m away, beyond its end;
+  // just above the middle about 19 m away, a third of the way in.
+  const Rgba8 nearClear = clear.At(160, 235), nearFog = fogged.At(160, 235);
+  EXPECT_LT(std::abs(Sum(nearClear) - Sum(nearFog)), 6) << Describe(nearClear) << " " << Describe(nearFog);
+  const Rgba8 farClear = clear.At(160, 103), farFog = fogged.At(160, 103);
+  EXPECT_TRUE(farFog.r > 245 && farFog.g < 10 && farFog.b > 245) << Describe(farClear) << " " << Describe(farFog);
+  const Rgba8 midClear = clear.At(160, 118), midFog = fogged.At(160, 118);
+  EXPECT_LT(midFog.g + 40, midClear.g) << Describe(midClear) << " " << Describe(midFog);
+  EXPECT_GT(midFog.g, farFog.g + 40) << Describe(midFog) << " " << Describe(farFog);
+  // A material without fog keeps its colour far away.
+  groundObj->FindComponent<MeshRenderer>()->material->fog = false;
+  const Rgba8 farNoFog = renderer->CaptureScreen().At(160, 103);
+  EXPECT_LT(std::abs(Sum(farNoFog) - Sum(farClear)), 6) << Describe(farNoFog) << " " << Describe(farClear);
+}
+
+TEST_F(LightingTest, TheBackOfADoubleSidedFaceIsLitLikeAFaceTurnedThatWay) {
+  // Seen from below with the sun below: a double-sided sheet facing up shows its back, which
+  // must look like a single-sided sheet facing down.
+  groundObj->SetActive(false);
+  SunAlong({0.3f, 1.f, 0.2f});
+  Look({0, -3, 0.01f}, {0, 0, 0});
+  renderer->settings.ambientSky = {0.f, 0.f, 0.4f};
+  renderer->settings.ambientGround = {0.4f, 0.f, 0.f};
+  SceneObject& sheet = rt->CreateObject("Sheet");
+  auto mat = Material::Make({0.7f, 0.7f, 0.7f, 1.f});
+  sheet.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(4, 4)), mat);
+  const struct {
+    const char* what;
+    Shading shading;
+  } cases[] = {{"lambert", Shading::Lambert}, {"toon", Shading::Toon}};
+  for (const auto& c : cases) {
+    mat->shading = c.shading;
+    mat->doubleSided = false;
+    sheet.Node().SetEulerAngles({180, 0, 0});  // facing down, towards the camera
+    const Rgba8 down = renderer->CaptureScreen().At(160, 120);
+    mat->doubleSided = true;
+    mat->MarkChanged();
+    sheet.Node().SetEulerAngles({0, 0, 0});  // facing up: the camera sees its back
+    const Rgba8 back = renderer->CaptureScreen().At(160, 120);
+    EXPECT_GT(Sum(down), 120) << c.what << " the sun lights the face turned to it " << Describe(down);
+    EXPECT_GT(down.r, down.b + 20) << c.what << " the ground's share reaches a face turned down " << Describe(down);
+    EXPECT_LE(std::abs(down.r - back.r) + std::abs(down.g - back.g) + std::abs(down.b - back.b), 6)
+        << c.what << " front turned down " << Describe(down) << ", back " << Describe(back);
+  }
 }
 
 }  // namespace

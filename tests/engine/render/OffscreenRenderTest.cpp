@@ -193,6 +193,44 @@ TEST_F(SceneTest, ShadowDarkensTheGroundBesideABox) {
   EXPECT_EQ(renderer->Stats().shadowDrawCalls, 0);
 }
 
+TEST_F(SceneTest, TheShadowFollowsAnEditedMesh) {
+  // The view of the test above; the box's mesh is edited in place, moved 4 m along -Z: its
+  // shadow on x 1 … 5 moves with it.
+  renderer->Quality().SetLevel(2);
+  light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
+  box->Node().SetPosition({0, 3, 0});
+  SceneObject& top = camera->Owner();
+  top.Node().SetPosition({6, 12, 0});
+  top.Node().LookAt({6, 0, 0.05f});
+  const auto pixelOf = [&](glm::vec3 world) {
+    const glm::vec3 v = camera->WorldToViewport(world, 320.f / 240.f);
+    return glm::ivec2(static_cast<int>(v.x * 320.f), static_cast<int>(v.y * 240.f));
+  };
+  const glm::ivec2 oldSpot = pixelOf({3, 0, 0}), newSpot = pixelOf({3, 0, -4});
+  const Image before = Frame();
+  Mesh& mesh = *box->FindComponent<MeshRenderer>()->mesh;
+  for (auto& p : mesh.positions) p.z -= 4.f;
+  mesh.MarkChanged();
+  const Image after = Frame();
+  const Rgba8 oldBefore = before.At(oldSpot.x, oldSpot.y), oldAfter = after.At(oldSpot.x, oldSpot.y);
+  const Rgba8 newBefore = before.At(newSpot.x, newSpot.y), newAfter = after.At(newSpot.x, newSpot.y);
+  EXPECT_TRUE(IsGround(oldBefore) && IsGround(newBefore) && IsGround(oldAfter) && IsGround(newAfter));
+  EXPECT_LT(oldBefore.g + 40, oldAfter.g)
+      << "the old spot is lit: " << Describe(oldBefore) << " then " << Describe(oldAfter);
+  EXPECT_LT(newAfter.g + 40, newBefore.g)
+      << "the new spot is shaded: " << Describe(newBefore) << " then " << Describe(newAfter);
+}
+
+TEST_F(SceneTest, AGLFrameTakesRenderCpuTimeWithinItsWallTime) {
+  renderer->Quality().SetLevel(2);  // with the shadow map
+  rt->StepFrames(2);
+  const FrameStats& s = renderer->Stats();
+  EXPECT_GT(s.cpuRenderMs, 0.0);
+  EXPECT_GT(s.backendMs, 0.0);
+  EXPECT_LE(s.cpuRenderMs, s.wallRenderMs);
+  EXPECT_LE(s.backendMs + s.overlayMs, s.cpuRenderMs);
+}
+
 TEST_F(SceneTest, WaterIsSeeThrough) {
   const Rgba8 boxAlone = Centre(Frame());
   SceneObject& water = rt->CreateObject("Water");
@@ -223,6 +261,36 @@ TEST_F(SceneTest, TheAnimalShowsAndBendsWithItsBlendShapes) {
   animal.FindComponent<BlendShapeWeights>()->SetWeight(static_cast<int>(AnimalShape::BellyFat), 100.f);
   const Image fat = Frame();
   EXPECT_GT(countDiff(withAnimal, fat), 50);
+}
+
+TEST_F(SceneTest, WaterWavesMoveWithTime) {
+  // Two moments half a second apart: the waves change the water's picture; the still box
+  // beside it does not.
+  box->Node().SetPosition({4, 1, 0});
+  SceneObject& water = rt->CreateObject("Water");
+  water.Node().SetPosition({-2.5f, 0.3f, -4});
+  water.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Plane(3, 3, 12)), Material::MakeWater());
+  camera->Owner().Node().SetPosition({0, 2.5f, -8});
+  camera->Owner().Node().LookAt({0, 0.3f, -4});
+  rt->StepFrames(2);
+  const Image a = Frame();
+  rt->StepFrames(30);
+  const Image b = Frame();
+  const auto changed = [&](glm::ivec2 from, glm::ivec2 to) {
+    int n = 0;
+    for (int y = from.y; y < to.y; ++y)
+      for (int x = from.x; x < to.x; ++x)
+        if (!(a.At(x, y) == b.At(x, y))) ++n;
+    return n;
+  };
+  const auto at = [&](glm::vec3 p) {
+    const glm::vec3 v = camera->WorldToViewport(p, 320.f / 240.f);
+    return glm::ivec2(static_cast<int>(v.x * 320.f), static_cast<int>(v.y * 240.f));
+  };
+  const glm::ivec2 w = at({-2.5f, 0.3f, -4});
+  EXPECT_GT(changed(w - glm::ivec2(12, 6), w + glm::ivec2(12, 6)), 40) << "the water's waves";
+  const glm::ivec2 still = at({4, 1, 0});
+  EXPECT_EQ(changed(still - glm::ivec2(4, 4), still + glm::ivec2(4, 4)), 0) << "the box stands still";
 }
 
 TEST_F(SceneTest, TexturesShowUprightAndShadingKindsDiffer) {

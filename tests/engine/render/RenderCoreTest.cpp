@@ -2,8 +2,10 @@
 // batching, quality levels, pictures and the animal model.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "engine/anim/BlendShapeWeights.h"
 #include "engine/core/Layers.h"
@@ -132,6 +134,89 @@ TEST(NullRenderer, CamerasRenderInDepthOrderAndOverlaysRunAfterThem) {
   a.targetTexture.reset();
   EXPECT_EQ(r.MainCamera(), &a);
   EXPECT_GE(r.Stats().cpuRenderMs, r.Stats().backendMs);
+}
+
+TEST(NullRenderer, RenderCpuTimeLeavesOutWaitingThatTheWallTimeCounts) {
+  // An overlay that waits (as a render thread waits for the driver): the wait is wall time,
+  // not CPU time.
+  Runtime rt;
+  Renderer& r = rt.Service<Renderer>();
+  AddCamera(rt, {0, 0, -10}, {0, 0, 0});
+  AddBox(rt, {0, 0, 0}, Material::Make({1, 0, 0, 1}));
+  r.AddOverlay([](glm::ivec2) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
+  rt.StepFrames(1);
+  const FrameStats& s = r.Stats();
+  EXPECT_GE(s.wallRenderMs, 40.0);
+  EXPECT_LE(s.cpuRenderMs + 35.0, s.wallRenderMs) << "cpu " << s.cpuRenderMs << " wall " << s.wallRenderMs;
+  EXPECT_GE(s.cpuRenderMs, s.backendMs + s.overlayMs);
+  EXPECT_LT(s.overlayMs, 35.0) << "the overlay's share is CPU time too";
+  const std::string line = FrameStatsText(s);
+  EXPECT_NE(line.find(fmt::format("render {:.1f} ms cpu / {:.1f} ms wall", s.cpuRenderMs, s.wallRenderMs)),
+            std::string::npos)
+      << line;
+}
+
+// A backend without a GPU that keeps what the renderer handed it.
+class RecordingBackend : public NullBackend {
+ public:
+  struct Drawn {
+    glm::vec3 at;
+    const Material* material;
+    bool receivesShadows;
+  };
+  void RenderView(const ViewSetup&, std::span<const DrawItem> opaque, std::span<const DrawItem>,
+                  std::span<const DrawItem>) override {
+    drawn.clear();
+    for (const DrawItem& i : opaque) drawn.push_back({glm::vec3(i.model[3]), i.material, i.receiveShadows});
+  }
+  std::vector<Drawn> drawn;
+};
+
+TEST(NullRenderer, OpaqueDrawsOfOneProgramGoNearToFar) {
+  Runtime rt;
+  auto backend = std::make_unique<RecordingBackend>();
+  RecordingBackend& rec = *backend;
+  Renderer& r = rt.AddService<Renderer>(std::move(backend));
+  r.Quality().SetLevel(0);
+  AddCamera(rt, {0, 1, -10}, {0, 1, 0});
+  auto a = Material::Make({1, 0, 0, 1}), b = Material::Make({0, 1, 0, 1}, Shading::Toon);
+  auto unlit = Material::Make({0, 0, 1, 1}, Shading::Unlit);
+  // Made far to near, alternating materials (lambert and toon share a program).
+  const float zs[] = {30, 20, 10, 0, -5};
+  for (int i = 0; i < 5; ++i) AddBox(rt, {0, 1, zs[i]}, i % 2 ? b : a);
+  AddBox(rt, {0, 1, -8}, unlit);  // nearest of all, another program
+  rt.StepFrames(1);
+  ASSERT_EQ(rec.drawn.size(), 6u);
+  for (std::size_t i = 0; i + 1 < 5; ++i)
+    EXPECT_LT(rec.drawn[i].at.z, rec.drawn[i + 1].at.z) << "draw " << i << " of the lit program";
+  EXPECT_EQ(rec.drawn[5].material, unlit.get()) << "programs stay together; unlit after lit";
+}
+
+TEST(NullRenderer, OnlyDrawsThatCanMeetTheShadowMapLookItUp) {
+  Runtime rt;
+  auto backend = std::make_unique<RecordingBackend>();
+  RecordingBackend& rec = *backend;
+  Renderer& r = rt.AddService<Renderer>(std::move(backend));
+  r.Quality().SetLevel(2);  // shadows over 60 m in front of the camera
+  SceneObject& sun = rt.CreateObject("Sun");
+  sun.Node().LookAt(glm::vec3(0, -1, 0.2f));
+  sun.AddComponent<DirectionalLight>();
+  Camera& cam = AddCamera(rt, {0, 1, 0}, {0, 1, 1});
+  cam.farClip = 500;
+  auto mat = Material::Make({1, 1, 1, 1});
+  AddBox(rt, {0, 1, 10}, mat);   // inside the map
+  AddBox(rt, {0, 1, 300}, mat);  // far beyond it
+  // A long wall whose centre is beyond the map but whose near end reaches into it.
+  SceneObject& wall = rt.CreateObject("Wall");
+  wall.Node().SetPosition({0, 1, 120});
+  wall.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({1, 1, 130})), mat);
+  rt.StepFrames(1);
+  ASSERT_EQ(rec.drawn.size(), 3u);
+  for (const auto& d : rec.drawn) EXPECT_EQ(d.receivesShadows, d.at.z < 200.f) << "the draw at z " << d.at.z;
+  // Without shadows the lookup is the material's and renderer's choice alone.
+  r.Quality().SetLevel(0);
+  rt.StepFrames(1);
+  for (const auto& d : rec.drawn) EXPECT_TRUE(d.receivesShadows) << "the draw at z " << d.at.z;
 }
 
 TEST(NullRenderer, StaticBatchingMergesSceneryIntoFewDraws) {
