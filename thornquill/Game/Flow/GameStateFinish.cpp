@@ -51,6 +51,8 @@ void GameStateFinish::GiveXp(int xp) {
 }
 
 void GameStateFinish::Win(engine::Ref<IMissionLink> mission, const Data::Levels::Level& currentQuest) {
+  if (shown_) return;
+  shown_ = true;
   if (time) time->Pause();
   if (winMenu) winMenu->SetActive(true);
 
@@ -77,6 +79,7 @@ void GameStateFinish::Win(engine::Ref<IMissionLink> mission, const Data::Levels:
   if (resumeButton) {
     resumeButton->Clicked().RemoveAllListeners();
     resumeButton->Clicked().AddListener([this, mission = std::move(mission)] {
+      shown_ = false;
       if (time) time->Resume();
       if (winMenu) winMenu->SetActive(false);
       if (IMissionLink* m = mission.Get()) m->FinishMission();

@@ -42,9 +42,11 @@ class GameStateFinish : public engine::SceneComponent {
   int currentXpReward = 0;
   Data::UpgradeData::UpgradeInfo* upgradeEconomy = nullptr;
 
-  // A mission was won. `mission` is the mission runner that reports it (the scene's quest
-  // controller); it is told to finish the mission when the player resumes play. Empty for a
-  // practice win, which finishes nothing.
+  // True from a win until the player resumes play.
+  bool Shown() const { return shown_; }
+  // A mission was won (ignored while the win screen is already up: a win pays once). `mission` is the mission runner
+  // that reports it (the scene's quest controller); it is told to finish the mission when the player resumes play.
+  // Empty for a practice win, which finishes nothing.
   void Win(engine::Ref<IMissionLink> mission, const Data::Levels::Level& currentQuest);
   // The double-reward action of the rewarded-video button.
   void Reward();
@@ -59,6 +61,7 @@ class GameStateFinish : public engine::SceneComponent {
   void StartWinAnimation();
   void GiveXp(int xp);
   engine::Routine InterstitialLater();
+  bool shown_ = false;
 };
 
 }  // namespace Thornquill::Game
