@@ -106,6 +106,13 @@ QuestGiver& PlaceQuestGiver(engine::SceneObject& parent, const QuestGiverPlace& 
                    At({side * (0.22f * h / 1.75f + 0.06f), legH + torsoH * 0.5f, 0.f}), place.shirt);
   const float headY = legH + torsoH + headR * 1.15f;
   shapes::Append(body, shapes::Sphere(headR, 10, 6, false), At({0.f, headY, 0.f}), place.skin);
+  // A face on the front (+z): eyes and a mouth.
+  const glm::vec4 dark{0.12f, 0.1f, 0.1f, 1.f};
+  for (float side : {-1.f, 1.f})
+    shapes::Append(body, shapes::Box({0.022f, 0.026f, 0.02f}),
+                   At({side * headR * 0.38f, headY + headR * 0.2f, headR * 0.9f}), dark);
+  shapes::Append(body, shapes::Box({headR * 0.6f, 0.014f, 0.02f}), At({0.f, headY - headR * 0.38f, headR * 0.88f}),
+                 {0.6f, 0.25f, 0.25f, 1.f});
   if (place.hat.a > 0.f) {
     shapes::Append(body, shapes::Cylinder(headR * 1.7f, 0.02f, 12), At({0.f, headY + headR * 0.7f, 0.f}), place.hat);
     shapes::Append(body, shapes::Cylinder(headR * 1.05f, headR * 1.1f, 12),
@@ -115,8 +122,8 @@ QuestGiver& PlaceQuestGiver(engine::SceneObject& parent, const QuestGiverPlace& 
 
   // The portrait camera, in front of the face looking at it.
   auto& camObj = guy.CreateChild("PortraitCamera");
-  camObj.Node().SetLocalPosition({0.f, headY - 0.05f, 1.1f});
-  camObj.Node().LookAt(guy.Node().Position() + glm::vec3(0.f, headY - 0.1f, 0.f));
+  camObj.Node().SetLocalPosition({0.f, headY + 0.05f, 1.35f});
+  camObj.Node().LookAt(guy.Node().Position() + glm::vec3(0.f, headY - 0.05f, 0.f));
   auto& cam = camObj.AddComponent<engine::render::Camera>();
   cam.fieldOfView = 35.f;
   cam.nearClip = 0.1f;
