@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -27,6 +28,7 @@
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Data/SaveDataFormat.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/Autoplay/AutoPlayer.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
@@ -46,16 +48,20 @@ struct MissionTown {
   testing_support::TempDir data;
   engine::Runtime rt;
   engine::LogCapture log;
-  MissionTown() {
+  // `quiet`: the spawners and walkers are switched off.
+  explicit MissionTown(bool quiet = true, bool development = false) {
+    engine::Application::SetDevelopmentBuild(development);
     rt.Service<engine::render::Renderer>();
     Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
     rt.Scenes().Load("boot");
     rt.Scenes().Load("game");
     rt.StepFrames(5);
+    if (!quiet) return;
     // Nobody else about: the animal, the town and the givers.
     for (const char* group : {"Population/Spawners", "Population/Walkers"})
       for (int i = 0; i < Find(group)->Node().ChildCount(); ++i) Find(group)->Node().Child(i)->Owner().SetActive(false);
   }
+  ~MissionTown() { engine::Application::SetDevelopmentBuild(false); }
   engine::SceneObject* Find(const std::string& path) { return rt.Scenes().Active()->Find(path); }
   bool Shown(const std::string& path) {
     auto* o = Find(path);
@@ -342,6 +348,49 @@ TEST(MissionScene, FaintingDuringATimedMissionEndsItAndStopsItsCountdown) {
   EXPECT_FALSE(t.MissionTextShown());
   EXPECT_FALSE(t.Shown("GameCanvas/QuestLose")) << "a faint shows no lose window";
   EXPECT_EQ(loses, 0);
+}
+
+TEST(MissionScene, AnAnswerGivenUnderTheAdBreakNoticeWaitsSoTheWorldDoesNotStopForGood) {
+  MissionTown t(true, true);  // a development build shows the ad break before every ad
+  t.OfferNext("killRats");
+  t.Meet(t.Giver("Postwoman"));
+  ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
+  ASSERT_TRUE(t.Shown("GameCanvas/AdBreak")) << "the offer asks for an interstitial";
+  auto* accept = t.Find("GameCanvas/QuestProposal/Accept")->FindComponent<engine::ui::Button>();
+  EXPECT_FALSE(accept->Click()) << "not while the notice counts down";
+  EXPECT_EQ(t.Quests().currentQuest, nullptr);
+  ASSERT_TRUE(t.rt.StepUntil([&] { return !t.Shown("GameCanvas/AdBreak"); }, 60 * 10));
+  t.rt.StepFrames(1);
+  EXPECT_EQ(engine::Time::TimeScale(), 0.f) << "the offer still holds the game";
+  EXPECT_TRUE(accept->Click());
+  EXPECT_NE(t.Quests().currentQuest, nullptr);
+  t.rt.StepFrames(60 * 4);
+  EXPECT_EQ(engine::Time::TimeScale(), 1.f) << "the world runs once the offer is answered";
+}
+
+TEST(MissionScene, AutoplayTakesMissionsFromGiversPlaysThemToTheWinAndCountsThemByKind) {
+  MissionTown t(false);
+  // The driver keeps the counts across a faint, which loads the world again.
+  Thornquill::Game::AutoPlayDriver driver(t.rt);
+  auto playUntil = [&](const char* kind) {
+    for (int minute = 0; minute < 10; ++minute) {
+      if (driver.Counts().missionsWon.count(kind) > 0) return true;
+      driver.Step(60 * 60);
+    }
+    return driver.Counts().missionsWon.count(kind) > 0;
+  };
+  // A short hunt first, then a few points.
+  auto& hunt = dynamic_cast<lv::LevelKill&>(t.OfferNext("huntAny"));
+  hunt.needKills = 2;
+  ASSERT_TRUE(playUntil("LevelKill")) << driver.Summary();
+  EXPECT_EQ(t.Quests().currentQuest, nullptr) << "it collected the reward";
+  EXPECT_FALSE(t.Shown("GameCanvas/Win"));
+
+  auto& points = dynamic_cast<lv::LevelScores&>(t.OfferNext("scores"));
+  points.needScores = t.Hub().Scores() + 40;
+  ASSERT_TRUE(playUntil("LevelScores")) << driver.Summary();
+  EXPECT_NE(driver.Summary().find("missions won 2 (LevelKill 1, LevelScores 1)"), std::string::npos)
+      << driver.Summary();
 }
 
 }  // namespace
