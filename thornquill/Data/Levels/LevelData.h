@@ -235,6 +235,8 @@ class LevelTutorial : public Level {
   void Listen(Game::GameState&) override {}
   void Unlisten() override {}
   std::string GetLevelInfo() const override { return {}; }
+  // No goal: a giver offering it would start a mission that never ends.
+  bool Playable() const override { return false; }
 };
 
 class LevelData : public engine::DataAsset {

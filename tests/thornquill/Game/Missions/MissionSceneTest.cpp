@@ -157,6 +157,7 @@ TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCance
   t.Level("raceDog").startedTimes = 0;
   t.Level("kickBall").startedTimes = 0;
   t.Level("raceCatTime").startedTimes = 0;
+  t.Level("tutorial").startedTimes = 0;  // no goal: not a mission a giver offers
 
   t.Meet(giver);
   ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
@@ -165,7 +166,8 @@ TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCance
   EXPECT_EQ(ducks + squirrels, 3) << "one of the two offered once was offered";
   const lv::Level& first = ducks == 2 ? t.Level("killDucks") : t.Level("killSquirrels");
   EXPECT_EQ(t.Gui().questText->GetText(), engine::Localization::Get().Text(first.description));
-  EXPECT_EQ(t.Level("raceDog").startedTimes, 0);
+  for (const char* never : {"raceDog", "kickBall", "raceCatTime", "tutorial"})
+    EXPECT_EQ(t.Level(never).startedTimes, 0) << never;
   const auto portrait = t.Gui().Portrait();
   ASSERT_NE(portrait, nullptr);
   EXPECT_EQ(portrait->Width(), 256);
