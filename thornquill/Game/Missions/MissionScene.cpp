@@ -1,19 +1,23 @@
 #include "thornquill/Game/Missions/MissionScene.h"
 
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <set>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
 #include "thornquill/Game/Missions/QuestArrow.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGiver.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldPopulation.h"
 #include "thornquill/Utils/ContentReader.h"
 
@@ -41,6 +45,18 @@ class HangAbove : public engine::SceneComponent {
  protected:
   void OnAfterFrame() override {
     if (engine::SceneObject* t = target.Get()) Node().SetPosition(t->Node().Position() + glm::vec3(0.f, height, 0.f));
+  }
+};
+
+// Puts its object on what is under it once the world's colliders are in place: a pavement
+// stands above the street and the grass.
+class StandOnGround : public engine::SceneComponent {
+ protected:
+  void OnFirstFrame() override {
+    const glm::vec3 at = Node().Position();
+    const std::uint32_t ground = engine::Layers::Mask(Game::WorldLayers::kGround);
+    if (auto hit = engine::PhysicsWorld::Get().Raycast(at + glm::vec3(0.f, 5.f, 0.f), {0.f, -1.f, 0.f}, 10.f, ground))
+      Node().SetPosition({at.x, hit->point.y, at.z});
   }
 };
 
@@ -90,6 +106,7 @@ std::vector<QuestGiverPlace> LoadQuestGivers(const std::filesystem::path& file) 
 QuestGiver& PlaceQuestGiver(engine::SceneObject& parent, const QuestGiverPlace& place, QuestController& controller) {
   auto& root = parent.CreateChild(place.id);
   root.Node().SetPosition({place.position.x, 0.f, place.position.y});
+  root.AddComponent<StandOnGround>();
   // The figure, its proportions from its height.
   auto& guy = root.CreateChild("Figure");
   guy.Node().SetEulerAngles({0.f, place.yaw, 0.f});
@@ -147,7 +164,7 @@ QuestGiver& PlaceQuestGiver(engine::SceneObject& parent, const QuestGiverPlace& 
     auto& glow = root.CreateChild(i == 0 ? "Glow" : "Glow2");
     engine::render::Mesh ring;
     shapes::Append(ring, shapes::Cylinder(i == 0 ? 1.1f : 0.7f, 0.03f, 20), At({0.f, 0.03f + 0.01f * i, 0.f}),
-                   i == 0 ? glm::vec4{1.f, 0.85f, 0.3f, 0.45f} : glm::vec4{1.f, 0.95f, 0.6f, 0.6f});
+                   i == 0 ? glm::vec4{1.f, 0.85f, 0.3f, 0.55f} : glm::vec4{1.f, 0.95f, 0.6f, 0.7f});
     ring.MarkChanged();
     auto material = engine::render::Material::Make(glm::vec4(1.f), engine::render::Shading::Unlit);
     material->transparent = true;

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/locale/Localization.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/pool/Pool.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
@@ -38,6 +40,7 @@
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"
 #include "thornquill/Game/Missions/QuestGiver.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 
 namespace {
 
@@ -140,6 +143,12 @@ TEST(MissionScene, AtLeastSixGiversStandOnOpenGroundAndLightUpFromAfar) {
     EXPECT_TRUE(g->Active());
     EXPECT_TRUE(g->billBoard->ActiveInHierarchy()) << "the marker shows while the giver has a mission";
     EXPECT_GT(g->billBoard->Node().Position().y, 2.5f) << "high enough to be seen over fences and cars";
+    // Feet on what is under them (a pavement stands 15 cm above the street).
+    const glm::vec3 feet = g->Owner().Parent()->Node().Position();
+    auto below = engine::PhysicsWorld::Get().Raycast(feet + glm::vec3(0.f, 3.f, 0.f), {0.f, -1.f, 0.f}, 6.f,
+                                                     engine::Layers::Mask(Thornquill::Game::WorldLayers::kGround));
+    ASSERT_TRUE(below.has_value());
+    EXPECT_NEAR(below->point.y, feet.y, 0.02f);
     EXPECT_NE(g->giverCamera.Get(), nullptr);
     EXPECT_FALSE(g->giverCamera->Enabled()) << "the portrait camera only renders on an offer";
   }
