@@ -152,6 +152,17 @@ TEST(MissionScene, AtLeastSixGiversStandOnOpenGroundAndLightUpFromAfar) {
     EXPECT_NE(g->giverCamera.Get(), nullptr);
     EXPECT_FALSE(g->giverCamera->Enabled()) << "the portrait camera only renders on an offer";
   }
+  // The one in front of the animal at the start glows while it has a mission, and not once dark.
+  auto& near = t.Giver("Postwoman");
+  EXPECT_TRUE(near.glowFxParticles->IsPlaying());
+  EXPECT_TRUE(near.glowFxParticles2->IsPlaying());
+  near.SetActiveStatus(false);
+  EXPECT_FALSE(near.glowFxParticles->IsPlaying());
+  EXPECT_FALSE(near.billBoard->ActiveSelf());
+  t.rt.StepFrames(2);
+  EXPECT_FALSE(near.glowFxParticles->IsPlaying()) << "seen, but it has no mission";
+  near.SetActiveStatus(true);
+  EXPECT_TRUE(near.glowFxParticles->IsPlaying());
 }
 
 TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCancelled) {
