@@ -290,10 +290,8 @@ bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
     best = 2.f * kSeeItems;
     for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false);
   } else if (dynamic_cast<Data::Levels::LevelScores*>(quest) || dynamic_cast<Data::Levels::LevelDestruction*>(quest)) {
-    // Points: the props about, bitten one after the other.
-    best = kSeeProps;
-    for (auto* p : rt.FindAll<Destructible>())
-      if (!p->destroyed) take(p, true, false);
+    // Points: what it does anyway (bites props and animals, eats between fights) earns them.
+    return false;
   }
   if (targetObject_) {
     target_ = targetObject_->Node().Position();
@@ -325,6 +323,8 @@ bool AutoPlayer::ChooseGiver(const glm::vec3& here) {
     if (d < best) {
       best = d;
       target_ = g->Node().Position();
+      // Walked right up to: the offer comes when the animal steps into the giver.
+      targetObject_ = &g->Owner();
       found = true;
     }
   }
