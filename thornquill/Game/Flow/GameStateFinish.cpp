@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text.h"
+#include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Ad/AdController.h"
 #include "thornquill/Ad/RewardVideoButton.h"
 #include "thornquill/Data/GameData.h"
@@ -37,6 +38,14 @@ void GameStateFinish::OnFirstFrame() {
       upgradeEconomy = &u;
       break;
     }
+}
+
+void GameStateFinish::OnFrame() {
+  if (!shown_ || !resumeButton) return;
+  GameState* hub = GameState::instance.Get();
+  Ad::AdBreakScreen* adBreak = hub ? hub->adBreak.Get() : nullptr;
+  const bool adUp = adBreak && adBreak->window && adBreak->window->ActiveInHierarchy();
+  if (resumeButton->Interactable() == adUp) resumeButton->SetInteractable(!adUp);
 }
 
 void GameStateFinish::GiveXp(int xp) {

@@ -56,6 +56,9 @@ class GameStateFinish : public engine::SceneComponent {
 
  protected:
   void OnFirstFrame() override;
+  // The resume button waits while the ad-break notice is up: the notice gives the game its
+  // speed back when it ends, and would stop the world again after a resume given under it.
+  void OnFrame() override;
 
  private:
   void StartWinAnimation();

@@ -390,6 +390,30 @@ TEST(MissionScene, AnAnswerGivenUnderTheAdBreakNoticeWaitsSoTheWorldDoesNotStopF
   EXPECT_EQ(engine::Time::TimeScale(), 1.f) << "the world runs once the offer is answered";
 }
 
+TEST(MissionScene, AResumeUnderTheAdBreakNoticeAfterAWinWaitsSoTheWorldDoesNotStopForGood) {
+  MissionTown t(true, true);
+  t.OfferNext("killRats");
+  t.Meet(t.Giver("Postwoman"));
+  ASSERT_TRUE(t.rt.StepUntil([&] { return !t.Shown("GameCanvas/AdBreak"); }, 60 * 10));
+  t.rt.StepFrames(1);
+  t.Click("GameCanvas/QuestProposal/Accept");
+  ASSERT_NE(t.Quests().currentQuest, nullptr);
+  t.KillRats(5);
+  ASSERT_TRUE(t.Shown("GameCanvas/Win"));
+  // The win asks for an interstitial a little later, behind the notice.
+  ASSERT_TRUE(t.rt.StepUntil([&] { return t.Shown("GameCanvas/AdBreak"); }, 60 * 5));
+  t.rt.StepFrames(1);
+  auto* resume = t.Find("GameCanvas/Win/Resume")->FindComponent<engine::ui::Button>();
+  EXPECT_FALSE(resume->Click()) << "not while the notice counts down";
+  EXPECT_NE(t.Quests().currentQuest, nullptr);
+  ASSERT_TRUE(t.rt.StepUntil([&] { return !t.Shown("GameCanvas/AdBreak"); }, 60 * 10));
+  t.rt.StepFrames(1);
+  EXPECT_TRUE(resume->Click());
+  EXPECT_EQ(t.Quests().currentQuest, nullptr);
+  t.rt.StepFrames(60 * 4);
+  EXPECT_EQ(engine::Time::TimeScale(), 1.f) << "the world runs once play is resumed";
+}
+
 TEST(MissionScene, AutoplayTakesMissionsFromGiversPlaysThemToTheWinAndCountsThemByKind) {
   MissionTown t(false);
   // The driver keeps the counts across a faint, which loads the world again.
