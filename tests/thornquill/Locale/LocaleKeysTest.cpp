@@ -270,6 +270,14 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
       // The mission pieces' texts: the keys content/missions.json gives them.
       {"localizationText", [](const GameAssets&) { return MissionPieceKeys(); }},
       {"popupString", [](const GameAssets&) { return MissionPieceKeys(); }},
+      // What the missions show: the keys content/levels.json names for each mission's texts.
+      {"levelKey",
+       [](const GameAssets& a) {
+         Keys k;
+         for (auto& l : a.levelData.levels)
+           for (auto& key : l->TextKeys()) k.push_back(key);
+         return k;
+       }},
       // The species' names: the animals and mate candidates of content/population.json.
       {"NameKey(species)",
        [](const GameAssets&) {

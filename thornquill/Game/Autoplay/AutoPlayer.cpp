@@ -17,6 +17,7 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/ui/Button.h"
 #include "thornquill/Data/GameData.h"
+#include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Animals/AnimalBot.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
@@ -24,12 +25,17 @@
 #include "thornquill/Game/Animals/AnimalBotPeaceful.h"
 #include "thornquill/Game/Animals/EatableBot.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Food/FoodController.h"
 #include "thornquill/Game/Interface/GameOverState.h"
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
+#include "thornquill/Game/Missions/QuestArrow.h"
+#include "thornquill/Game/Missions/QuestController.h"
+#include "thornquill/Game/Missions/QuestGUI.h"
+#include "thornquill/Game/Missions/QuestGiver.h"
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Skills/SkillData.h"
@@ -55,6 +61,7 @@ constexpr float kBiteMisses = 1.f;
 constexpr float kAnimalBiteEvery = 2.f;  // seconds between an animal's bites
 constexpr float kFleeMargin = 6.f;       // kept beyond an angry animal's pursuit range
 constexpr float kFleeStep = 15.f;        // how far away each flight point lies
+constexpr float kSeeGivers = 200.f;      // how far it walks to a quest giver's marker
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -93,11 +100,19 @@ void AutoPlayer::OnFirstFrame() {
   if (!hub) return;
   coinToken_ = hub->CoinPicked.Subscribe([this] { ++tally->coins; });
   killToken_ = hub->BotKill.Subscribe([this](const std::string& name) { ++tally->kills[name]; });
+  hub_ = hub;
+  // A mission that ends in a loss or a faint (the quest controller has already ended it).
+  loseToken_ = hub->Lose.Subscribe([this] {
+    if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
+    runningKind_.clear();
+  });
   deadToken_ = hub->Dead.Subscribe([this] {
     ++tally->deaths;
     auto* h = GameState::instance.Get();
     tally->faintCauses.push_back(FaintCause(h ? h->player.Get() : nullptr));
     restartPending_ = true;
+    if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
+    runningKind_.clear();
   });
 }
 
@@ -112,6 +127,7 @@ void AutoPlayer::OnDisabled() {
     hub->CoinPicked.Unsubscribe(coinToken_);
     hub->BotKill.Unsubscribe(killToken_);
     hub->Dead.Unsubscribe(deadToken_);
+    hub->Lose.Unsubscribe(loseToken_);
   }
 }
 
@@ -133,6 +149,7 @@ void AutoPlayer::ChooseTarget() {
       targetIsAnimal_ = animal;
     }
   };
+  if (ChooseMissionTarget(here)) return;
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   // An animal close by is a fight, while it is healthy enough for one.
   if (stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth()) {
@@ -172,7 +189,8 @@ void AutoPlayer::ChooseTarget() {
     target_ = targetObject_->Node().Position();
     return;
   }
-  // Nothing in sight: somewhere else in the town.
+  // Nothing in sight: a quest giver's marker, or somewhere else in the town.
+  if (ChooseGiver(here)) return;
   auto& nav = engine::NavMesh::Get();
   for (int i = 0; i < 10; ++i) {
     const glm::vec2 r = rng_.InsideUnitCircle() * 45.f;
@@ -188,6 +206,7 @@ void AutoPlayer::OnFrame() {
   if (!animal) return;
   const float dt = engine::Time::DeltaTime();
   if (restartPending_ && TryAgain()) return;
+  if (AnswerMissionWindows()) return;
   if (dt <= 0.f) return;  // paused
   const glm::vec3 here = animal->Node().Position();
   CountDistance(here);
@@ -200,6 +219,116 @@ void AutoPlayer::OnFrame() {
   Bite(stick, dodging || fleeing, dt);
   Eat();
   GetUnstuck(here, stick.ahead, dt);
+}
+
+namespace {
+Data::Levels::QuestController* Quests() {
+  GameState* hub = GameState::instance.Get();
+  return hub ? hub->questController.Get() : nullptr;
+}
+bool ShownObject(const engine::Ref<engine::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+}  // namespace
+
+bool AutoPlayer::AnswerMissionWindows() {
+  Data::Levels::QuestController* quests = Quests();
+  if (!quests) return false;
+  if (quests->currentQuest) runningKind_ = quests->currentQuest->kind;
+  Data::Levels::QuestGUIController* gui = quests->questGUI.Get();
+  if (!gui) return false;
+  // An offer: take it.
+  if (ShownObject(gui->questProposalWindow) && gui->acceptButton && gui->acceptButton->Click()) {
+    runningKind_.clear();
+    if (quests->currentQuest) runningKind_ = quests->currentQuest->kind;
+    rethink_ = 0.f;
+    return true;
+  }
+  // Won: collect the reward and play on.
+  if (GameStateFinish* win = gui->winMenu.Get(); win && win->Shown() && ShownObject(win->winMenu)) {
+    if (win->resumeButton && win->resumeButton->Click()) {
+      if (!runningKind_.empty()) ++tally->missionsWon[runningKind_];
+      runningKind_.clear();
+      rethink_ = 0.f;
+      return true;
+    }
+    return false;
+  }
+  // Lost (already counted): play on.
+  if (Data::Levels::QuestLoseGUIController* lose = gui->loseGUIController.Get();
+      lose && ShownObject(lose->loseGUIwindow) && lose->continueButton && lose->continueButton->Click())
+    return true;
+  return false;
+}
+
+bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
+  Data::Levels::QuestController* quests = Quests();
+  Data::Levels::Level* quest = quests ? quests->currentQuest : nullptr;
+  if (!quest) return false;
+  auto& rt = engine::Runtime::Current();
+  auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  float best = kSeeItems;
+  auto take = [&](engine::SceneComponent* c, bool bite, bool isAnimal) {
+    if (!c || !c->IsActiveAndEnabled()) return;
+    if (std::find(ignored_.begin(), ignored_.end(), &c->Owner()) != ignored_.end()) return;
+    const float d = FlatDistance(c->Node().Position(), here);
+    if (d >= best) return;
+    best = d;
+    targetObject_ = &c->Owner();
+    targetToBite_ = bite;
+    targetIsAnimal_ = isAnimal;
+  };
+  if (auto* kill = dynamic_cast<Data::Levels::LevelKill*>(quest)) {
+    // The animals it names, while it is healthy enough for a fight it would win.
+    if (!stats || stats->Health() <= kFightWhenHealthAbove * stats->MaxHealth()) return false;
+    best = kSeeAnimals;
+    for (auto* bot : rt.FindAll<AnimalBotBase>()) {
+      if (bot->IsDead()) continue;
+      if (kill->needToKillSpecialName && bot->Owner().Name().find(kill->specialName) == std::string::npos) continue;
+      if (bot->MaxHealth() > kTakeOnHealthRatio * stats->MaxHealth() || !Winnable(*bot, *stats)) continue;
+      take(bot, true, true);
+    }
+  } else if (dynamic_cast<Data::Levels::LevelCollectCoins*>(quest)) {
+    best = 2.f * kSeeItems;
+    for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false);
+  } else if (dynamic_cast<Data::Levels::LevelScores*>(quest) || dynamic_cast<Data::Levels::LevelDestruction*>(quest)) {
+    // Points: what it does anyway (bites props and animals, eats between fights) earns them.
+    return false;
+  }
+  if (targetObject_) {
+    target_ = targetObject_->Node().Position();
+    return true;
+  }
+  // The rest: where the quest arrow points (an item, a point to reach); what is there is
+  // picked up by walking onto it or bitten when it is a prop.
+  Data::Levels::QuestArrow* arrow = quests->questArrow.Get();
+  if (engine::SceneNode* at = arrow && arrow->hasTargets ? arrow->currentTarget.Get() : nullptr) {
+    target_ = at->Position();
+    best = 3.f;
+    for (auto* p : rt.FindAll<Destructible>())
+      if (!p->destroyed && FlatDistance(p->Node().Position(), target_) < 3.f) take(p, true, false);
+    if (targetObject_) target_ = targetObject_->Node().Position();
+    return true;
+  }
+  return false;
+}
+
+bool AutoPlayer::ChooseGiver(const glm::vec3& here) {
+  Data::Levels::QuestController* quests = Quests();
+  if (!quests || quests->currentQuest) return false;
+  float best = kSeeGivers;
+  bool found = false;
+  for (auto& ref : quests->questGivers) {
+    Data::Levels::QuestGiver* g = ref.Get();
+    if (!g || !g->Active() || !g->Owner().ActiveInHierarchy()) continue;
+    const float d = FlatDistance(g->Node().Position(), here);
+    if (d < best) {
+      best = d;
+      target_ = g->Node().Position();
+      // Walked right up to: the offer comes when the animal steps into the giver.
+      targetObject_ = &g->Owner();
+      found = true;
+    }
+  }
+  return found;
 }
 
 bool AutoPlayer::TryAgain() {
@@ -454,11 +583,22 @@ std::string AutoPlayer::Summarize(const Tally& t) {
   }
   std::string causes;
   for (const std::string& c : t.faintCauses) causes += (causes.empty() ? "" : ", ") + c;
+  auto byKind = [](const std::map<std::string, int>& m, int& total) {
+    std::string out;
+    for (const auto& [kind, n] : m) {
+      total += n;
+      out += fmt::format("{}{} {}", out.empty() ? "" : ", ", kind, n);
+    }
+    return out.empty() ? out : " (" + out + ")";
+  };
+  int won = 0, lost = 0;
+  const std::string wonKinds = byKind(t.missionsWon, won), lostKinds = byKind(t.missionsLost, lost);
   return fmt::format(
       "distance {:.0f} m, gold {}, food {}, experience {}, level {}; coins {}, meals {}, props knocked {}, bites {}; "
-      "kills {}{}, deaths {}{}",
+      "kills {}{}, deaths {}{}; missions won {}{}, lost {}{}",
       t.distance, gold, food, xp, level, t.coins, t.meals, t.propsKnocked, t.bites, killed,
-      bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths, causes.empty() ? "" : " (" + causes + ")");
+      bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths, causes.empty() ? "" : " (" + causes + ")", won,
+      wonKinds, lost, lostKinds);
 }
 
 AutoPlayDriver::AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) {

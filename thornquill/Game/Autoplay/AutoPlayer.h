@@ -5,7 +5,10 @@
 // would win with health to spare, eats their bodies, runs away from the angry animals it
 // cannot take on, keeps clear of cars, tries again after fainting, and keeps count (with
 // what made it faint each time). It only presses what a player can press (the stick, the
-// buttons).
+// buttons). It takes the missions the quest givers offer (walking to the nearest giver when
+// nothing else is in sight), plays them (the animals a kill mission names, coins for a coin
+// mission, bites for a score; the quest arrow's target for the rest), collects the reward
+// and counts the missions won and lost by kind.
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 namespace Thornquill::Game {
 
 class Car;
+class GameState;
 
 class AutoPlayer : public engine::SceneComponent {
  public:
@@ -37,6 +41,8 @@ class AutoPlayer : public engine::SceneComponent {
     int deaths = 0;
     // What made it faint, one entry per faint: "a wolf", "a car", "something else".
     std::vector<std::string> faintCauses;
+    // Missions by their kind ("LevelKill"…).
+    std::map<std::string, int> missionsWon, missionsLost;
   };
   // The counts survive the world being reloaded after a faint: the driver hands the same
   // tally to the player of the new world.
@@ -60,6 +66,13 @@ class AutoPlayer : public engine::SceneComponent {
   };
   // The steps of a frame, in order.
   bool TryAgain();  // after a faint: true when it pressed restart (the frame ends there)
+  // Answers the mission windows (the offer, the win, the lose window): true when it pressed
+  // something (the frame ends there).
+  bool AnswerMissionWindows();
+  // What the running mission asks for, if one runs: true when it chose a target.
+  bool ChooseMissionTarget(const glm::vec3& here);
+  // The nearest quest giver with a mission, when no mission runs: true when it chose one.
+  bool ChooseGiver(const glm::vec3& here);
   void CountDistance(const glm::vec3& here);
   void Rethink(const glm::vec3& here, float dt);  // forget, choose a new target, watch the cars
   // `dodging`: straight to the target, running; `fleeing`: along the way there, running.
@@ -97,7 +110,10 @@ class AutoPlayer : public engine::SceneComponent {
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
   float forgetClock_ = 0.f;
   std::vector<engine::Ref<Car>> cars_;
-  engine::EventToken coinToken_, killToken_, deadToken_;
+  engine::EventToken coinToken_, killToken_, deadToken_, loseToken_;
+  // The mission running when last looked (its kind), counted once when it ends.
+  std::string runningKind_;
+  engine::Ref<GameState> hub_;
   bool restartPending_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/render/Components.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text3D.h"
@@ -36,6 +37,11 @@
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/WorldItems.h"
+#include "thornquill/Game/Missions/MissionScene.h"
+#include "thornquill/Game/Missions/QuestArrow.h"
+#include "thornquill/Game/Missions/QuestController.h"
+#include "thornquill/Game/Missions/QuestGUI.h"
+#include "thornquill/Game/Missions/QuestGiver.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
@@ -526,6 +532,73 @@ void AttachHomeDoor(engine::Scene& scene, const Data::Levels::SceneLoader& loade
   else
     back.Node().SetLocalPosition({0.f, kReturnHeight, 2.5f});
   enter.backTransform = &back;
+}
+
+Data::Levels::QuestController& BuildMissions(const GameScreenParts& parts, const std::filesystem::path& contentDir,
+                                             engine::SceneObject* playerModel, GameStateFinish& win,
+                                             PauseState& pause) {
+  namespace lv = Data::Levels;
+  auto& L = engine::Localization::Get();
+  // The progress line under the HUD's top row.
+  auto& missionText =
+      ub::MakeText(parts.hud, "MissionText", {{0.5f, 1.f}, {0, -150}, {1200, 60}}, "", 44.f, {1.f, 0.92f, 0.55f, 1.f});
+  missionText.SetRaycastTarget(false);
+  missionText.Owner().SetActive(false);
+
+  // The proposal: the giver's face beside the mission text.
+  auto& offer = ub::MakePanel(parts.canvas, "QuestProposal", {{0.5f, 0.5f}, {0, 0}, {1200, 560}});
+  auto& frame =
+      ub::MakePanel(offer.Owner(), "PortraitFrame", {{0.f, 0.5f}, {200, 40}, {284, 284}}, {0.95f, 0.82f, 0.35f, 1.f});
+  frame.SetRaycastTarget(false);
+  auto& portrait = ub::MakeRect(frame.Owner(), "Portrait", {{0.5f, 0.5f}, {0, 0}, {256, 256}});
+  auto& avatar = portrait.AddComponent<engine::ui::RawImage>();
+  avatar.SetRaycastTarget(false);
+  auto& questText = ub::MakeText(offer.Owner(), "Text", {{1.f, 0.5f}, {-400, 60}, {700, 320}}, "", 40.f);
+  auto& accept = ub::MakeButton(offer.Owner(), "Accept", {{0.5f, 0.f}, {180, 80}, {320, 100}}, L.Text("questAccept"));
+  auto& cancel = ub::MakeButton(offer.Owner(), "Cancel", {{0.5f, 0.f}, {-180, 80}, {320, 100}}, L.Text("questCancel"));
+  offer.Owner().SetActive(false);
+
+  // The lose window.
+  auto& lose =
+      ub::MakePanel(parts.canvas, "QuestLose", {{0.5f, 0.5f}, {0, 0}, {1000, 520}}, {0.25f, 0.07f, 0.06f, 0.9f});
+  ub::MakeText(lose.Owner(), "Heading", {{0.5f, 1.f}, {0, -80}, {900, 90}}, L.Text("questFailed"), 64.f);
+  auto& loseText = ub::MakeText(lose.Owner(), "Text", {{0.5f, 0.5f}, {0, 20}, {900, 160}}, "", 42.f);
+  auto& restart =
+      ub::MakeButton(lose.Owner(), "Restart", {{0.5f, 0.f}, {-200, 80}, {340, 100}}, L.Text("questRestart"));
+  auto& goOn = ub::MakeButton(lose.Owner(), "Continue", {{0.5f, 0.f}, {200, 80}, {340, 100}}, L.Text("uiContinue"));
+  lose.Owner().SetActive(false);
+
+  auto& loseGui = parts.hubObject.AddComponent<lv::QuestLoseGUIController>();
+  loseGui.gameTime = &parts.time;
+  loseGui.loseGUIwindow = &lose.Owner();
+  loseGui.loseText = &loseText;
+  loseGui.continueButton = &goOn;
+  loseGui.restartButton = &restart;
+
+  auto& gui = parts.hubObject.AddComponent<lv::QuestGUIController>();
+  gui.missionText = &missionText;
+  gui.timeController = &parts.time;
+  gui.questProposalWindow = &offer.Owner();
+  gui.questText = &questText;
+  gui.acceptButton = &accept;
+  gui.cancelButton = &cancel;
+  gui.giverAvatar = &avatar;
+  gui.loseGUIController = &loseGui;
+  gui.winMenu = &win;
+
+  auto& controller = parts.hubObject.AddComponent<lv::QuestController>();
+  controller.questGUI = &gui;
+  controller.hub = &parts.hub;
+  controller.questArrow = &lv::BuildQuestArrow(parts.scene, playerModel);
+  parts.hub.questController = &controller;
+
+  auto& givers = parts.scene.CreateObject("QuestGivers");
+  for (const lv::QuestGiverPlace& place : lv::LoadQuestGivers(contentDir / "questgivers.json"))
+    lv::PlaceQuestGiver(givers, place, controller);
+
+  pause.endScreens.emplace_back(&offer.Owner());
+  pause.endScreens.emplace_back(&lose.Owner());
+  return controller;
 }
 
 }  // namespace Thornquill::Game

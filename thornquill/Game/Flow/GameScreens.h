@@ -11,8 +11,9 @@ class Scene;
 class SceneObject;
 }  // namespace engine
 namespace Thornquill::Data::Levels {
+class QuestController;
 class SceneLoader;
-}
+}  // namespace Thornquill::Data::Levels
 namespace Thornquill::Menu::Upgrades {
 class UpgradeController;
 }
@@ -62,6 +63,12 @@ PauseState& BuildPauseScreen(const GameScreenParts& parts, Data::Levels::SceneLo
 GameOverState& BuildGameOverScreen(const GameScreenParts& parts, Data::Levels::SceneLoader& loader);
 // The screen shown when a mission is won: stars, the reward and the way back to play.
 GameStateFinish& BuildWinScreen(const GameScreenParts& parts);
+// The missions: the quest givers of content/questgivers.json about the town, the proposal
+// window with the giver's portrait, the progress line, the lose window and the quest arrow
+// over `playerModel`. Sets the hub's quest controller; the win screen pays the missions and
+// the pause screen counts the mission windows among the screens that keep the world still.
+Data::Levels::QuestController& BuildMissions(const GameScreenParts& parts, const std::filesystem::path& contentDir,
+                                             engine::SceneObject* playerModel, GameStateFinish& win, PauseState& pause);
 // The countdown shown before an interstitial.
 void BuildAdBreak(const GameScreenParts& parts);
 // The eat button (and the E key that presses it) with the food controller behind it.

@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
 #include "engine/ui/Text.h"
+#include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Ad/AdController.h"
 #include "thornquill/Ad/RewardVideoButton.h"
 #include "thornquill/Data/GameData.h"
@@ -39,6 +40,14 @@ void GameStateFinish::OnFirstFrame() {
     }
 }
 
+void GameStateFinish::OnFrame() {
+  if (!shown_ || !resumeButton) return;
+  GameState* hub = GameState::instance.Get();
+  Ad::AdBreakScreen* adBreak = hub ? hub->adBreak.Get() : nullptr;
+  const bool adUp = adBreak && adBreak->window && adBreak->window->ActiveInHierarchy();
+  if (resumeButton->Interactable() == adUp) resumeButton->SetInteractable(!adUp);
+}
+
 void GameStateFinish::GiveXp(int xp) {
   GameState* hub = GameState::instance.Get();
   auto* skills = hub ? hub->PlayerSkills() : nullptr;
@@ -51,6 +60,8 @@ void GameStateFinish::GiveXp(int xp) {
 }
 
 void GameStateFinish::Win(engine::Ref<IMissionLink> mission, const Data::Levels::Level& currentQuest) {
+  if (shown_) return;
+  shown_ = true;
   if (time) time->Pause();
   if (winMenu) winMenu->SetActive(true);
 
@@ -77,6 +88,7 @@ void GameStateFinish::Win(engine::Ref<IMissionLink> mission, const Data::Levels:
   if (resumeButton) {
     resumeButton->Clicked().RemoveAllListeners();
     resumeButton->Clicked().AddListener([this, mission = std::move(mission)] {
+      shown_ = false;
       if (time) time->Resume();
       if (winMenu) winMenu->SetActive(false);
       if (IMissionLink* m = mission.Get()) m->FinishMission();

@@ -42,9 +42,11 @@ class GameStateFinish : public engine::SceneComponent {
   int currentXpReward = 0;
   Data::UpgradeData::UpgradeInfo* upgradeEconomy = nullptr;
 
-  // A mission was won. `mission` is the mission runner that reports it (the scene's quest
-  // controller); it is told to finish the mission when the player resumes play. Empty for a
-  // practice win, which finishes nothing.
+  // True from a win until the player resumes play.
+  bool Shown() const { return shown_; }
+  // A mission was won (ignored while the win screen is already up: a win pays once). `mission` is the mission runner
+  // that reports it (the scene's quest controller); it is told to finish the mission when the player resumes play.
+  // Empty for a practice win, which finishes nothing.
   void Win(engine::Ref<IMissionLink> mission, const Data::Levels::Level& currentQuest);
   // The double-reward action of the rewarded-video button.
   void Reward();
@@ -54,11 +56,15 @@ class GameStateFinish : public engine::SceneComponent {
 
  protected:
   void OnFirstFrame() override;
+  // The resume button waits while the ad-break notice is up: the notice gives the game its
+  // speed back when it ends, and would stop the world again after a resume given under it.
+  void OnFrame() override;
 
  private:
   void StartWinAnimation();
   void GiveXp(int xp);
   engine::Routine InterstitialLater();
+  bool shown_ = false;
 };
 
 }  // namespace Thornquill::Game

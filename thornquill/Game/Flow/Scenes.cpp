@@ -27,6 +27,7 @@
 #include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Interface/Popup.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
@@ -191,7 +192,11 @@ void BuildFollowCamera(engine::Scene& scene, const SpawnedPlayer& spawned, const
 }  // namespace
 
 void LinkShippedFeatures(engine::Scene&, GameState& hub) {
-  hub.links.missions = GameLink<IMissionLink>::None();
+  // The missions are the scene's quest controller.
+  if (auto* quests = hub.questController.Get())
+    hub.links.missions = GameLink<IMissionLink>::To(*quests);
+  else
+    hub.links.missions = GameLink<IMissionLink>::None();
   hub.links.achievements = GameLink<IAchievementLink>::None();
 }
 
@@ -220,45 +225,49 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                           shared->stats = spawned.stats;
                           BuildFollowCamera(scene, spawned, shared->layout);
                         }});
-  def.stages.push_back({"interface", [shared, contentDir, linkFeatures](engine::Scene& scene) {
-                          RegisterPopupTemplates(scene.OwnerRuntime());
-                          auto& canvas = ub::MakeCanvas(scene, "GameCanvas");
-                          auto& hudCanvas = AddHudCanvas(canvas);
-                          auto& hubObj = scene.CreateObject("GameState");
-                          auto& time = hubObj.AddComponent<GameTimeController>();
-                          // The hub first: every screen below is wired to it.
-                          auto& hub = hubObj.AddComponent<GameState>();
-                          hub.player = shared->stats;
-                          hub.playerInfo = shared->info;
-                          const GameScreenParts parts{scene, canvas, hudCanvas, hubObj, hub, time};
-                          BuildFastMessage(parts);
-                          auto& message = BuildMessageWindow(parts);
-                          BuildHud(parts, shared->stats);
-                          BuildComboCounter(parts);
-                          // Popups over the world.
-                          auto& popups = hubObj.AddComponent<PopupController>();
-                          popups.gameCamera = scene.Find("MainCamera");
-                          // The loading screen for leaving the world.
-                          auto& loader = AddSceneLoader(canvas, hubObj);
-                          auto& pause = BuildPauseScreen(parts, loader);
-                          auto& over = BuildGameOverScreen(parts, loader);
-                          auto& win = BuildWinScreen(parts);
-                          pause.endScreens = {over.gameOverScreen, win.winMenu};
-                          BuildAdBreak(parts);
-                          auto& food = BuildEatButton(parts, shared->stats);
-                          BuildFirstGoal(parts, food);
-                          hubObj.AddComponent<GameFlowDebugKeys>();
-                          auto* models = shared->player->Node().Find("Models");
-                          PlaceTownLife(parts, shared->layout, contentDir,
-                                        models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : nullptr,
-                                        popups);
-                          auto& shop = BuildUpgradeShop(parts);
-                          LetBackClose(pause, message, shop);
-                          BuildControlsCard(parts, pause);
-                          AttachHomeDoor(scene, loader, shared->layout);
-                          if (linkFeatures) linkFeatures(scene, hub);
-                          ReportUndecidedLinks(hub, scene.Name());
-                        }});
+  def.stages.push_back(
+      {"interface", [shared, contentDir, linkFeatures](engine::Scene& scene) {
+         RegisterPopupTemplates(scene.OwnerRuntime());
+         auto& canvas = ub::MakeCanvas(scene, "GameCanvas");
+         auto& hudCanvas = AddHudCanvas(canvas);
+         auto& hubObj = scene.CreateObject("GameState");
+         auto& time = hubObj.AddComponent<GameTimeController>();
+         // The hub first: every screen below is wired to it.
+         auto& hub = hubObj.AddComponent<GameState>();
+         hub.player = shared->stats;
+         hub.playerInfo = shared->info;
+         const GameScreenParts parts{scene, canvas, hudCanvas, hubObj, hub, time};
+         BuildFastMessage(parts);
+         auto& message = BuildMessageWindow(parts);
+         BuildHud(parts, shared->stats);
+         BuildComboCounter(parts);
+         // Popups over the world.
+         auto& popups = hubObj.AddComponent<PopupController>();
+         popups.gameCamera = scene.Find("MainCamera");
+         // The loading screen for leaving the world.
+         auto& loader = AddSceneLoader(canvas, hubObj);
+         auto& pause = BuildPauseScreen(parts, loader);
+         auto& over = BuildGameOverScreen(parts, loader);
+         auto& win = BuildWinScreen(parts);
+         pause.endScreens = {over.gameOverScreen, win.winMenu};
+         auto* playerModel = shared->player->Node().Find("Models");
+         BuildMissions(parts, contentDir,
+                       playerModel && playerModel->ChildCount() > 0 ? &playerModel->Child(0)->Owner() : nullptr, win,
+                       pause);
+         BuildAdBreak(parts);
+         auto& food = BuildEatButton(parts, shared->stats);
+         BuildFirstGoal(parts, food);
+         hubObj.AddComponent<GameFlowDebugKeys>();
+         auto* models = shared->player->Node().Find("Models");
+         PlaceTownLife(parts, shared->layout, contentDir,
+                       models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : nullptr, popups);
+         auto& shop = BuildUpgradeShop(parts);
+         LetBackClose(pause, message, shop);
+         BuildControlsCard(parts, pause);
+         AttachHomeDoor(scene, loader, shared->layout);
+         if (linkFeatures) linkFeatures(scene, hub);
+         ReportUndecidedLinks(hub, scene.Name());
+       }});
   runtime.Scenes().Register(std::move(def));
 }
 

@@ -17,7 +17,7 @@ class GameState;
 // Decides the hub's links (GameLinks.h) while the game scene is built: the features the game
 // has. Every link it leaves undecided is logged as an error of the scene's build.
 using GameFeatureLinks = std::function<void(engine::Scene& scene, GameState& hub)>;
-// The game as it is: no missions and no achievements yet, so both links are none.
+// The game as it is: the missions are the scene's quest controller; no achievements yet.
 void LinkShippedFeatures(engine::Scene& scene, GameState& hub);
 
 void BuildMenuScene(engine::Scene& scene);

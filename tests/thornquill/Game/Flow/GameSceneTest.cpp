@@ -46,6 +46,7 @@
 #include "thornquill/Game/Interface/GameMessage.h"
 #include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Items/Destructible.h"
+#include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
@@ -138,7 +139,9 @@ TEST(GameScene, TheGameDecidesEveryLinkOfTheHub) {
   auto* hub = GameState::instance.Get();
   ASSERT_NE(hub, nullptr);
   EXPECT_TRUE(hub->links.Undecided().empty());
-  EXPECT_EQ(hub->links.missions.Get(), nullptr) << "no missions feature yet";
+  ASSERT_NE(hub->questController.Get(), nullptr);
+  EXPECT_EQ(hub->links.missions.Get(), static_cast<IMissionLink*>(hub->questController.Get()))
+      << "the missions are the scene's quest controller";
   EXPECT_EQ(hub->links.achievements.Get(), nullptr) << "no achievements feature yet";
 }
 
