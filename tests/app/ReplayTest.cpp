@@ -237,6 +237,18 @@ TEST_F(ReplayTest, AReplayLeavesThePlayersDataFolderAsItWas) {
   GameRun run = Thornquill({"--autoplay", "40", "--seed", "9"}, home.Path());
   ASSERT_EQ(run.code, 0) << run.output;
   ASSERT_TRUE(fs::exists(data / "fernhollow.dat"));
+  // Gold in that save, so the game it starts differs from a new one whatever the autoplay won.
+  run = Thornquill({"save", "export"}, home.Path());
+  ASSERT_EQ(run.code, 0) << run.output;
+  std::string json = run.output.substr(std::min(run.output.find('{'), run.output.size()));
+  const std::size_t gold = json.find("\"gold\": ");
+  ASSERT_NE(gold, std::string::npos) << run.output;
+  const std::size_t digits = gold + 8;
+  json.replace(digits, json.find_first_not_of("0123456789", digits) - digits, "750");
+  WriteText(home / "rich.json", json);
+  run = Thornquill({"save", "import", (home / "rich.json").string()}, home.Path());
+  ASSERT_EQ(run.code, 0) << run.output;
+  fs::remove(home / "rich.json");
   RecordAutoplay();  // from that save
   const auto before = Snapshot(data);
   const auto tmpBefore = Snapshot(home / "tmp");

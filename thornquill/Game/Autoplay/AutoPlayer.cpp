@@ -62,6 +62,7 @@ constexpr float kAnimalBiteEvery = 2.f;  // seconds between an animal's bites
 constexpr float kFleeMargin = 6.f;       // kept beyond an angry animal's pursuit range
 constexpr float kFleeStep = 15.f;        // how far away each flight point lies
 constexpr float kSeeGivers = 200.f;      // how far it walks to a quest giver's marker
+constexpr float kSeekGiverAfter = 60.f;  // seconds without a mission before a giver comes first
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -93,6 +94,14 @@ std::string FaintCause(const CharacterStats* stats) {
   }
   return "something else";
 }
+}  // namespace
+
+namespace {
+Data::Levels::QuestController* Quests() {
+  GameState* hub = GameState::instance.Get();
+  return hub ? hub->questController.Get() : nullptr;
+}
+bool ShownObject(const engine::Ref<engine::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
 }  // namespace
 
 void AutoPlayer::OnFirstFrame() {
@@ -151,6 +160,10 @@ void AutoPlayer::ChooseTarget() {
   };
   if (ChooseMissionTarget(here)) return;
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  // A minute of roaming without a mission is enough: the nearest giver next, while healthy.
+  if (withoutMission_ > kSeekGiverAfter && stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth() &&
+      ChooseGiver(here))
+    return;
   // An animal close by is a fight, while it is healthy enough for one.
   if (stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth()) {
     best = kSeeAnimals;
@@ -209,6 +222,8 @@ void AutoPlayer::OnFrame() {
   if (AnswerMissionWindows()) return;
   if (dt <= 0.f) return;  // paused
   const glm::vec3 here = animal->Node().Position();
+  const Data::Levels::QuestController* quests = Quests();
+  withoutMission_ = quests && quests->currentQuest ? 0.f : withoutMission_ + dt;
   CountDistance(here);
   Rethink(here, dt);
   glm::vec3 away;
@@ -220,14 +235,6 @@ void AutoPlayer::OnFrame() {
   Eat();
   GetUnstuck(here, stick.ahead, dt);
 }
-
-namespace {
-Data::Levels::QuestController* Quests() {
-  GameState* hub = GameState::instance.Get();
-  return hub ? hub->questController.Get() : nullptr;
-}
-bool ShownObject(const engine::Ref<engine::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
-}  // namespace
 
 bool AutoPlayer::AnswerMissionWindows() {
   Data::Levels::QuestController* quests = Quests();

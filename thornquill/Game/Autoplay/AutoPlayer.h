@@ -109,6 +109,8 @@ class AutoPlayer : public engine::SceneComponent {
   float biteClock_ = 0.f;
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
   float forgetClock_ = 0.f;
+  // Seconds played without a mission; after a while a giver comes before roaming.
+  float withoutMission_ = 0.f;
   std::vector<engine::Ref<Car>> cars_;
   engine::EventToken coinToken_, killToken_, deadToken_, loseToken_;
   // The mission running when last looked (its kind), counted once when it ends.

@@ -21,6 +21,7 @@
 #include "engine/ui/Text3D.h"
 #include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Ad/RewardVideoButton.h"
+#include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameStateFinish.h"
@@ -37,6 +38,7 @@
 #include "thornquill/Game/Interface/PopupController.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/WorldItems.h"
+#include "thornquill/Game/MissionPieces/MissionTemplates.h"
 #include "thornquill/Game/Missions/MissionScene.h"
 #include "thornquill/Game/Missions/QuestArrow.h"
 #include "thornquill/Game/Missions/QuestController.h"
@@ -590,6 +592,11 @@ Data::Levels::QuestController& BuildMissions(const GameScreenParts& parts, const
   controller.questGUI = &gui;
   controller.hub = &parts.hub;
   controller.questArrow = &lv::BuildQuestArrow(parts.scene, playerModel);
+  // The missions' scene pieces come from content/missions.json; every template a mission
+  // names must be there, so a bad file stops the scene with the mission and field named.
+  const auto templates = lv::MissionTemplates::FromFile(contentDir / "missions.json");
+  if (Data::GameData* data = Data::GameData::Instance(); data && data->levelData) templates.Validate(*data->levelData);
+  controller.buildTemplates = templates.Builder();
   parts.hub.questController = &controller;
 
   auto& givers = parts.scene.CreateObject("QuestGivers");
