@@ -461,6 +461,32 @@ const MissionTemplates::Template* MissionTemplates::Find(const std::string& id) 
   return nullptr;
 }
 
+namespace {
+
+// How many of the items `counts` the templates of `level` place, and whether one of their
+// pieces hands such items out again and again (a dig spot).
+struct Supply {
+  int placed = 0;
+  bool endless = false;
+};
+
+template <class Counts>
+Supply ItemsPlaced(const MissionTemplates& all, const Level& level, Counts counts) {
+  Supply s;
+  for (const std::string& id : level.levelTemplates)
+    if (const MissionTemplates::Template* t = all.Find(id))
+      for (const MissionTemplates::Piece& p : t->pieces) {
+        if (!counts(p)) continue;
+        if (p.type == "QuestOnTriggerActivateObject")
+          s.endless = true;
+        else
+          ++s.placed;
+      }
+  return s;
+}
+
+}  // namespace
+
 void MissionTemplates::Validate(const LevelData& levels) const {
   for (int i = 0; i < levels.Count(); ++i) {
     const Level& level = levels[i];
@@ -468,6 +494,25 @@ void MissionTemplates::Validate(const LevelData& levels) const {
       if (!Find(level.levelTemplates[k]))
         throw Utils::ContentError("levels.json: " + level.assetName + ".levelTemplates[" + std::to_string(k) +
                                   "]: no template \"" + level.levelTemplates[k] + "\" in " + file);
+    // A collecting mission whose pieces hold fewer items than its goal can never be won.
+    auto check = [&](const char* field, int need, const Supply& s) {
+      if (level.levelTemplates.empty() || s.endless || s.placed >= need) return;
+      throw Utils::ContentError("levels.json: " + level.assetName + "." + field + ": " + std::to_string(need) +
+                                " needed but its pieces in " + file + " hold " + std::to_string(s.placed));
+    };
+    auto isItem = [](const Piece& p) {
+      return p.type == "QuestCollectItem" || p.type == "QuestDestroyItem" || p.type == "QuestOnTriggerActivateObject";
+    };
+    if (const auto* l = dynamic_cast<const LevelCollectItems*>(&level))
+      check("needItems", l->needItems,
+            ItemsPlaced(*this, level, [&](const Piece& p) { return isItem(p) && p.itemName == l->itemName; }));
+    else if (const auto* m = dynamic_cast<const LevelCollectItemsMultipleKeys*>(&level))
+      check("needItems", m->needItems, ItemsPlaced(*this, level, [&](const Piece& p) {
+              return isItem(p) && std::find(m->itemName.begin(), m->itemName.end(), p.itemName) != m->itemName.end();
+            }));
+    else if (const auto* c = dynamic_cast<const LevelCollectCoins*>(&level))
+      check("needCoins", c->needCoins,
+            ItemsPlaced(*this, level, [](const Piece& p) { return p.type == "Template" && p.prefab == "CoinItem"; }));
   }
 }
 

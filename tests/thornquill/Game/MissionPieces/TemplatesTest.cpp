@@ -2,8 +2,10 @@
 // says.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Game/MissionPieces/MissionTemplates.h"
@@ -79,6 +81,76 @@ TEST(MissionTemplatesContent, ValidateNamesTheLevelWhoseTemplateIsMissing) {
   const MissionTemplates game = MissionTemplates::FromFile(std::string(THORNQUILL_CONTENT_DIR) + "/missions.json");
   EXPECT_NO_THROW(game.Validate(LevelData::FromFile(std::string(THORNQUILL_CONTENT_DIR) + "/levels.json")));
   EXPECT_NE(game.Find("balloonFetch"), nullptr);
+}
+
+// A collecting mission whose pieces hold fewer items than its goal could never be won: the
+// game refuses it when it loads, naming the mission and the goal.
+TEST(MissionTemplatesContent, ACollectingMissionNeedsAsManyItemsAsItsGoal) {
+  const MissionTemplates templates = MissionTemplates::FromText(
+      R"({"templates": [
+        {"id": "apples", "pieces": [
+          {"type": "QuestCollectItem", "itemName": "apple", "position": [1, 0, 1]},
+          {"type": "QuestCollectItem", "itemName": "apple", "position": [2, 0, 1]},
+          {"type": "QuestCollectItem", "itemName": "pear", "position": [3, 0, 1]}]},
+        {"id": "toys", "pieces": [
+          {"type": "QuestCollectItem", "itemName": "ball", "position": [1, 0, 1]},
+          {"type": "QuestCollectItem", "itemName": "sock", "position": [2, 0, 1]}]},
+        {"id": "coins", "pieces": [
+          {"type": "Template", "template": "CoinItem", "position": [1, 0, 1]}]},
+        {"id": "dig", "pieces": [
+          {"type": "QuestOnTriggerActivateObject", "itemName": "bone", "position": [1, 0, 1]}]}]})",
+      "missions.json");
+  struct Case {
+    const char* id;
+    std::function<std::unique_ptr<Level>()> make;
+    const char* error;  // nullptr: accepted
+  };
+  auto items = [](const char* name, int need) {
+    return [=] {
+      auto l = std::make_unique<LevelCollectItems>();
+      l->itemName = name;
+      l->needItems = need;
+      return std::unique_ptr<Level>(std::move(l));
+    };
+  };
+  const std::vector<Case> cases = {
+      {"apples", items("apple", 2), nullptr},
+      {"apples", items("apple", 3), "levels.json: apples.needItems: 3 needed but its pieces in missions.json hold 2"},
+      {"toys",
+       [] {
+         auto l = std::make_unique<LevelCollectItemsMultipleKeys>();
+         l->itemName = {"ball", "slipper"};
+         l->needItems = 2;
+         return std::unique_ptr<Level>(std::move(l));
+       },
+       "levels.json: toys.needItems: 2 needed but its pieces in missions.json hold 1"},
+      {"coins",
+       [] {
+         auto l = std::make_unique<LevelCollectCoins>();
+         l->needCoins = 2;
+         return std::unique_ptr<Level>(std::move(l));
+       },
+       "levels.json: coins.needCoins: 2 needed but its pieces in missions.json hold 1"},
+      {"dig", items("bone", 6), nullptr},  // a dig spot hands out bones again and again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    LevelData levels;
+    auto level = c.make();
+    level->assetName = c.id;
+    level->levelTemplates = {c.id};
+    levels.levels.push_back(std::move(level));
+    if (!c.error) {
+      EXPECT_NO_THROW(templates.Validate(levels));
+      continue;
+    }
+    try {
+      templates.Validate(levels);
+      ADD_FAILURE() << "an unwinnable mission passed";
+    } catch (const Thornquill::Utils::ContentError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
 }
 
 }  // namespace
