@@ -605,6 +605,11 @@ Data::Levels::QuestController& BuildMissions(const GameScreenParts& parts, const
 
   pause.endScreens.emplace_back(&offer.Owner());
   pause.endScreens.emplace_back(&lose.Owner());
+  // Escape (or a pad's B) on an offer is "Not now".
+  engine::Ref<engine::ui::Button> cancelRef(&cancel);
+  pause.backClosables.push_back({engine::Ref<engine::SceneObject>(&offer.Owner()), [cancelRef] {
+                                   if (auto* b = cancelRef.Get()) b->Click();
+                                 }});
   return controller;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "thornquill/Ad/AdBreakScreen.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Game/Flow/GameState.h"
@@ -23,6 +24,16 @@ namespace Thornquill::Data::Levels {
 void QuestLoseGUIController::OnFirstFrame() {
   if (engine::ui::Button* b = continueButton.Get()) b->Clicked().AddListener([this] { Close(); });
 }
+
+namespace {
+
+// The keyboard and the pad start on `button` (Enter or A presses it at once).
+void FocusOn(engine::SceneComponent& host, engine::ui::Button* button) {
+  if (!button) return;
+  if (auto* ui = host.Owner().OwnerScene().OwnerRuntime().FindService<engine::ui::UISystem>()) ui->Select(button);
+}
+
+}  // namespace
 
 void QuestLoseGUIController::Close() {
   if (Game::GameTimeController* t = gameTime.Get()) t->Resume();
@@ -44,6 +55,7 @@ void QuestLoseGUIController::Show(QuestController& controller, Level* quest) {
   if (engine::ui::Button* restart = restartButton.Get()) {
     restart->Clicked().RemoveAllListeners();
     restart->Owner().SetActive(quest != nullptr);
+    FocusOn(*this, quest ? restart : continueButton.Get());
     if (quest) {
       engine::Ref<QuestController> c = controller.SelfRef<QuestController>();
       restart->Clicked().AddListener([this, c, quest] {
@@ -60,6 +72,7 @@ void QuestGUIController::ProposeToCompleteQuest(QuestController& controller, Lev
                                                 engine::render::Camera* avatarCamera) {
   if (Game::GameTimeController* t = timeController.Get()) t->Pause();
   if (engine::SceneObject* w = questProposalWindow.Get()) w->SetActive(true);
+  FocusOn(*this, acceptButton.Get());
   if (engine::ui::Text* text = questText.Get()) text->SetText(LevelText(quest.description));
   if (avatarCamera) {
     const auto& picture = SetupAvatar(*avatarCamera);

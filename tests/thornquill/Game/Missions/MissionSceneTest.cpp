@@ -211,6 +211,37 @@ TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCance
   t.Click("GameCanvas/QuestProposal/Cancel");
 }
 
+// An offer answered from the keyboard: Escape is "Not now", and Enter takes it at once (the
+// keys start on Accept).
+TEST(MissionScene, TheKeyboardAnswersAnOffer) {
+  MissionTown t;
+  auto& giver = t.Giver("Postwoman");
+  auto press = [&](engine::input::Key k) {
+    engine::input::Input::Get().KeyDown(k);
+    t.rt.StepFrames(1);
+    engine::input::Input::Get().KeyUp(k);
+    t.rt.StepFrames(1);
+  };
+  t.OfferNext("killRats");
+  t.Meet(giver);
+  ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
+  press(engine::input::Key::Escape);
+  EXPECT_FALSE(t.Shown("GameCanvas/QuestProposal")) << "Escape declined it";
+  EXPECT_FALSE(t.Shown("GameCanvas/Pause")) << "and did not pause as well";
+  EXPECT_EQ(t.Quests().currentQuest, nullptr);
+  EXPECT_EQ(engine::Time::TimeScale(), 1.f);
+
+  t.Put(giver.Node().Position() + glm::vec3(8.f, 0.3f, 0.f));
+  t.rt.StepFrames(5);
+  t.OfferNext("killRats");
+  t.Meet(giver);
+  ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
+  press(engine::input::Key::Return);
+  EXPECT_FALSE(t.Shown("GameCanvas/QuestProposal"));
+  ASSERT_NE(t.Quests().currentQuest, nullptr) << "Enter accepted it";
+  EXPECT_EQ(t.Quests().currentQuest->assetName, "killRats");
+}
+
 TEST(MissionScene, AKillMissionFromAGiverToTheWinScreenPaysOnceAndSaves) {
   MissionTown t;
   auto& giver = t.Giver("Postwoman");

@@ -193,6 +193,10 @@ TEST(GameScene, AutoplayRoamsPicksUpCoinsAndBitesProps) {
   ASSERT_NE(hubObj, nullptr);
   auto& player = hubObj->AddComponent<Thornquill::Game::AutoPlayer>();
   player.animal = &w.Find("Player/Models")->Node().Child(0)->Owner();
+  // Roaming alone: no giver offers a mission (whose reward would add to the gold).
+  auto* givers = w.Find("QuestGivers");
+  ASSERT_NE(givers, nullptr);
+  givers->SetActive(false);
   const int goldBefore = Thornquill::Data::GameData::Instance()->moneyData->Money();
   w.rt.StepFrames(60 * 60);
   const auto& c = player.Counts();
