@@ -108,7 +108,6 @@ dtNavMesh* RawBuild() {
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
   rcCompactHeightfield* chf = rcAllocCompactHeightfield();
   rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf);
-  rcFreeHeightField(hf);
   rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf);
   for (const Box& b : w.boxes) {
     const float lo[3] = {b.x0, -1.f, b.z0}, hi[3] = {b.x1, 4.f, b.z1};
@@ -122,8 +121,6 @@ dtNavMesh* RawBuild() {
   rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pm);
   rcPolyMeshDetail* dm = rcAllocPolyMeshDetail();
   rcBuildPolyMeshDetail(&ctx, *pm, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dm);
-  rcFreeCompactHeightfield(chf);
-  rcFreeContourSet(cset);
   for (int i = 0; i < pm->npolys; ++i) {
     if (pm->areas[i] == RC_WALKABLE_AREA) pm->areas[i] = 0;
     pm->flags[i] = 0x01;
@@ -153,8 +150,13 @@ dtNavMesh* RawBuild() {
   unsigned char* data = nullptr;
   int size = 0;
   dtCreateNavMeshData(&p, &data, &size);
-  rcFreePolyMesh(pm);
+  // Everything in between is freed once the data is made, as the layer does (freeing the
+  // height field early hands its pages back and makes the next build fault them in again).
   rcFreePolyMeshDetail(dm);
+  rcFreePolyMesh(pm);
+  rcFreeContourSet(cset);
+  rcFreeCompactHeightfield(chf);
+  rcFreeHeightField(hf);
   dtNavMesh* nav = dtAllocNavMesh();
   nav->init(data, size, DT_TILE_FREE_DATA);
   return nav;
