@@ -19,6 +19,7 @@ namespace {
 constexpr float kTouch = 0.f;
 constexpr float kSolidTouch = 0.05f;
 constexpr float kMaxRayLength = 1e5f;
+constexpr float kBroadphasePrediction = 1.f;
 
 bool SameTransform(const btTransform& a, const btTransform& b) {
   return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
@@ -43,6 +44,14 @@ RigidBody* PhysObj::Body() const {
 WorldImpl::WorldImpl() {
   std::fill(std::begin(matrix), std::end(matrix), Layers::kAll);
   world.setGravity(btVector3(0, -9.81f, 0));
+  // Bullet refreshes the bounds of sleeping and static objects only when asked: SyncIn asks
+  // for every static collider that moved, Teleport for every body put somewhere.
+  world.setForceUpdateAllAabbs(false);
+  // A moving proxy's box in the broad phase is stretched ahead along its motion (by this
+  // share of its half size), so that walkers moving a few centimetres a step re-enter the
+  // tree every several steps instead of nearly every step. Pairs are found from the
+  // stretched boxes, so nothing that touches is missed.
+  broadphase.setVelocityPrediction(kBroadphasePrediction);
   filter.world = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
@@ -100,6 +109,8 @@ void WorldImpl::SyncIn() {
         auto& parts = s.body->parts;
         const int idx = static_cast<int>(std::find(parts.begin(), parts.end(), &s) - parts.begin());
         s.body->compound->updateChildTransform(idx, local, true);
+        // A sleeping body's bounds are not refreshed by the step.
+        if (s.body->inWorld && !s.body->rb->isActive()) world.updateSingleAabb(s.body->rb.get());
       }
     }
   }
