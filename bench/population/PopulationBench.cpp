@@ -22,6 +22,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/pool/Pool.h"
 #include "engine/render/Renderer.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
@@ -157,6 +158,10 @@ void BM_TownFrame(benchmark::State& state) {
   state.counters["cars"] = static_cast<double>(placedCars);
   state.counters["bots_alive"] = static_cast<double>(rt.FindAll<AnimalBotBase>().size());
   state.counters["agents_on_mesh"] = nav.AgentsOnMesh();
+  const auto physics = engine::PhysicsWorld::Get().GetStats();
+  state.counters["bodies"] = physics.bodies;
+  state.counters["colliders"] = physics.colliders;
+  state.counters["manifolds"] = physics.manifolds;
 }
 BENCHMARK(BM_TownFrame)
     ->ArgNames({"x", "spread"})
