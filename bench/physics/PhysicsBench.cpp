@@ -115,10 +115,9 @@ struct RawWorld {
     const Workload& w = Workload::Get();
     world.setGravity(btVector3(0, -9.81f, 0));
     // Bullet set up as the layer sets it up: the bounds of sleeping and static objects are
-    // refreshed only when they move, and moving boxes are stretched ahead in the broad phase
-    // (Bullet's defaults, true and 0, give the reference figures of the workload).
+    // refreshed only when they move (Bullet's default, refreshing all, gives the reference
+    // figures of the workload).
     world.setForceUpdateAllAabbs(false);
-    bp.setVelocityPrediction(1.f);
     btIndexedMesh im;
     im.m_numTriangles = static_cast<int>(w.groundIdx.size() / 3);
     im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(w.groundIdx.data());

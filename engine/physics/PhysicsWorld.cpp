@@ -19,7 +19,6 @@ namespace {
 constexpr float kTouch = 0.f;
 constexpr float kSolidTouch = 0.05f;
 constexpr float kMaxRayLength = 1e5f;
-constexpr float kBroadphasePrediction = 1.f;
 
 bool SameTransform(const btTransform& a, const btTransform& b) {
   return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
@@ -47,11 +46,6 @@ WorldImpl::WorldImpl() {
   // Bullet refreshes the bounds of sleeping and static objects only when asked: SyncIn asks
   // for every static collider that moved, Teleport for every body put somewhere.
   world.setForceUpdateAllAabbs(false);
-  // A moving proxy's box in the broad phase is stretched ahead along its motion (by this
-  // share of its half size), so that walkers moving a few centimetres a step re-enter the
-  // tree every several steps instead of nearly every step. Pairs are found from the
-  // stretched boxes, so nothing that touches is missed.
-  broadphase.setVelocityPrediction(kBroadphasePrediction);
   filter.world = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
