@@ -6,6 +6,7 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -162,12 +163,27 @@ dtNavMesh* RawBuild() {
   return nav;
 }
 
+// Minor page faults of the process so far: how often a build touched memory the system had
+// to hand it afresh.
+long PageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 void RawNavmeshBuild(benchmark::State& st) {
+  // Each new navmesh replaces the previous one once it is built, as the layer's does.
+  dtNavMesh* previous = nullptr;
+  const long faults = PageFaults();
   for (auto _ : st) {
     dtNavMesh* nav = RawBuild();
     benchmark::DoNotOptimize(nav);
-    dtFreeNavMesh(nav);
+    dtFreeNavMesh(previous);
+    previous = nav;
   }
+  st.counters["page_faults"] =
+      benchmark::Counter(static_cast<double>(PageFaults() - faults), benchmark::Counter::kAvgIterations);
+  dtFreeNavMesh(previous);
   dtNavMesh* nav = RawBuild();
   const dtMeshTile* t = static_cast<const dtNavMesh*>(nav)->getTile(0);
   int inObstacle = 0, above = 0;
@@ -192,10 +208,13 @@ void RawNavmeshBuild(benchmark::State& st) {
 void LayerNavmeshBuild(benchmark::State& st) {
   engine::Runtime rt;
   auto& nav = rt.Service<engine::NavMesh>();
+  const long faults = PageFaults();
   for (auto _ : st) {
     bool ok = nav.Build(Workload::Get().source);
     benchmark::DoNotOptimize(ok);
   }
+  st.counters["page_faults"] =
+      benchmark::Counter(static_cast<double>(PageFaults() - faults), benchmark::Counter::kAvgIterations);
   const auto& b = nav.LastBuild();
   st.counters["polys"] = b.polygons;
   st.counters["verts"] = b.vertices;
