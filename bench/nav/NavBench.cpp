@@ -6,6 +6,7 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -108,7 +109,6 @@ dtNavMesh* RawBuild() {
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
   rcCompactHeightfield* chf = rcAllocCompactHeightfield();
   rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf);
-  rcFreeHeightField(hf);
   rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf);
   for (const Box& b : w.boxes) {
     const float lo[3] = {b.x0, -1.f, b.z0}, hi[3] = {b.x1, 4.f, b.z1};
@@ -122,8 +122,6 @@ dtNavMesh* RawBuild() {
   rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pm);
   rcPolyMeshDetail* dm = rcAllocPolyMeshDetail();
   rcBuildPolyMeshDetail(&ctx, *pm, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dm);
-  rcFreeCompactHeightfield(chf);
-  rcFreeContourSet(cset);
   for (int i = 0; i < pm->npolys; ++i) {
     if (pm->areas[i] == RC_WALKABLE_AREA) pm->areas[i] = 0;
     pm->flags[i] = 0x01;
@@ -153,19 +151,39 @@ dtNavMesh* RawBuild() {
   unsigned char* data = nullptr;
   int size = 0;
   dtCreateNavMeshData(&p, &data, &size);
-  rcFreePolyMesh(pm);
+  // Everything in between is freed once the data is made, as the layer does (freeing the
+  // height field early hands its pages back and makes the next build fault them in again).
   rcFreePolyMeshDetail(dm);
+  rcFreePolyMesh(pm);
+  rcFreeContourSet(cset);
+  rcFreeCompactHeightfield(chf);
+  rcFreeHeightField(hf);
   dtNavMesh* nav = dtAllocNavMesh();
   nav->init(data, size, DT_TILE_FREE_DATA);
   return nav;
 }
 
+// Minor page faults of the process so far: how often a build touched memory the system had
+// to hand it afresh.
+long PageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 void RawNavmeshBuild(benchmark::State& st) {
+  // Each new navmesh replaces the previous one once it is built, as the layer's does.
+  dtNavMesh* previous = nullptr;
+  const long faults = PageFaults();
   for (auto _ : st) {
     dtNavMesh* nav = RawBuild();
     benchmark::DoNotOptimize(nav);
-    dtFreeNavMesh(nav);
+    dtFreeNavMesh(previous);
+    previous = nav;
   }
+  st.counters["page_faults"] =
+      benchmark::Counter(static_cast<double>(PageFaults() - faults), benchmark::Counter::kAvgIterations);
+  dtFreeNavMesh(previous);
   dtNavMesh* nav = RawBuild();
   const dtMeshTile* t = static_cast<const dtNavMesh*>(nav)->getTile(0);
   int inObstacle = 0, above = 0;
@@ -190,10 +208,13 @@ void RawNavmeshBuild(benchmark::State& st) {
 void LayerNavmeshBuild(benchmark::State& st) {
   engine::Runtime rt;
   auto& nav = rt.Service<engine::NavMesh>();
+  const long faults = PageFaults();
   for (auto _ : st) {
     bool ok = nav.Build(Workload::Get().source);
     benchmark::DoNotOptimize(ok);
   }
+  st.counters["page_faults"] =
+      benchmark::Counter(static_cast<double>(PageFaults() - faults), benchmark::Counter::kAvgIterations);
   const auto& b = nav.LastBuild();
   st.counters["polys"] = b.polygons;
   st.counters["verts"] = b.vertices;

@@ -107,7 +107,6 @@ struct RawWorld {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btDefaultMotionState>> motions;
   std::vector<std::unique_ptr<btRigidBody>> statics, bodies;
-  std::vector<float> masses;
   std::vector<const btCollisionObject*> buildingObjs;
   Rng impulses{3000};
   int step = 0;
@@ -115,6 +114,10 @@ struct RawWorld {
   explicit RawWorld(int n) {
     const Workload& w = Workload::Get();
     world.setGravity(btVector3(0, -9.81f, 0));
+    // Bullet set up as the layer sets it up: the bounds of sleeping and static objects are
+    // refreshed only when they move (Bullet's default, refreshing all, gives the reference
+    // figures of the workload).
+    world.setForceUpdateAllAabbs(false);
     btIndexedMesh im;
     im.m_numTriangles = static_cast<int>(w.groundIdx.size() / 3);
     im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(w.groundIdx.data());
@@ -149,7 +152,6 @@ struct RawWorld {
       rb->setActivationState(DISABLE_DEACTIVATION);
       world.addRigidBody(rb, i % 2 == 0 ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::DebrisFilter,
                          btBroadphaseProxy::AllFilter);
-      masses.push_back(d.mass);
     }
   }
   ~RawWorld() {
@@ -169,7 +171,8 @@ struct RawWorld {
         const float dx = impulses.U(-0.5f, 0.5f);
         const float dy = impulses.U(0, 1);
         const float dz = impulses.U(-0.5f, 0.5f);
-        bodies[i]->applyCentralImpulse(btVector3(dx, dy, dz) * masses[i]);
+        // mass * dv with the mass as Bullet holds it (1 / its inverse mass), not the drawn one.
+        bodies[i]->applyCentralImpulse(btVector3(dx, dy, dz) * (1.f / bodies[i]->getInvMass()));
       }
     if (world.stepSimulation(kDt, 1, kDt) != 1) {
       std::fprintf(stderr, "raw world: not exactly one internal step\n");
@@ -251,7 +254,8 @@ struct LayerWorld {
         dv.x = impulses.U(-0.5f, 0.5f);
         dv.y = impulses.U(0, 1);
         dv.z = impulses.U(-0.5f, 0.5f);
-        bodies[i]->AddForce(dv * masses[i], engine::ForceMode::Impulse);
+        // The mass Bullet keeps is its inverse: the impulse is built from that, as on the raw side.
+        bodies[i]->AddForce(dv * (1.f / (1.f / masses[i])), engine::ForceMode::Impulse);
       }
     physics.OnPhysicsStep(kDt);
     ++step;

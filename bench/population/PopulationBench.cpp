@@ -1,11 +1,16 @@
 // The whole town's CPU cost per frame with a crowd around the player: game logic, physics
 // and navigation of 60 animals, 40 people and 20 cars (and 2× and 4× those, in the same
-// ring or spread wider), on the null renderer. People and cars take the path nodes nearest
-// the player, so a larger crowd of them always spreads along the paths. The spawners are stopped so the crowd stays the
+// ring or spread wider), on the null renderer, and the empty town (no crowd) as the base
+// the crowd's cost is read against. Animals stand on the surface in the ring, people and
+// cars on path nodes in the same ring, at least a few metres apart (nearest nodes outside
+// the ring only when it holds no more). The spawners are stopped so the crowd stays the
 // size asked for; the player's animal cannot faint, so the animals keep fighting it.
+// The frame's time is reported whole and split into the simulation (everything up to the
+// render hooks) and the null renderer's own work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -17,6 +22,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/pool/Pool.h"
 #include "engine/render/Renderer.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
@@ -32,14 +38,22 @@ namespace {
 
 using namespace Thornquill::Game;
 
-// The path points of a network nearest to `at`, nearest first, at least `spacing` apart.
-std::vector<Point*> NodesNear(engine::SceneObject& network, const glm::vec3& at, std::size_t count, float spacing) {
+// `count` path points of a network, at least `spacing` apart: drawn at random among those
+// within `radius` of `at`, then the nearest ones outside it when the ring holds too few.
+std::vector<Point*> NodesIn(engine::SceneObject& network, const glm::vec3& at, float radius, std::size_t count,
+                            float spacing, engine::Rng& rng) {
   std::vector<Point*> all;
   for (int i = 0; i < network.Node().ChildCount(); ++i)
     if (auto* p = network.Node().Child(i)->Owner().FindComponent<Point>()) all.push_back(p);
-  std::sort(all.begin(), all.end(), [&](Point* a, Point* b) {
-    return glm::distance(a->Node().Position(), at) < glm::distance(b->Node().Position(), at);
-  });
+  auto dist = [&](Point* p) {
+    const glm::vec3 d = p->Node().Position() - at;
+    return std::sqrt(d.x * d.x + d.z * d.z);
+  };
+  std::sort(all.begin(), all.end(), [&](Point* a, Point* b) { return dist(a) < dist(b); });
+  const auto inside = static_cast<std::size_t>(
+      std::find_if(all.begin(), all.end(), [&](Point* p) { return dist(p) > radius; }) - all.begin());
+  for (std::size_t i = inside; i > 1; --i)
+    std::swap(all[i - 1], all[static_cast<std::size_t>(rng.Range(0, static_cast<int>(i)))]);
   std::vector<Point*> out;
   for (Point* p : all) {
     if (out.size() == count) break;
@@ -52,8 +66,22 @@ std::vector<Point*> NodesNear(engine::SceneObject& network, const glm::vec3& at,
   return out;
 }
 
-// range(0): the crowd's multiple; range(1): 0 keeps it in the same ring around the player
-// (denser as it grows), 1 widens the ring with it (the same density over more of the town).
+// Time stamps on both sides of the renderer's render hook (services run their hooks in the
+// order they were added: start, renderer, end).
+using Clock = std::chrono::steady_clock;
+struct RenderStart : engine::RuntimeService {
+  Clock::time_point at;
+  void OnRender() override { at = Clock::now(); }
+};
+struct RenderEnd : engine::RuntimeService {
+  RenderStart* start = nullptr;
+  double seconds = 0.0;
+  void OnRender() override { seconds += std::chrono::duration<double>(Clock::now() - start->at).count(); }
+};
+
+// range(0): the crowd's multiple (0: the empty town); range(1): 0 keeps it in the same ring
+// around the player (denser as it grows), 1 widens the ring with it (the same density over
+// more of the town) for all three kinds.
 void BM_TownFrame(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   const float spread = state.range(1) ? std::sqrt(static_cast<float>(scale)) : 1.f;
@@ -61,7 +89,10 @@ void BM_TownFrame(benchmark::State& state) {
   engine::Application::SetDataFolder(std::filesystem::temp_directory_path() / "thornquill-bench");
   engine::PrefsStore::Reload();
   engine::Runtime rt;
+  auto& renderStart = rt.Service<RenderStart>();
   rt.Service<engine::render::Renderer>();
+  auto& renderEnd = rt.Service<RenderEnd>();
+  renderEnd.start = &renderStart;
   RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
   rt.Scenes().Load("boot");
   rt.Scenes().Load("game");
@@ -90,13 +121,14 @@ void BM_TownFrame(benchmark::State& state) {
       ++placedAnimals;
     }
   }
+  const float ring = 55.f * spread;
   auto placeWalkers = [&](const char* network, const std::vector<std::string>& names, std::size_t count,
                           float spacing) {
     std::size_t placed = 0;
     engine::SceneObject* net = scene.Find(network);
-    if (!net) return placed;
+    if (!net || count == 0) return placed;
     std::size_t k = 0;
-    for (Point* p : NodesNear(*net, centre, count, spacing)) {
+    for (Point* p : NodesIn(*net, centre, ring, count, spacing, rng)) {
       Point* next = p->nextPoint.Get() ? p->nextPoint.Get() : p;
       engine::SceneObject* o = pool.Acquire(names[k++ % names.size()], p->Node().Position(), p->Node().Rotation());
       if (!o) continue;
@@ -113,16 +145,27 @@ void BM_TownFrame(benchmark::State& state) {
   const std::size_t placedCars = placeWalkers("Population/Roads", carNames, cars, 12.f);
   rt.StepFrames(60);  // everyone has had its first frame and found its way
 
+  renderEnd.seconds = 0.0;
+  const auto t0 = Clock::now();
   for (auto _ : state) rt.Frame(1.f / 60.f);
+  const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+  const auto perFrameUs = benchmark::Counter::kAvgIterations;
+  state.counters["render_us"] = benchmark::Counter(renderEnd.seconds * 1e6, perFrameUs);
+  state.counters["sim_us"] = benchmark::Counter((total - renderEnd.seconds) * 1e6, perFrameUs);
 
   state.counters["animals"] = static_cast<double>(placedAnimals);
   state.counters["people"] = static_cast<double>(placedPeople);
   state.counters["cars"] = static_cast<double>(placedCars);
   state.counters["bots_alive"] = static_cast<double>(rt.FindAll<AnimalBotBase>().size());
   state.counters["agents_on_mesh"] = nav.AgentsOnMesh();
+  const auto physics = engine::PhysicsWorld::Get().GetStats();
+  state.counters["bodies"] = physics.bodies;
+  state.counters["colliders"] = physics.colliders;
+  state.counters["manifolds"] = physics.manifolds;
 }
 BENCHMARK(BM_TownFrame)
     ->ArgNames({"x", "spread"})
+    ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({4, 0})

@@ -43,6 +43,9 @@ RigidBody* PhysObj::Body() const {
 WorldImpl::WorldImpl() {
   std::fill(std::begin(matrix), std::end(matrix), Layers::kAll);
   world.setGravity(btVector3(0, -9.81f, 0));
+  // Bullet refreshes the bounds of sleeping and static objects only when asked: SyncIn asks
+  // for every static collider that moved, Teleport for every body put somewhere.
+  world.setForceUpdateAllAabbs(false);
   filter.world = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
@@ -100,6 +103,8 @@ void WorldImpl::SyncIn() {
         auto& parts = s.body->parts;
         const int idx = static_cast<int>(std::find(parts.begin(), parts.end(), &s) - parts.begin());
         s.body->compound->updateChildTransform(idx, local, true);
+        // A sleeping body's bounds are not refreshed by the step.
+        if (s.body->inWorld && !s.body->rb->isActive()) world.updateSingleAabb(s.body->rb.get());
       }
     }
   }

@@ -312,8 +312,20 @@ struct Builder {
           }
         m.RecalculateNormals();
         auto& chunk = Child(terrain, "Chunk", ground);
-        std::vector<glm::vec3> verts = m.positions;
-        std::vector<int> idx(m.indices.begin(), m.indices.end());
+        // A chunk that is flat throughout (everywhere but the pond's banks) collides as its
+        // two corner triangles: the same surface, a fraction of the contact work.
+        const float y0 = m.positions.front().y;
+        const bool flat =
+            std::all_of(m.positions.begin(), m.positions.end(), [&](const glm::vec3& p) { return p.y == y0; });
+        std::vector<glm::vec3> verts;
+        std::vector<int> idx;
+        if (flat) {
+          verts = {{x0, y0, z0}, {x1, y0, z0}, {x0, y0, z1}, {x1, y0, z1}};
+          idx = {0, 2, 1, 1, 2, 3};
+        } else {
+          verts = m.positions;
+          idx.assign(m.indices.begin(), m.indices.end());
+        }
         auto& col = chunk.AddComponent<engine::MeshCollider>();
         col.SetMesh(std::move(verts), std::move(idx));
         ++stats.colliders;
