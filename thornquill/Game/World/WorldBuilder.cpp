@@ -30,10 +30,11 @@ using engine::render::Mesh;
 using engine::render::MeshPtr;
 using engine::render::MeshRenderer;
 
-constexpr float kKerb = 0.15f;  // pavements stand this high above the street
-constexpr float kGrid = 2.f;    // terrain grid spacing
-constexpr float kChunk = 50.f;  // terrain render/collision chunk size
-constexpr float kShore = 2.5f;  // the bank slopes down over this distance outside the water
+constexpr float kKerb = 0.15f;       // pavements stand this high above the street
+constexpr float kGrid = 2.f;         // terrain grid spacing
+constexpr float kChunk = 50.f;       // terrain render/collision chunk size
+constexpr float kOutskirts = 500.f;  // how far the fields beyond the walls reach
+constexpr float kShore = 2.5f;       // the bank slopes down over this distance outside the water
 
 glm::vec4 Rgb(float r, float g, float b) { return {r, g, b, 1.f}; }
 const glm::vec4 kAsphalt = Rgb(0.25f, 0.26f, 0.28f);
@@ -629,6 +630,55 @@ struct Builder {
     }
   }
 
+  // --- beyond the edges ---------------------------------------------------------------
+  // The town stops at its walls, but the view does not: fields run on into the haze and a
+  // belt of trees stands just outside, so an animal at the edge looks out at countryside,
+  // not at the sky's underside. Seen only: nothing here collides, and the walls keep
+  // everyone inside.
+  void Outskirts() {
+    auto& outskirts = Child(*root, "Outskirts", ground);
+    const glm::vec2 half = w.size * 0.5f;
+    const float reach = kOutskirts;
+    Mesh fields;
+    const glm::vec4 field = glm::vec4(glm::vec3(w.grassColor) * 0.9f, 1.f);
+    // four strips around the town, the corners belonging to the strips at ±z
+    shapes::Append(fields, shapes::Plane(w.size.x + 2 * reach, reach), Pose({0.f, 0.f, half.y + reach / 2}), field);
+    shapes::Append(fields, shapes::Plane(w.size.x + 2 * reach, reach), Pose({0.f, 0.f, -half.y - reach / 2}), field);
+    shapes::Append(fields, shapes::Plane(reach, w.size.y), Pose({half.x + reach / 2, 0.f, 0.f}), field);
+    shapes::Append(fields, shapes::Plane(reach, w.size.y), Pose({-half.x - reach / 2, 0.f, 0.f}), field);
+    auto& ground = Child(outskirts, "Fields", outskirts.Layer());
+    RenderColored(ground, std::move(fields));
+    if (auto* r = ground.FindComponent<MeshRenderer>()) r->castShadows = false;
+
+    // the tree belt: two staggered rows a few metres beyond each wall
+    Mesh belt;
+    const float spacing = 9.f;
+    for (int side = 0; side < 4; ++side) {
+      const bool alongX = side < 2;
+      const float sign = side % 2 == 0 ? 1.f : -1.f;
+      const float length = (alongX ? w.size.x : w.size.y) + 40.f;
+      for (int row = 0; row < 2; ++row)
+        for (float t = -length / 2; t <= length / 2; t += spacing) {
+          const float along = t + (row == 1 ? spacing / 2 : 0.f);
+          const float jitter = Speckle(along * 1.7f + side * 31.f, row * 11.f);  // -1 … 1
+          const float out = 8.f + row * 9.f + jitter * 2.5f;
+          const glm::vec2 at =
+              alongX ? glm::vec2(along, sign * (half.y + out)) : glm::vec2(sign * (half.x + out), along);
+          WorldLayout::Tree tree;
+          tree.position = at;
+          tree.kind = jitter > 0.2f
+                          ? WorldLayout::TreeKind::Conifer
+                          : (jitter < -0.6f ? WorldLayout::TreeKind::Birch : WorldLayout::TreeKind::Broadleaf);
+          tree.height = 7.f + 3.f * (jitter + 1.f);
+          tree.crown = 2.6f + 0.8f * (jitter + 1.f);
+          float trunkH = 0.f, trunkR = 0.f;
+          shapes::Append(belt, TreeLook(tree, trunkH, trunkR), Pose({at.x, 0.f, at.y}, 47.f * along));
+        }
+    }
+    auto& trees = Child(outskirts, "TreeBelt", outskirts.Layer());
+    RenderColored(trees, std::move(belt));
+  }
+
   void Markers() {
     auto& sun = Child(*root, "Sun", 0);
     sun.Node().SetEulerAngles({50.f, 35.f, 0.f});
@@ -894,6 +944,7 @@ engine::SceneObject& BuildWorld(engine::Scene& scene, const WorldLayout& layout,
   b.Props();
   b.Markers();
   b.Edges();
+  b.Outskirts();
   if (stats) *stats = b.stats;
   auto& finisher = b.root->AddComponent<WorldFinisher>();
   finisher.stats = stats;

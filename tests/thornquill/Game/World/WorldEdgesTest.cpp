@@ -117,4 +117,32 @@ TEST(WorldEdges, AnAnimalOutOfTheTownIsBackOnTheNavigationSurfaceASecondLater) {
   }
 }
 
+// Beyond the walls the view goes on (fields and a belt of trees) but nothing there collides,
+// and none of it reaches into the town.
+TEST(WorldEdges, TheOutskirtsAreSeenOnlyAndStayOutsideTheTown) {
+  Town t;
+  const glm::vec2 half = t.Bounds().HalfSize();
+  auto* outskirts = t.Find("World/Outskirts");
+  ASSERT_NE(outskirts, nullptr);
+  int vertices = 0;
+  for (auto* child : outskirts->Node().Children()) {
+    EXPECT_EQ(child->Owner().FindComponentInChildren<engine::Collider>(true), nullptr) << child->Owner().Name();
+    auto* r = child->Owner().FindComponent<engine::render::MeshRenderer>();
+    ASSERT_NE(r, nullptr) << child->Owner().Name();
+    ASSERT_TRUE(r->mesh);
+    for (const glm::vec3& p : r->mesh->positions) {
+      const glm::vec3 w = child->TransformPoint(p);
+      ++vertices;
+      ASSERT_TRUE(std::abs(w.x) >= half.x - 1e-3f || std::abs(w.z) >= half.y - 1e-3f)
+          << child->Owner().Name() << " reaches into the town at (" << w.x << ", " << w.z << ")";
+    }
+  }
+  EXPECT_GT(vertices, 1000) << "fields and trees";
+  // Above the fields and the tree belt nothing stops a ray: there is nothing to bump into.
+  auto& physics = engine::PhysicsWorld::Get();
+  for (const glm::vec3& at : {glm::vec3(half.x + 12.f, 30.f, 0.f), glm::vec3(0.f, 30.f, -half.y - 12.f),
+                              glm::vec3(-half.x - 60.f, 30.f, 40.f)})
+    EXPECT_FALSE(physics.Raycast(at, {0.f, -1.f, 0.f}, 60.f, 0xFFFFFFFFu).has_value());
+}
+
 }  // namespace
