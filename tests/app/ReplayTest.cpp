@@ -1,5 +1,6 @@
 // Recording sessions and playing them back with the real thornquill executable: a recorded
-// autoplay replays to the same state hash, a session recorded in a real window (its input
+// autoplay replays to the same state hash (one that takes a giver's offer and wins the mission
+// too), a session recorded in a real window (its input
 // through SDL's event queue) replays headless to the same hash, a changed file is refused or
 // drifts at its frame, another version or other content is refused unless forced, and a
 // replay leaves the player's data folder as it was.
@@ -159,6 +160,35 @@ TEST_F(ReplayTest, TwoMinutesOfAutoplayReplayHeadlessToTheSameHashTwice) {
     EXPECT_NE(run.output.find("replayed 7200 of 7200 frames"), std::string::npos) << run.output;
     EXPECT_EQ(FinalHash(run.output, "replayed"), recordedHash) << run.output;
   }
+}
+
+TEST_F(ReplayTest, AnAutoplayThatTakesAnOfferAndWinsTheMissionReplaysHeadlessToTheSameHash) {
+  // Long enough for this seed's animal to meet a giver, accept its offer, reach the mission's
+  // point and collect the reward: the offer's and the win screen's buttons get new listeners
+  // each time they are shown, the frame they are clicked in.
+  const GameRun rec = Thornquill({"--autoplay", "170", "--seed", "1", "--record", file.string()}, home.Path());
+  ASSERT_EQ(rec.code, 0) << rec.output;
+  const long won = NumberAfter(rec.output, "missions won ");
+  ASSERT_GE(won, 1) << "no mission was accepted and won: " << rec.output;
+  const std::string hash = FinalHash(rec.output, "recorded");
+  ASSERT_FALSE(hash.empty()) << rec.output;
+  std::map<std::string, int> clicked;
+  for (const auto& f : Load(file).frames)
+    for (const std::string& key : f.clicks) ++clicked[key.substr(0, key.find('#'))];
+  auto clicks = [&](const std::string& button) {
+    int n = 0;
+    for (const auto& [path, count] : clicked)
+      if (path.size() > button.size() && path.ends_with("/" + button)) n += count;
+    return n;
+  };
+  EXPECT_GE(clicks("Accept"), won) << "the offers' accept was not kept";
+  EXPECT_EQ(clicks("Resume"), won) << "the win screen's resume was not kept";
+
+  const GameRun run = Replay();
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("replayed 10200 of 10200 frames"), std::string::npos) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), hash) << run.output;
 }
 
 TEST_F(ReplayTest, AnyChangedByteIsRefusedWithItsOffsetOrEndsInADriftAtItsFrame) {
