@@ -2,8 +2,9 @@
 // autoplay replays to the same state hash (one that takes a giver's offer and wins the mission
 // too), a session recorded in a real window (its input
 // through SDL's event queue) replays headless to the same hash, a changed file is refused or
-// drifts at its frame, another version or other content is refused unless forced, and a
-// replay leaves the player's data folder as it was.
+// drifts at its frame, another version or other content is refused unless forced, a
+// replay leaves the player's data folder as it was, and a player program's clicks are kept
+// even on buttons the game gives new listeners or makes in the frame of the click.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Window.h"
+#include "engine/ui/Button.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Flow/Boot.h"
 
@@ -372,6 +375,77 @@ TEST_F(ReplayTest, UntilAFrameWithAScreenshotRendersThatFrame) {
   EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
   ASSERT_TRUE(fs::exists(png));
   EXPECT_EQ(ReadText(png).substr(1, 3), "PNG");
+}
+
+// A player program's clicks in the frame the game gives the button new listeners, or makes the
+// button: the recorder keeps both, by the button's place, and the replay clicks them again.
+struct ClickingProgram : engine::SceneComponent {
+  bool clicks = true;                 // false in the replay: the recording clicks instead
+  int offerFrame = 5, madeFrame = 8;  // frames (from 1) it opens the offer, makes a button
+  int* accepted = nullptr;            // told by the listeners the game gives
+  int* madeClicked = nullptr;
+  int frame = 0;
+  void OnFrame() override {
+    ++frame;
+    auto* accept = Owner().OwnerScene().Find("Canvas/Offer/Accept")->FindComponent<engine::ui::Button>();
+    if (frame == offerFrame) {  // the offer opens: its accept gets a listener of this offer's own
+      accept->Clicked().RemoveAllListeners();
+      accept->Clicked().AddListener([this] { ++*accepted; });
+      if (clicks) accept->Click();
+    }
+    if (frame == madeFrame) {
+      auto& made = Owner().OwnerScene().Find("Canvas")->CreateChild("Made").AddComponent<engine::ui::Button>();
+      made.Clicked().AddListener([this] { ++*madeClicked; });
+      if (clicks) made.Click();
+    }
+  }
+};
+
+void BuildClickScene(engine::Runtime& rt, ClickingProgram*& program) {
+  engine::SceneObject& canvas = rt.CreateObject("Canvas");
+  canvas.CreateChild("Offer").CreateChild("Accept").AddComponent<engine::ui::Button>();
+  program = &rt.CreateObject("Program").AddComponent<ClickingProgram>();
+}
+
+TEST(SessionRecorderTest, KeepsClicksOnButtonsGivenNewListenersOrMadeInTheFrameAndTheReplayClicksThem) {
+  Recording recorded;
+  int accepted = 0, madeClicked = 0;
+  {
+    engine::Runtime rt;
+    ClickingProgram* program = nullptr;
+    BuildClickScene(rt, program);
+    program->accepted = &accepted;
+    program->madeClicked = &madeClicked;
+    Thornquill::App::SessionRecorder recorder(rt, Recording{}, 0, nullptr, true);
+    for (int i = 0; i < 10; ++i) {
+      rt.Frame(1.f / 60.f);
+      recorder.FrameDone();
+    }
+    recorded = recorder.Result();
+  }
+  ASSERT_EQ(accepted, 1);
+  ASSERT_EQ(madeClicked, 1);
+  ASSERT_EQ(recorded.frames.size(), 10u);
+  for (std::size_t i = 0; i < recorded.frames.size(); ++i) {
+    const std::vector<std::string> want = i == 4   ? std::vector<std::string>{"Canvas/Offer/Accept#0"}
+                                          : i == 7 ? std::vector<std::string>{"Canvas/Made#0"}
+                                                   : std::vector<std::string>{};
+    EXPECT_EQ(recorded.frames[i].clicks, want) << "frame " << i + 1;
+  }
+
+  accepted = madeClicked = 0;
+  engine::Runtime rt;
+  ClickingProgram* program = nullptr;
+  BuildClickScene(rt, program);
+  program->clicks = false;
+  program->accepted = &accepted;
+  program->madeClicked = &madeClicked;
+  std::ostringstream out;
+  const auto result = Thornquill::App::PlayRecording(rt, recorded, {}, out);
+  EXPECT_EQ(result.frames, 10u);
+  EXPECT_EQ(result.driftFrame, 0u) << out.str();
+  EXPECT_EQ(accepted, 1) << "the replay did not accept the offer";
+  EXPECT_EQ(madeClicked, 1) << "the replay did not click the button made in the frame";
 }
 
 // A session played in a real window: the keys and the mouse go through SDL's own event queue
