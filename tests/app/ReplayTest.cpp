@@ -1,10 +1,10 @@
 // Recording sessions and playing them back with the real thornquill executable: a recorded
-// autoplay replays to the same state hash (one that takes a giver's offer and wins the mission
-// too), a session recorded in a real window (its input
-// through SDL's event queue) replays headless to the same hash, a changed file is refused or
-// drifts at its frame, another version or other content is refused unless forced, a
-// replay leaves the player's data folder as it was, and a player program's clicks are kept
-// even on buttons the game gives new listeners or makes in the frame of the click.
+// autoplay replays to the same state hash (one that takes a giver's offer and wins the
+// mission too), a session recorded in a real window (its input through SDL's event queue)
+// replays headless to the same hash, a changed file is refused or drifts at its frame,
+// another version or other content is refused unless forced, a replay leaves the player's
+// data folder as it was, and a player program's clicks are kept even on buttons the game
+// gives new listeners or makes in the frame of the click.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
