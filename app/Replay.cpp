@@ -95,12 +95,6 @@ engine::ui::Button* FindButton(engine::Runtime& rt, std::string_view key) {
 
 // --- recording ------------------------------------------------------------------------------
 
-struct SessionRecorder::Watched {
-  engine::ui::Button* button;
-  engine::Ref<engine::ui::Button> ref;
-  engine::EventToken token;
-};
-
 SessionRecorder::SessionRecorder(engine::Runtime& runtime, Recording recording, int hashEvery, std::ostream* out,
                                  bool recordClicks)
     : rt_(runtime), recording_(std::move(recording)), hashEvery_(hashEvery), out_(out), recordClicks_(recordClicks) {
@@ -108,27 +102,19 @@ SessionRecorder::SessionRecorder(engine::Runtime& runtime, Recording recording, 
   recording_.standing = in.StandingEvents();
   recording_.frames.clear();
   in.SetObserver(this);
-  WatchButtons();
+  // Told of each click as it runs, before the button's listeners: the game may replace those
+  // listeners at any time (an offer's Accept gets new ones each time it opens, maybe in the
+  // very frame it is clicked), and its own may change the scenes the key is taken from.
+  if (recordClicks_)
+    engine::ui::Button::SetClickObserver([this](engine::ui::Button& b) {
+      if (frameOpen_) recording_.frames.back().clicks.push_back(ButtonKey(rt_, b));
+    });
 }
 
 SessionRecorder::~SessionRecorder() {
+  if (recordClicks_) engine::ui::Button::SetClickObserver(nullptr);
   if (engine::Runtime::TryCurrent() != &rt_) return;
   if (auto* in = rt_.FindService<engine::input::Input>(); in && in->Observer() == this) in->SetObserver(nullptr);
-  for (Watched& w : watched_)
-    if (auto* b = w.ref.Get()) b->Clicked().RemoveListener(w.token);
-}
-
-void SessionRecorder::WatchButtons() {
-  if (!recordClicks_) return;
-  std::erase_if(watched_, [](const Watched& w) { return !w.ref; });
-  for (engine::ui::Button* b : rt_.FindAll<engine::ui::Button>(true)) {
-    if (std::any_of(watched_.begin(), watched_.end(), [b](const Watched& w) { return w.button == b; })) continue;
-    Watched w{b, engine::Ref<engine::ui::Button>(b), {}};
-    w.token = b->Clicked().AddListener([this, b] {
-      if (frameOpen_) recording_.frames.back().clicks.push_back(ButtonKey(rt_, *b));
-    });
-    watched_.push_back(std::move(w));
-  }
 }
 
 void SessionRecorder::OnInputEvent(const InputEvent& e) {
@@ -153,7 +139,6 @@ void SessionRecorder::OnInputFrame(float unscaledDeltaTime) {
   pending_.clear();
   recording_.frames.push_back(std::move(f));
   frameOpen_ = true;
-  WatchButtons();
 }
 
 void SessionRecorder::FrameDone() {

@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "app/ReplayFile.h"
-#include "engine/core/EventList.h"
-#include "engine/core/Ref.h"
 #include "engine/input/Input.h"
 
 namespace engine {
@@ -51,7 +49,7 @@ class SessionRecorder : public engine::input::InputObserver {
   // data files; the standing state of the input service is taken now. `hashEvery` > 0
   // prints the hash of every so many frames to `out`. With `recordClicks` (a session the
   // game plays by itself, where no click comes through the input) every button clicked
-  // during a frame is kept too.
+  // during a frame is kept too, by its key as it was just before the click ran.
   SessionRecorder(engine::Runtime& runtime, Recording recording, int hashEvery = 0, std::ostream* out = nullptr,
                   bool recordClicks = false);
   ~SessionRecorder() override;
@@ -78,9 +76,6 @@ class SessionRecorder : public engine::input::InputObserver {
   std::map<std::string, float, std::less<>> virtualAxes_;
   std::map<std::string, bool, std::less<>> virtualButtons_;
   bool recordClicks_;
-  struct Watched;
-  std::vector<Watched> watched_;
-  void WatchButtons();
 };
 
 // A folder of its own under the system's temporary folder, holding the recording's data

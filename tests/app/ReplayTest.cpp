@@ -1,8 +1,10 @@
 // Recording sessions and playing them back with the real thornquill executable: a recorded
-// autoplay replays to the same state hash, a session recorded in a real window (its input
-// through SDL's event queue) replays headless to the same hash, a changed file is refused or
-// drifts at its frame, another version or other content is refused unless forced, and a
-// replay leaves the player's data folder as it was.
+// autoplay replays to the same state hash (one that takes a giver's offer and wins the
+// mission too), a session recorded in a real window (its input through SDL's event queue)
+// replays headless to the same hash, a changed file is refused or drifts at its frame,
+// another version or other content is refused unless forced, a replay leaves the player's
+// data folder as it was, and a player program's clicks are kept even on buttons the game
+// gives new listeners or makes in the frame of the click.
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Window.h"
+#include "engine/ui/Button.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Flow/Boot.h"
 
@@ -159,6 +163,35 @@ TEST_F(ReplayTest, TwoMinutesOfAutoplayReplayHeadlessToTheSameHashTwice) {
     EXPECT_NE(run.output.find("replayed 7200 of 7200 frames"), std::string::npos) << run.output;
     EXPECT_EQ(FinalHash(run.output, "replayed"), recordedHash) << run.output;
   }
+}
+
+TEST_F(ReplayTest, AnAutoplayThatTakesAnOfferAndWinsTheMissionReplaysHeadlessToTheSameHash) {
+  // Long enough for this seed's animal to meet a giver, accept its offer, reach the mission's
+  // point and collect the reward: the offer's and the win screen's buttons get new listeners
+  // each time they are shown, the frame they are clicked in.
+  const GameRun rec = Thornquill({"--autoplay", "170", "--seed", "1", "--record", file.string()}, home.Path());
+  ASSERT_EQ(rec.code, 0) << rec.output;
+  const long won = NumberAfter(rec.output, "missions won ");
+  ASSERT_GE(won, 1) << "no mission was accepted and won: " << rec.output;
+  const std::string hash = FinalHash(rec.output, "recorded");
+  ASSERT_FALSE(hash.empty()) << rec.output;
+  std::map<std::string, int> clicked;
+  for (const auto& f : Load(file).frames)
+    for (const std::string& key : f.clicks) ++clicked[key.substr(0, key.find('#'))];
+  auto clicks = [&](const std::string& button) {
+    int n = 0;
+    for (const auto& [path, count] : clicked)
+      if (path.size() > button.size() && path.ends_with("/" + button)) n += count;
+    return n;
+  };
+  EXPECT_GE(clicks("Accept"), won) << "the offers' accept was not kept";
+  EXPECT_EQ(clicks("Resume"), won) << "the win screen's resume was not kept";
+
+  const GameRun run = Replay();
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("replayed 10200 of 10200 frames"), std::string::npos) << run.output;
+  EXPECT_EQ(FinalHash(run.output, "replayed"), hash) << run.output;
 }
 
 TEST_F(ReplayTest, AnyChangedByteIsRefusedWithItsOffsetOrEndsInADriftAtItsFrame) {
@@ -342,6 +375,77 @@ TEST_F(ReplayTest, UntilAFrameWithAScreenshotRendersThatFrame) {
   EXPECT_EQ(run.output.find("drifted"), std::string::npos) << run.output;
   ASSERT_TRUE(fs::exists(png));
   EXPECT_EQ(ReadText(png).substr(1, 3), "PNG");
+}
+
+// A player program's clicks in the frame the game gives the button new listeners, or makes the
+// button: the recorder keeps both, by the button's place, and the replay clicks them again.
+struct ClickingProgram : engine::SceneComponent {
+  bool clicks = true;                 // false in the replay: the recording clicks instead
+  int offerFrame = 5, madeFrame = 8;  // frames (from 1) it opens the offer, makes a button
+  int* accepted = nullptr;            // told by the listeners the game gives
+  int* madeClicked = nullptr;
+  int frame = 0;
+  void OnFrame() override {
+    ++frame;
+    auto* accept = Owner().OwnerScene().Find("Canvas/Offer/Accept")->FindComponent<engine::ui::Button>();
+    if (frame == offerFrame) {  // the offer opens: its accept gets a listener of this offer's own
+      accept->Clicked().RemoveAllListeners();
+      accept->Clicked().AddListener([this] { ++*accepted; });
+      if (clicks) accept->Click();
+    }
+    if (frame == madeFrame) {
+      auto& made = Owner().OwnerScene().Find("Canvas")->CreateChild("Made").AddComponent<engine::ui::Button>();
+      made.Clicked().AddListener([this] { ++*madeClicked; });
+      if (clicks) made.Click();
+    }
+  }
+};
+
+void BuildClickScene(engine::Runtime& rt, ClickingProgram*& program) {
+  engine::SceneObject& canvas = rt.CreateObject("Canvas");
+  canvas.CreateChild("Offer").CreateChild("Accept").AddComponent<engine::ui::Button>();
+  program = &rt.CreateObject("Program").AddComponent<ClickingProgram>();
+}
+
+TEST(SessionRecorderTest, KeepsClicksOnButtonsGivenNewListenersOrMadeInTheFrameAndTheReplayClicksThem) {
+  Recording recorded;
+  int accepted = 0, madeClicked = 0;
+  {
+    engine::Runtime rt;
+    ClickingProgram* program = nullptr;
+    BuildClickScene(rt, program);
+    program->accepted = &accepted;
+    program->madeClicked = &madeClicked;
+    Thornquill::App::SessionRecorder recorder(rt, Recording{}, 0, nullptr, true);
+    for (int i = 0; i < 10; ++i) {
+      rt.Frame(1.f / 60.f);
+      recorder.FrameDone();
+    }
+    recorded = recorder.Result();
+  }
+  ASSERT_EQ(accepted, 1);
+  ASSERT_EQ(madeClicked, 1);
+  ASSERT_EQ(recorded.frames.size(), 10u);
+  for (std::size_t i = 0; i < recorded.frames.size(); ++i) {
+    const std::vector<std::string> want = i == 4   ? std::vector<std::string>{"Canvas/Offer/Accept#0"}
+                                          : i == 7 ? std::vector<std::string>{"Canvas/Made#0"}
+                                                   : std::vector<std::string>{};
+    EXPECT_EQ(recorded.frames[i].clicks, want) << "frame " << i + 1;
+  }
+
+  accepted = madeClicked = 0;
+  engine::Runtime rt;
+  ClickingProgram* program = nullptr;
+  BuildClickScene(rt, program);
+  program->clicks = false;
+  program->accepted = &accepted;
+  program->madeClicked = &madeClicked;
+  std::ostringstream out;
+  const auto result = Thornquill::App::PlayRecording(rt, recorded, {}, out);
+  EXPECT_EQ(result.frames, 10u);
+  EXPECT_EQ(result.driftFrame, 0u) << out.str();
+  EXPECT_EQ(accepted, 1) << "the replay did not accept the offer";
+  EXPECT_EQ(madeClicked, 1) << "the replay did not click the button made in the frame";
 }
 
 // A session played in a real window: the keys and the mouse go through SDL's own event queue
