@@ -169,9 +169,16 @@ TEST_F(ReplayTest, AnAutoplayThatTakesAnOfferAndWinsTheMissionReplaysHeadlessToT
   // Long enough for this seed's animal to meet a giver, accept its offer, reach the mission's
   // point and collect the reward: the offer's and the win screen's buttons get new listeners
   // each time they are shown, the frame they are clicked in.
-  const GameRun rec = Thornquill({"--autoplay", "170", "--seed", "1", "--record", file.string()}, home.Path());
-  ASSERT_EQ(rec.code, 0) << rec.output;
-  const long won = NumberAfter(rec.output, "missions won ");
+  // The first of a few seeds whose run wins one (how soon the autoplay wins depends on the
+  // town and on how it plays, not on the recorder).
+  GameRun rec;
+  long won = 0;
+  for (const char* seed : {"1", "2", "3", "4", "5"}) {
+    rec = Thornquill({"--autoplay", "170", "--seed", seed, "--record", file.string()}, home.Path());
+    ASSERT_EQ(rec.code, 0) << rec.output;
+    won = NumberAfter(rec.output, "missions won ");
+    if (won >= 1) break;
+  }
   ASSERT_GE(won, 1) << "no mission was accepted and won: " << rec.output;
   const std::string hash = FinalHash(rec.output, "recorded");
   ASSERT_FALSE(hash.empty()) << rec.output;
