@@ -6,7 +6,8 @@
 // the ring only when it holds no more). The spawners are stopped so the crowd stays the
 // size asked for; the player's animal cannot faint, so the animals keep fighting it.
 // The frame's time is reported whole and split into the simulation (everything up to the
-// render hooks) and the null renderer's own work.
+// render hooks) and the null renderer's own work. After the timed frames, 5 s more count the
+// walkers standing inside one another (the crowd's avoidance at work).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -152,6 +153,33 @@ void BM_TownFrame(benchmark::State& state) {
   const auto perFrameUs = benchmark::Counter::kAvgIterations;
   state.counters["render_us"] = benchmark::Counter(renderEnd.seconds * 1e6, perFrameUs);
   state.counters["sim_us"] = benchmark::Counter((total - renderEnd.seconds) * 1e6, perFrameUs);
+
+  // What the null renderer had to look at in the last timed frame.
+  {
+    const auto& renderer = rt.Service<engine::render::Renderer>();
+    const engine::render::FrameStats& rs = renderer.Stats();
+    state.counters["renderers"] = static_cast<double>(renderer.RendererCount());
+    state.counters["visible"] = rs.visibleRenderers;
+    state.counters["draws"] = rs.drawCalls;
+    state.counters["overlay_us"] = rs.overlayMs * 1e3;
+  }
+  // The avoidance's quality, after the timed frames: walkers (on the surface) standing closer
+  // than 90 % of their two radii, horizontally, on average per frame over 5 s.
+  double overlaps = 0.0;
+  constexpr int kQualityFrames = 300;
+  for (int f = 0; f < kQualityFrames; ++f) {
+    rt.Frame(1.f / 60.f);
+    std::vector<engine::NavAgent*> agents;
+    for (engine::NavAgent* a : rt.FindAll<engine::NavAgent>())
+      if (a->IsOnNavMesh()) agents.push_back(a);
+    for (std::size_t i = 0; i < agents.size(); ++i)
+      for (std::size_t j = i + 1; j < agents.size(); ++j) {
+        const glm::vec3 d = agents[i]->NextPosition() - agents[j]->NextPosition();
+        const float r = 0.9f * (agents[i]->Radius() + agents[j]->Radius());
+        if (d.x * d.x + d.z * d.z < r * r && std::fabs(d.y) < 2.f) overlaps += 1.0;
+      }
+  }
+  state.counters["overlaps"] = overlaps / kQualityFrames;
 
   state.counters["animals"] = static_cast<double>(placedAnimals);
   state.counters["people"] = static_cast<double>(placedPeople);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -300,6 +302,39 @@ TEST_F(NavTest, AgentsPassingEachOtherKeepApart) {
       60 * 30);
   EXPECT_GT(closest, 0.8f);  // two radii of 0.5, less a little overlap the crowd allows
   EXPECT_LT(DistXZ(a.Node().Position(), {12, 0, 10}), 0.5f);
+}
+
+// Six walkers on a ring, each bound for the point across: they all meet in the middle at
+// once, and the crowd's avoidance, looking only as far as its neighbour range, still keeps
+// every pair from walking into one another; all of them get through.
+TEST_F(NavTest, AgentsCrossingInTheMiddleAtOnceKeepApart) {
+  ASSERT_TRUE(BuildWorld());
+  const glm::vec3 centre{0, 0, 10};
+  constexpr int kCount = 6;
+  constexpr float kRing = 4.5f;
+  std::vector<NavAgent*> agents;
+  std::vector<glm::vec3> goals;
+  for (int i = 0; i < kCount; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kCount;
+    const glm::vec3 at = centre + glm::vec3(std::cos(a), 0, std::sin(a)) * kRing;
+    agents.push_back(&Walker(("w" + std::to_string(i)).c_str(), at));
+    goals.push_back(centre - (at - centre));
+  }
+  for (int i = 0; i < kCount; ++i) ASSERT_TRUE(agents[i]->SetDestination(goals[i]));
+  float closest = 1e9f;
+  rt.StepUntil(
+      [&] {
+        bool arrived = true;
+        for (int i = 0; i < kCount; ++i) {
+          for (int j = i + 1; j < kCount; ++j)
+            closest = std::min(closest, DistXZ(agents[i]->Node().Position(), agents[j]->Node().Position()));
+          arrived = arrived && DistXZ(agents[i]->Node().Position(), goals[i]) < 0.5f;
+        }
+        return arrived;
+      },
+      60 * 30);
+  EXPECT_GT(closest, 0.7f);  // two radii of 0.5, less the overlap a crowded middle allows
+  for (int i = 0; i < kCount; ++i) EXPECT_LT(DistXZ(agents[i]->Node().Position(), goals[i]), 0.5f) << i;
 }
 
 TEST_F(NavTest, TimeScaleZeroHoldsAgents) {
