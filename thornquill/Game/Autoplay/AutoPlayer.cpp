@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/ui/Button.h"
 #include "thornquill/Data/GameData.h"
@@ -32,12 +34,14 @@
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
+#include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
 #include "thornquill/Game/Missions/QuestArrow.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"
 #include "thornquill/Game/Missions/QuestGiver.h"
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Spawning/BotControllerSpawnOnCertainLayer.h"
 #include "thornquill/Skills/SkillData.h"
 
 namespace Thornquill::Game {
@@ -57,12 +61,24 @@ constexpr float kCarDanger = 9.f;
 // A fight is taken on when it would cost less than this share of the health it has now.
 constexpr float kAffordableLoss = 0.6f;
 // Bites that miss (the animal moves, the bite is early): the player's bites land this much slower.
+// A fight it cannot run from is taken on when it would cost less than this share.
+constexpr float kSurvivableLoss = 0.9f;
+constexpr float kTurnAfter = 2.f;  // seconds of flight before it turns on a pursuer that caught up
 constexpr float kBiteMisses = 1.f;
 constexpr float kAnimalBiteEvery = 2.f;  // seconds between an animal's bites
 constexpr float kFleeMargin = 6.f;       // kept beyond an angry animal's pursuit range
 constexpr float kFleeStep = 15.f;        // how far away each flight point lies
 constexpr float kSeeGivers = 200.f;      // how far it walks to a quest giver's marker
-constexpr float kSeekGiverAfter = 60.f;  // seconds without a mission before a giver comes first
+constexpr float kHuntAnimals = 60.f;     // how far it looks for the animals a hunt names
+constexpr float kSeePoints = 40.f;       // how far it looks for points in a mission for points
+constexpr float kPondClose = 20.f;       // near enough to a pond for its birds to show
+constexpr float kClimbHeight = 1.5f;     // a target this far above is on something: jumped for
+constexpr float kClimbReach = 7.f;       // from this close
+constexpr float kDetour = 10.f;          // how far a way round a wall goes
+constexpr float kDetourSeconds = 4.f;
+constexpr float kHealBelow = 0.6f;  // share of maximum health under which food comes first
+constexpr float kSeeFood = 60.f;    // how far it goes for food when hurt
+constexpr float kByTheWay = 8.f;    // how far it turns aside on the way to a giver
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -72,6 +88,13 @@ bool Winnable(const AnimalBotBase& bot, const CharacterStats& stats) {
   const float seconds = kBiteMisses * bot.CurrHealth() / std::max(0.1f, stats.Damage());
   const float loss = seconds / kAnimalBiteEvery * bot.maxDamageWithLevel;
   return loss < kAffordableLoss * stats.Health();
+}
+
+// Whether it would come through the fight at all (with a little health to spare).
+bool Survivable(const AnimalBotBase& bot, const CharacterStats& stats) {
+  const float seconds = kBiteMisses * bot.CurrHealth() / std::max(0.1f, stats.Damage());
+  const float loss = seconds / kAnimalBiteEvery * bot.maxDamageWithLevel;
+  return loss < kSurvivableLoss * stats.Health();
 }
 
 // An animal that chases and bites the player: the aggressive ones, and a peaceful one once hit.
@@ -102,6 +125,17 @@ Data::Levels::QuestController* Quests() {
   return hub ? hub->questController.Get() : nullptr;
 }
 bool ShownObject(const engine::Ref<engine::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+// Whether a spawner that puts its animals on the water hands out animals of this name.
+bool LivesOnWater(const std::string& name) {
+  for (auto* spawner : engine::Runtime::Current().FindAll<BotControllerSpawnOnCertainLayer>())
+    for (const std::string& bot : spawner->botNames)
+      if (bot.find(name) != std::string::npos) return true;
+  return false;
+}
+bool MissionRunning() {
+  const Data::Levels::QuestController* quests = Quests();
+  return quests && quests->currentQuest;
+}
 }  // namespace
 
 void AutoPlayer::OnFirstFrame() {
@@ -112,6 +146,7 @@ void AutoPlayer::OnFirstFrame() {
   hub_ = hub;
   // A mission that ends in a loss or a faint (the quest controller has already ended it).
   loseToken_ = hub->Lose.Subscribe([this] {
+    engine::Log::Debug("autoplay: t {:.0f} lost the mission ({})", engine::Time::GameTime(), runningKind_);
     if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
     runningKind_.clear();
   });
@@ -119,6 +154,8 @@ void AutoPlayer::OnFirstFrame() {
     ++tally->deaths;
     auto* h = GameState::instance.Get();
     tally->faintCauses.push_back(FaintCause(h ? h->player.Get() : nullptr));
+    engine::Log::Debug("autoplay: t {:.0f} fainted ({}), mission {}", engine::Time::GameTime(),
+                       tally->faintCauses.back(), runningKind_.empty() ? "none" : runningKind_);
     restartPending_ = true;
     if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
     runningKind_.clear();
@@ -158,12 +195,36 @@ void AutoPlayer::ChooseTarget() {
       targetIsAnimal_ = animal;
     }
   };
-  if (ChooseMissionTarget(here)) return;
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
-  // A minute of roaming without a mission is enough: the nearest giver next, while healthy.
-  if (withoutMission_ > kSeekGiverAfter && stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth() &&
-      ChooseGiver(here))
-    return;
+  const bool healthy = stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth();
+  // Hurt: health first (food, the bodies of the beaten, health packs), before any mission.
+  if (stats && stats->Health() < kHealBelow * stats->MaxHealth()) {
+    best = kSeeFood;
+    for (auto* e : rt.FindAll<Eatable>()) consider(e, kSeeFood, false);
+    for (auto* body : rt.FindAll<EatableBot>())
+      if (body->dead) consider(body, kSeeFood, false);
+    for (auto* h : rt.FindAll<HealthPackItem>()) consider(h, kSeeFood, false);
+    if (targetObject_) {
+      target_ = targetObject_->Node().Position();
+      return;
+    }
+    best = kSeeItems;
+  }
+  if (ChooseMissionTarget(here)) return;
+  // Without a mission a lit giver comes first, while it is healthy: only a coin or an angry
+  // animal it can beat right by the way comes before.
+  if (healthy && !MissionRunning()) {
+    best = kByTheWay;
+    for (auto* c : rt.FindAll<CoinItem>()) consider(c, kByTheWay, false);
+    for (auto* bot : rt.FindAll<AnimalBotBase>())
+      if (!bot->IsDead() && Angry(*bot) && Winnable(*bot, *stats)) consider(bot, kByTheWay, true, true);
+    if (targetObject_) {
+      target_ = targetObject_->Node().Position();
+      return;
+    }
+    if (ChooseGiver(here)) return;
+    best = kSeeItems;
+  }
   // An animal close by is a fight, while it is healthy enough for one.
   if (stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth()) {
     best = kSeeAnimals;
@@ -221,9 +282,8 @@ void AutoPlayer::OnFrame() {
   if (restartPending_ && TryAgain()) return;
   if (AnswerMissionWindows()) return;
   if (dt <= 0.f) return;  // paused
+  if (PressDigButton()) return;
   const glm::vec3 here = animal->Node().Position();
-  const Data::Levels::QuestController* quests = Quests();
-  withoutMission_ = quests && quests->currentQuest ? 0.f : withoutMission_ + dt;
   CountDistance(here);
   Rethink(here, dt);
   glm::vec3 away;
@@ -234,6 +294,16 @@ void AutoPlayer::OnFrame() {
   Bite(stick, dodging || fleeing, dt);
   Eat();
   GetUnstuck(here, stick.ahead, dt);
+  // A point up on a roof, close by: jump for it (the mission's super jump carries it up).
+  const bool above = target_.y - here.y > kClimbHeight && stick.dist < kClimbReach && !dodging && !fleeing;
+  climbClock_ -= dt;
+  if (above && climbClock_ <= 0.f) {
+    jumpClock_ = 0.2f;
+    climbClock_ = 1.5f;
+    ++tally->jumps;
+  }
+  jumpClock_ -= dt;
+  engine::input::Input::Get().SetVirtualButton("Jump", jumpClock_ > 0.f);
 }
 
 bool AutoPlayer::AnswerMissionWindows() {
@@ -245,13 +315,18 @@ bool AutoPlayer::AnswerMissionWindows() {
   // An offer: take it.
   if (ShownObject(gui->questProposalWindow) && gui->acceptButton && gui->acceptButton->Click()) {
     runningKind_.clear();
-    if (quests->currentQuest) runningKind_ = quests->currentQuest->kind;
+    if (quests->currentQuest) {
+      runningKind_ = quests->currentQuest->kind;
+      engine::Log::Debug("autoplay: t {:.0f} took the mission {} ({})", engine::Time::GameTime(),
+                         quests->currentQuest->assetName, runningKind_);
+    }
     rethink_ = 0.f;
     return true;
   }
   // Won: collect the reward and play on.
   if (GameStateFinish* win = gui->winMenu.Get(); win && win->Shown() && ShownObject(win->winMenu)) {
     if (win->resumeButton && win->resumeButton->Click()) {
+      engine::Log::Debug("autoplay: t {:.0f} won the mission ({})", engine::Time::GameTime(), runningKind_);
       if (!runningKind_.empty()) ++tally->missionsWon[runningKind_];
       runningKind_.clear();
       rethink_ = 0.f;
@@ -272,33 +347,55 @@ bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
   if (!quest) return false;
   auto& rt = engine::Runtime::Current();
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  const bool healthy = stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth();
   float best = kSeeItems;
-  auto take = [&](engine::SceneComponent* c, bool bite, bool isAnimal) {
+  auto take = [&](engine::SceneComponent* c, bool bite, bool isAnimal, float range) {
     if (!c || !c->IsActiveAndEnabled()) return;
     if (std::find(ignored_.begin(), ignored_.end(), &c->Owner()) != ignored_.end()) return;
     const float d = FlatDistance(c->Node().Position(), here);
-    if (d >= best) return;
+    if (d >= std::min(best, range)) return;
     best = d;
     targetObject_ = &c->Owner();
     targetToBite_ = bite;
     targetIsAnimal_ = isAnimal;
   };
-  if (auto* kill = dynamic_cast<Data::Levels::LevelKill*>(quest)) {
-    // The animals it names, while it is healthy enough for a fight it would win.
-    if (!stats || stats->Health() <= kFightWhenHealthAbove * stats->MaxHealth()) return false;
-    best = kSeeAnimals;
+  // The animals it would beat at a cost it can afford (`named`: only those whose name has it).
+  auto hunt = [&](float range, const std::string& named) {
+    if (!healthy) return;
     for (auto* bot : rt.FindAll<AnimalBotBase>()) {
       if (bot->IsDead()) continue;
-      if (kill->needToKillSpecialName && bot->Owner().Name().find(kill->specialName) == std::string::npos) continue;
+      if (!named.empty() && bot->Owner().Name().find(named) == std::string::npos) continue;
       if (bot->MaxHealth() > kTakeOnHealthRatio * stats->MaxHealth() || !Winnable(*bot, *stats)) continue;
-      take(bot, true, true);
+      take(bot, true, true, dynamic_cast<AnimalBotCoward*>(bot) && named.empty() ? kChaseRunaways : range);
     }
+  };
+  if (auto* kill = dynamic_cast<Data::Levels::LevelKill*>(quest)) {
+    // The animals it names, looked for farther than in a roam.
+    best = kHuntAnimals;
+    const std::string named = kill->needToKillSpecialName ? kill->specialName : std::string();
+    hunt(kHuntAnimals, named);
+    if (!targetObject_ && healthy && !named.empty() && LivesOnWater(named)) {
+      // None in sight of those that live on the water: to the nearest pond's shore.
+      float nearest = std::numeric_limits<float>::max();
+      for (auto* water : rt.FindAll<engine::WaterVolume>())
+        if (const float d = FlatDistance(water->Node().Position(), here); d < nearest && d > kPondClose) {
+          nearest = d;
+          target_ = water->Node().Position();
+        }
+      return nearest < std::numeric_limits<float>::max();
+    }
+    if (!targetObject_) return false;
   } else if (dynamic_cast<Data::Levels::LevelCollectCoins*>(quest)) {
     best = 2.f * kSeeItems;
-    for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false);
+    for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false, 2.f * kSeeItems);
   } else if (dynamic_cast<Data::Levels::LevelScores*>(quest) || dynamic_cast<Data::Levels::LevelDestruction*>(quest)) {
-    // Points: what it does anyway (bites props and animals, eats between fights) earns them.
-    return false;
+    // Points: props to knock (3 each, and no danger), coins, and the fights it would win.
+    best = kSeePoints;
+    for (auto* p : rt.FindAll<Destructible>())
+      if (!p->destroyed) take(p, true, false, kSeePoints);
+    for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false, kSeePoints);
+    hunt(kSeeAnimals, {});
+    if (!targetObject_) return false;
   }
   if (targetObject_) {
     target_ = targetObject_->Node().Position();
@@ -311,11 +408,29 @@ bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
     target_ = at->Position();
     best = 3.f;
     for (auto* p : rt.FindAll<Destructible>())
-      if (!p->destroyed && FlatDistance(p->Node().Position(), target_) < 3.f) take(p, true, false);
+      if (!p->destroyed && FlatDistance(p->Node().Position(), target_) < 3.f) take(p, true, false, 3.f);
     if (targetObject_) target_ = targetObject_->Node().Position();
     return true;
   }
   return false;
+}
+
+bool AutoPlayer::PressDigButton() {
+  // A dig spot's button shows while the animal stands on the spot: press it once each time.
+  Data::Levels::QuestCanvasInstantiate* shown = nullptr;
+  for (auto* canvas : engine::Runtime::Current().FindAll<Data::Levels::QuestCanvasInstantiate>())
+    if (canvas->Owner().ActiveInHierarchy() && canvas->button && canvas->button->Owner().ActiveInHierarchy())
+      shown = canvas;
+  if (!shown) {
+    pressedCanvas_.Reset();
+    return false;
+  }
+  if (pressedCanvas_.Get() == &shown->Owner()) return false;
+  pressedCanvas_ = &shown->Owner();
+  if (!shown->button->Click()) return false;
+  ++tally->digs;
+  rethink_ = 0.f;
+  return true;
 }
 
 bool AutoPlayer::ChooseGiver(const glm::vec3& here) {
@@ -326,6 +441,7 @@ bool AutoPlayer::ChooseGiver(const glm::vec3& here) {
   for (auto& ref : quests->questGivers) {
     Data::Levels::QuestGiver* g = ref.Get();
     if (!g || !g->Active() || !g->Owner().ActiveInHierarchy()) continue;
+    if (std::find(ignored_.begin(), ignored_.end(), &g->Owner()) != ignored_.end()) continue;
     const float d = FlatDistance(g->Node().Position(), here);
     if (d < best) {
       best = d;
@@ -372,6 +488,11 @@ void AutoPlayer::Rethink(const glm::vec3& here, float dt) {
     for (auto* car : engine::Runtime::Current().FindAll<Car>()) cars_.emplace_back(car);
   }
   if (targetObject_) target_ = targetObject_->Node().Position();
+  if (detourClock_ > 0.f) {
+    detourClock_ -= dt;
+    if (FlatDistance(here, detour_) < 1.5f) detourClock_ = 0.f;
+    target_ = detour_;
+  }
   if (targetIsAnimal_)
     if (auto* bot = targetObject_ ? targetObject_->FindComponent<AnimalBotBase>() : nullptr; !bot || bot->IsDead()) {
       // Won (or it went away): look for its body next.
@@ -388,7 +509,8 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   stick.reach = targetIsAnimal_ ? kAnimalReach : kBiteReach;
   const glm::vec3 fwd = animal->Node().Forward();
   stick.dist = FlatDistance(target_, here);
-  const glm::vec3 way = dodging ? target_ : Waypoint(here, target_, dt);
+  const bool climbing = target_.y - here.y > kClimbHeight && stick.dist < kClimbReach;
+  const glm::vec3 way = dodging || climbing ? target_ : Waypoint(here, target_, dt);
   const glm::vec2 to(way.x - here.x, way.z - here.z);
   float turn = 0.f;
   if (stick.dist > 0.3f) {
@@ -456,12 +578,19 @@ void AutoPlayer::Eat() {
 
 void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
   // Stuck against something: jump, then try elsewhere.
-  auto& in = engine::input::Input::Get();
   stuckClock_ += dt;
   if (stuckClock_ > 3.f) {
     if (FlatDistance(here, stuckFrom_) < 1.f && ahead > 0.f) {
-      in.SetVirtualButton("Jump", true);
+      jumpClock_ = 0.2f;
       ++tally->jumps;
+      // Against a wall on the way to a point (no object to give up on): round it first.
+      if (!targetObject_) {
+        const glm::vec2 r = rng_.InsideUnitCircle() * kDetour;
+        if (auto p = engine::NavMesh::Get().SamplePosition(here + glm::vec3(r.x, 0.f, r.y), 4.f)) {
+          detour_ = *p;
+          detourClock_ = kDetourSeconds;
+        }
+      }
       // Whatever it was after is out of reach from here.
       if (targetObject_) ignored_.emplace_back(targetObject_.Get());
       targetObject_.Reset();
@@ -470,8 +599,6 @@ void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
     }
     stuckFrom_ = here;
     stuckClock_ = 0.f;
-  } else if (stuckClock_ > 0.2f) {
-    in.SetVirtualButton("Jump", false);
   }
 }
 
@@ -514,6 +641,13 @@ bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
     const float d = FlatDistance(at, here);
     if (d > bot->pursueRangeDist + kFleeMargin) continue;
     if (!weak && Winnable(*bot, *stats)) continue;
+    // Caught up with it after a flight: running on only gets it bitten from behind, so it
+    // turns and fights when it would come through the fight.
+    if (fleeing_ && fleeTime_ > kTurnAfter && d < bot->attackRangeDist + 1.f && Survivable(*bot, *stats)) {
+      targetObject_ = &bot->Owner();
+      targetToBite_ = targetIsAnimal_ = true;
+      continue;
+    }
     const glm::vec2 toMe(here.x - at.x, here.z - at.z);
     from += (d > 0.01f ? toMe / d : glm::vec2(1.f, 0.f)) / std::max(d, 1.f);
     // Not the one to bite now.
@@ -524,11 +658,13 @@ bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
     }
   }
   if (glm::length(from) < 1e-4f) {
-    if (fleeing_) rethink_ = 0.f;  // safe again: choose something to do
+    if (fleeing_ && !targetIsAnimal_) rethink_ = 0.f;  // safe again: choose something to do
     fleeing_ = false;
+    fleeTime_ = 0.f;
     return false;
   }
   fleeClock_ -= dt;
+  fleeTime_ += dt;
   if (!fleeing_ || fleeClock_ <= 0.f || FlatDistance(here, fleeTo_) < 3.f) {
     // The way straight off, or turned aside where that runs into a wall or the water.
     const glm::vec2 dir = glm::normalize(from);

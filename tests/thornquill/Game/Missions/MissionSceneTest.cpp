@@ -449,10 +449,12 @@ TEST(MissionScene, AutoplayTakesMissionsFromGiversPlaysThemToTheWinAndCountsThem
   MissionTown t(false);
   // The driver keeps the counts across a faint, which loads the world again.
   Thornquill::Game::AutoPlayDriver driver(t.rt);
+  // Up to ten minutes, stopping on the frame the reward is collected (it heads for the next
+  // giver straight after).
   auto playUntil = [&](const char* kind) {
-    for (int minute = 0; minute < 10; ++minute) {
+    for (int frame = 0; frame < 60 * 600; ++frame) {
       if (driver.Counts().missionsWon.count(kind) > 0) return true;
-      driver.Step(60 * 60);
+      driver.Step(1);
     }
     return driver.Counts().missionsWon.count(kind) > 0;
   };
