@@ -472,4 +472,28 @@ TEST(MissionScene, AutoplayTakesMissionsFromGiversPlaysThemToTheWinAndCountsThem
       << driver.Summary();
 }
 
+// Bones in a garden (one of them only dug up by pressing the dig spot's button), then a
+// destruction mission, both taken from givers in the living town.
+TEST(MissionScene, AutoplayDigsForBonesAndWinsADestructionMissionFromGivers) {
+  MissionTown t(false);
+  Thornquill::Game::AutoPlayDriver driver(t.rt);
+  auto playUntil = [&](const char* kind) {
+    for (int frame = 0; frame < 60 * 600; ++frame) {
+      if (driver.Counts().missionsWon.count(kind) > 0) return true;
+      driver.Step(1);
+    }
+    return false;
+  };
+  auto& bones = dynamic_cast<lv::LevelCollectItems&>(t.OfferNext("collectBones"));
+  ASSERT_EQ(bones.needItems, 5) << "four bones lie about, the fifth is dug up";
+  ASSERT_TRUE(playUntil("LevelCollectItems")) << driver.Summary();
+  EXPECT_GE(driver.Counts().digs, 1) << "the dig spot's button was pressed";
+  EXPECT_EQ(t.Quests().currentQuest, nullptr);
+
+  t.OfferNext("destroyBins");
+  ASSERT_TRUE(playUntil("LevelDestruction")) << driver.Summary();
+  EXPECT_EQ(driver.Counts().missionsWon.at("LevelCollectItems"), 1);
+  EXPECT_EQ(driver.Counts().missionsLost.count("LevelDestruction"), 0u) << driver.Summary();
+}
+
 }  // namespace
