@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -17,7 +19,9 @@
 #include "engine/input/Input.h"
 #include "engine/locomotion/WaterVolume.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
@@ -30,11 +34,15 @@
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Home/OnLevelTeleportBack.h"
+#include "thornquill/Game/Home/WhenPlayerEnterAsyncLevelLoad.h"
 #include "thornquill/Game/Interface/GameOverState.h"
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
+#include "thornquill/Game/MissionPieces/QuestPieceUtils.h"
+#include "thornquill/Game/Missions/LevelText.h"
 #include "thornquill/Game/Missions/QuestArrow.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"
@@ -76,9 +84,22 @@ constexpr float kClimbHeight = 1.5f;     // a target this far above is on someth
 constexpr float kClimbReach = 7.f;       // from this close
 constexpr float kDetour = 10.f;          // how far a way round a wall goes
 constexpr float kDetourSeconds = 4.f;
-constexpr float kHealBelow = 0.6f;  // share of maximum health under which food comes first
-constexpr float kSeeFood = 60.f;    // how far it goes for food when hurt
-constexpr float kByTheWay = 8.f;    // how far it turns aside on the way to a giver
+constexpr float kHealBelow = 0.6f;        // share of maximum health under which food comes first
+constexpr float kSeeFood = 60.f;          // how far it goes for food when hurt
+constexpr float kStraightSeconds = 12.f;  // the longest it goes straight for a goal its walks do not reach
+constexpr float kBlockedRadius = 2.f;     // how close a way may pass a spot where it got stuck
+constexpr float kBlockedNear = 3.f;       // a spot this close is where it stands, not on the way
+constexpr std::size_t kBlockedSpots = 24;
+constexpr float kForgetBlocked = 90.f;  // seconds a spot where it got stuck is kept clear of
+constexpr float kGoRound = 25.f;        // how far the points lie by which it goes round such spots
+constexpr float kGoRoundSeconds = 12.f;
+constexpr float kAtHome = 60.f;        // the yard's way back this close: it is at home
+constexpr float kDoorClear = 3.f;      // how close its ways pass a door (walking in loads another scene)
+constexpr float kRunAfter = 2.f;       // a runaway farther than this is run after
+constexpr float kKnee = 0.4f;          // the height of the look ahead for a fence to hop
+constexpr float kHopFrom = 1.4f;       // how far before a fence it jumps
+constexpr float kGiveUpPicking = 3.f;  // seconds over an item that is not picked up
+constexpr float kByTheWay = 8.f;       // how far it turns aside on the way to a giver
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -132,6 +153,22 @@ bool LivesOnWater(const std::string& name) {
       if (bot.find(name) != std::string::npos) return true;
   return false;
 }
+// The missions it cannot play, by id, and why:
+// - balloonFetch: on the balloon the animal floats off the ground and the stick no longer
+//   moves it, so the point is never reached (and a mission cannot be given up).
+constexpr std::array<std::string_view, 1> kCannotPlay = {"balloonFetch"};
+
+// Whether the offer on screen is one of those: the mission whose description the window shows.
+bool OfferedCannotBePlayed(const Data::Levels::QuestController& quests, const Data::Levels::QuestGUIController& gui) {
+  const engine::ui::Text* text = gui.questText.Get();
+  if (!text) return false;
+  for (const Data::Levels::Level* level : quests.levels)
+    if (level && std::find(kCannotPlay.begin(), kCannotPlay.end(), level->assetName) != kCannotPlay.end() &&
+        Data::Levels::LevelText(level->description) == text->GetText())
+      return true;
+  return false;
+}
+
 bool MissionRunning() {
   const Data::Levels::QuestController* quests = Quests();
   return quests && quests->currentQuest;
@@ -195,6 +232,13 @@ void AutoPlayer::ChooseTarget() {
       targetIsAnimal_ = animal;
     }
   };
+  // At home (a door on the way led in): out again by the yard's way back to the town.
+  for (auto* out : rt.FindAll<OnLevelTeleportBack>())
+    if (FlatDistance(out->Node().Position(), here) < kAtHome) {
+      target_ = out->Node().Position();
+      targetObject_ = &out->Owner();
+      return;
+    }
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   const bool healthy = stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth();
   // Hurt: health first (food, the bodies of the beaten, health packs), before any mission.
@@ -294,8 +338,28 @@ void AutoPlayer::OnFrame() {
   Bite(stick, dodging || fleeing, dt);
   Eat();
   GetUnstuck(here, stick.ahead, dt);
+  // Standing over something to pick up that does not come (a coin sunk in the pond): give up on it.
+  atTargetClock_ = targetObject_ && !targetToBite_ && stick.dist < 1.f ? atTargetClock_ + dt : 0.f;
+  if (atTargetClock_ > kGiveUpPicking) {
+    ignored_.emplace_back(targetObject_.Get());
+    targetObject_.Reset();
+    rethink_ = 0.f;
+    atTargetClock_ = 0.f;
+  }
   // A point up on a roof, close by: jump for it (the mission's super jump carries it up).
-  const bool above = target_.y - here.y > kClimbHeight && stick.dist < kClimbReach && !dodging && !fleeing;
+  // Climbing out of somewhere its walks do not lead out of: a hop over the fence just ahead.
+  bool fenceAhead = false;
+  if (straightClock_ > 0.f) {
+    glm::vec3 fwd = animal->Node().Forward();
+    fwd.y = 0.f;
+    if (glm::length(fwd) > 1e-4f)
+      fenceAhead =
+          engine::PhysicsWorld::Get()
+              .Raycast(here + glm::vec3(0.f, kKnee, 0.f), glm::normalize(fwd), kHopFrom, Data::Levels::SolidLayers())
+              .has_value();
+  }
+  const bool above =
+      ((target_.y - here.y > kClimbHeight && stick.dist < kClimbReach) || fenceAhead) && !dodging && !fleeing;
   climbClock_ -= dt;
   if (above && climbClock_ <= 0.f) {
     jumpClock_ = 0.2f;
@@ -312,7 +376,16 @@ bool AutoPlayer::AnswerMissionWindows() {
   if (quests->currentQuest) runningKind_ = quests->currentQuest->kind;
   Data::Levels::QuestGUIController* gui = quests->questGUI.Get();
   if (!gui) return false;
-  // An offer: take it.
+  // An offer: take it, unless the offer's text is that of a mission it cannot play.
+  if (ShownObject(gui->questProposalWindow) && OfferedCannotBePlayed(*quests, *gui) && gui->cancelButton &&
+      gui->cancelButton->Click()) {
+    engine::Log::Debug("autoplay: said not now to a mission it cannot play");
+    // Not straight back to the same giver: another one next.
+    if (Data::Levels::QuestGiver* giver = quests->currentQuestGiver.Get()) ignored_.emplace_back(&giver->Owner());
+    targetObject_.Reset();
+    rethink_ = 0.f;
+    return true;
+  }
   if (ShownObject(gui->questProposalWindow) && gui->acceptButton && gui->acceptButton->Click()) {
     runningKind_.clear();
     if (quests->currentQuest) {
@@ -374,8 +447,9 @@ bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
     best = kHuntAnimals;
     const std::string named = kill->needToKillSpecialName ? kill->specialName : std::string();
     hunt(kHuntAnimals, named);
-    if (!targetObject_ && healthy && !named.empty() && LivesOnWater(named)) {
-      // None in sight of those that live on the water: to the nearest pond's shore.
+    if (!targetObject_ && healthy && (named.empty() || LivesOnWater(named))) {
+      // None in sight: to the nearest pond's shore, where the water birds are (those it
+      // hunts, or any animal for a hunt that names none).
       float nearest = std::numeric_limits<float>::max();
       for (auto* water : rt.FindAll<engine::WaterVolume>())
         if (const float d = FlatDistance(water->Node().Position(), here); d < nearest && d > kPondClose) {
@@ -473,6 +547,9 @@ void AutoPlayer::CountDistance(const glm::vec3& here) {
 
 void AutoPlayer::Rethink(const glm::vec3& here, float dt) {
   // What it gave up on may be reachable from elsewhere, and the pool hands its objects out again.
+  // A spot where it got stuck may have been a crowd or a wreck in the way: tried again later.
+  for (Blocked& spot : blocked_) spot.left -= dt;
+  std::erase_if(blocked_, [](const Blocked& spot) { return spot.left <= 0.f; });
   forgetClock_ += dt;
   if (forgetClock_ > kForgetIgnored) {
     ignored_.clear();
@@ -510,7 +587,12 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   const glm::vec3 fwd = animal->Node().Forward();
   stick.dist = FlatDistance(target_, here);
   const bool climbing = target_.y - here.y > kClimbHeight && stick.dist < kClimbReach;
-  const glm::vec3 way = dodging || climbing ? target_ : Waypoint(here, target_, dt);
+  if (straightClock_ > 0.f) {
+    straightClock_ -= dt;
+    straightFor_ += dt;
+  }
+  const bool straight = climbing || straightClock_ > 0.f;
+  const glm::vec3 way = dodging || straight ? target_ : Waypoint(here, target_, dt);
   const glm::vec2 to(way.x - here.x, way.z - here.z);
   float turn = 0.f;
   if (stick.dist > 0.3f) {
@@ -533,8 +615,11 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   in.SetVirtualAxis("Horizontal", turn);
   in.SetVirtualAxis("Vertical", stick.ahead);
   // Running away does not wait for the energy to come back.
-  in.SetVirtualButton("Fire3",
-                      ((stick.dist > 15.f || dodging) && rested) || (fleeing && stats && stats->Energy() > 0.f));
+  // An animal on the run is caught running.
+  const bool chasing = targetIsAnimal_ && stick.dist > kRunAfter && targetObject_ &&
+                       targetObject_->FindComponent<AnimalBotCoward>() != nullptr;
+  in.SetVirtualButton("Fire3", ((stick.dist > 15.f || dodging || chasing || straightClock_ > 0.f) && rested) ||
+                                   (fleeing && stats && stats->Energy() > 0.f));
   return stick;
 }
 
@@ -583,6 +668,9 @@ void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
     if (FlatDistance(here, stuckFrom_) < 1.f && ahead > 0.f) {
       jumpClock_ = 0.2f;
       ++tally->jumps;
+      // Somewhere its walks lead through but the body does not pass: kept clear of from now on.
+      if (blocked_.size() >= kBlockedSpots) blocked_.erase(blocked_.begin());
+      blocked_.push_back({here, kForgetBlocked});
       // Against a wall on the way to a point (no object to give up on): round it first.
       if (!targetObject_) {
         const glm::vec2 r = rng_.InsideUnitCircle() * kDetour;
@@ -605,6 +693,7 @@ void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
 glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt) {
   pathAge_ += dt;
   // A new goal, a goal that moved (an animal on the run) or an old path: ask again.
+  if (FlatDistance(goal, pathGoal_) > 2.f) straightFor_ = 0.f;
   if (path_.empty() || pathAge_ > 1.f || FlatDistance(goal, pathGoal_) > 2.f) {
     path_.clear();
     corner_ = 0;
@@ -615,6 +704,20 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
     if (status == engine::NavPathStatus::Invalid) path_.clear();
     // The way ends short of the goal (a coin behind a wall): walk to the end, then give up.
     if (status == engine::NavPathStatus::Partial && !path_.empty() && FlatDistance(path_.back(), goal) > 1.5f) {
+      // Something to pick up or bite that no walk leads to (behind a garden's fence): not
+      // worth climbing in for; something else.
+      if (targetObject_ && !targetObject_->FindComponent<Data::Levels::QuestGiver>()) {
+        ignored_.emplace_back(targetObject_.Get());
+        targetObject_.Reset();
+        rethink_ = 0.f;
+        return path_.back();
+      }
+      // Shut in (a garden it jumped into, whose walks do not lead out): straight for the goal
+      // for a while, jumping what stands in the way, as a player climbs out.
+      if (FlatDistance(path_.back(), here) < 1.5f && straightFor_ < kStraightSeconds) {
+        straightClock_ = 1.f;
+        return goal;
+      }
       if (FlatDistance(path_.back(), here) < 1.5f && targetObject_) {
         ignored_.emplace_back(targetObject_.Get());
         targetObject_.Reset();
@@ -623,10 +726,51 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
       return path_.back();
     }
   }
+  if (pathAge_ == 0.f && detourClock_ <= 0.f && PassesBlocked(path_, here)) GoRoundBlocked(here, goal);
   while (corner_ < path_.size() && FlatDistance(path_[corner_], here) < 1.f) ++corner_;
   // The last corner is the point of the surface nearest the goal: the goal itself is better.
   if (corner_ + 1 >= path_.size()) return goal;
   return path_[corner_];
+}
+
+bool AutoPlayer::PassesBlocked(const std::vector<glm::vec3>& path, const glm::vec3& here) const {
+  auto passes = [&](const glm::vec3& spot, float radius) {
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      const glm::vec2 a(path[i].x, path[i].z), b(path[i + 1].x, path[i + 1].z);
+      const glm::vec2 p(spot.x, spot.z), ab = b - a;
+      const float len2 = glm::dot(ab, ab);
+      const float u = len2 > 1e-6f ? std::clamp(glm::dot(p - a, ab) / len2, 0.f, 1.f) : 0.f;
+      if (glm::length(a + u * ab - p) < radius) return true;
+    }
+    return false;
+  };
+  for (const Blocked& spot : blocked_)
+    if (FlatDistance(spot.at, here) >= kBlockedNear && passes(spot.at, kBlockedRadius)) return true;
+  for (auto* door : engine::Runtime::Current().FindAll<WhenPlayerEnterAsyncLevelLoad>())
+    if (passes(door->Node().Position(), kDoorClear)) return true;
+  return false;
+}
+
+void AutoPlayer::GoRoundBlocked(const glm::vec3& here, const glm::vec3& goal) {
+  // The shortest way by a point around it whose walks there and on keep clear of the spots.
+  auto& nav = engine::NavMesh::Get();
+  std::vector<glm::vec3> there, on;
+  float best = std::numeric_limits<float>::max();
+  for (int i = 0; i < 8; ++i) {
+    const float a = engine::math::kTwoPi * static_cast<float>(i) / 8.f;
+    const auto p = nav.SamplePosition(here + glm::vec3(std::cos(a), 0.f, std::sin(a)) * kGoRound, 4.f);
+    if (!p || nav.CalculatePath(here, *p, there) != engine::NavPathStatus::Complete || PassesBlocked(there, here))
+      continue;
+    if (nav.CalculatePath(*p, goal, on) == engine::NavPathStatus::Invalid || PassesBlocked(on, here)) continue;
+    float length = 0.f;
+    for (const auto* way : {&there, &on})
+      for (std::size_t k = 0; k + 1 < way->size(); ++k) length += FlatDistance((*way)[k], (*way)[k + 1]);
+    if (length < best) {
+      best = length;
+      detour_ = *p;
+    }
+  }
+  if (best < std::numeric_limits<float>::max()) detourClock_ = kGoRoundSeconds;
 }
 
 bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {

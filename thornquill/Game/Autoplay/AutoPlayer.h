@@ -109,8 +109,20 @@ class AutoPlayer : public engine::SceneComponent {
   // A way round what stopped it on the way to a point, for a few seconds.
   glm::vec3 detour_{0.f};
   float detourClock_ = 0.f;
-  float jumpClock_ = 0.f;   // the jump button is held while positive
-  float climbClock_ = 0.f;  // until the next jump for a target up on something
+  float straightClock_ = 0.f;  // going straight for the goal, off its walks, while positive
+  float straightFor_ = 0.f;    // seconds gone straight for the present goal
+  // Where it got stuck although its walks lead on (a gap too narrow for the body), and a
+  // way round them: whether a way passes one, and a detour by a point around it.
+  struct Blocked {
+    glm::vec3 at{0.f};
+    float left = 0.f;  // seconds until it is tried again
+  };
+  std::vector<Blocked> blocked_;
+  bool PassesBlocked(const std::vector<glm::vec3>& path, const glm::vec3& here) const;
+  void GoRoundBlocked(const glm::vec3& here, const glm::vec3& goal);
+  float atTargetClock_ = 0.f;  // seconds on top of the item it is after
+  float jumpClock_ = 0.f;      // the jump button is held while positive
+  float climbClock_ = 0.f;     // until the next jump for a target up on something
   // The walk to the target around houses and fences: the corners of a nav-mesh path.
   std::vector<glm::vec3> path_;
   std::size_t corner_ = 0;
