@@ -99,6 +99,7 @@ constexpr float kRunAfter = 2.f;       // a runaway farther than this is run aft
 constexpr float kKnee = 0.4f;          // the height of the look ahead for a fence to hop
 constexpr float kHopFrom = 1.4f;       // how far before a fence it jumps
 constexpr float kGiveUpPicking = 3.f;  // seconds over an item that is not picked up
+constexpr float kGiveUpChase = 12.f;   // seconds after one runaway before another
 constexpr float kByTheWay = 8.f;       // how far it turns aside on the way to a giver
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
@@ -618,6 +619,15 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   // An animal on the run is caught running.
   const bool chasing = targetIsAnimal_ && stick.dist > kRunAfter && targetObject_ &&
                        targetObject_->FindComponent<AnimalBotCoward>() != nullptr;
+  // One that keeps running away is let go for another (one cornered somewhere, maybe).
+  chaseClock_ = chasing ? chaseClock_ + dt : 0.f;
+  if (chaseClock_ > kGiveUpChase) {
+    ignored_.emplace_back(targetObject_.Get());
+    targetObject_.Reset();
+    targetToBite_ = targetIsAnimal_ = false;
+    rethink_ = 0.f;
+    chaseClock_ = 0.f;
+  }
   in.SetVirtualButton("Fire3", ((stick.dist > 15.f || dodging || chasing || straightClock_ > 0.f) && rested) ||
                                    (fleeing && stats && stats->Energy() > 0.f));
   return stick;

@@ -9,9 +9,11 @@
 // eats, bites the props it meets, fights the animals that come near while it has more than
 // half its health and the fight is one it would win with health to spare, eats their
 // bodies, goes for food first when hurt, runs away from the angry animals it cannot take
-// on (turning on one that caught up when it would come through), keeps clear of cars,
-// tries again after fainting, and keeps count (with what made it faint each time). It only
-// presses what a player can press (the stick, the buttons).
+// on (turning on one that caught up when it would come through), keeps clear of cars, of
+// the home door and of spots where it got stuck, hops a garden's fence when shut in, walks
+// out of the home yard, says not now to a mission it cannot play, tries again after
+// fainting, and keeps count (with what made it faint each time). It only presses what a
+// player can press (the stick, the buttons).
 #include <map>
 #include <memory>
 #include <string>
@@ -120,9 +122,10 @@ class AutoPlayer : public engine::SceneComponent {
   std::vector<Blocked> blocked_;
   bool PassesBlocked(const std::vector<glm::vec3>& path, const glm::vec3& here) const;
   void GoRoundBlocked(const glm::vec3& here, const glm::vec3& goal);
-  float atTargetClock_ = 0.f;  // seconds on top of the item it is after
-  float jumpClock_ = 0.f;      // the jump button is held while positive
-  float climbClock_ = 0.f;     // until the next jump for a target up on something
+  float atTargetClock_ = 0.f;
+  float chaseClock_ = 0.f;  // seconds running after the same runaway  // seconds on top of the item it is after
+  float jumpClock_ = 0.f;   // the jump button is held while positive
+  float climbClock_ = 0.f;  // until the next jump for a target up on something
   // The walk to the target around houses and fences: the corners of a nav-mesh path.
   std::vector<glm::vec3> path_;
   std::size_t corner_ = 0;
