@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -14,8 +17,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
@@ -28,16 +34,22 @@
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Home/OnLevelTeleportBack.h"
+#include "thornquill/Game/Home/WhenPlayerEnterAsyncLevelLoad.h"
 #include "thornquill/Game/Interface/GameOverState.h"
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
+#include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
+#include "thornquill/Game/MissionPieces/QuestPieceUtils.h"
+#include "thornquill/Game/Missions/LevelText.h"
 #include "thornquill/Game/Missions/QuestArrow.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"
 #include "thornquill/Game/Missions/QuestGiver.h"
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Spawning/BotControllerSpawnOnCertainLayer.h"
 #include "thornquill/Skills/SkillData.h"
 
 namespace Thornquill::Game {
@@ -57,12 +69,38 @@ constexpr float kCarDanger = 9.f;
 // A fight is taken on when it would cost less than this share of the health it has now.
 constexpr float kAffordableLoss = 0.6f;
 // Bites that miss (the animal moves, the bite is early): the player's bites land this much slower.
+// A fight it cannot run from is taken on when it would cost less than this share.
+constexpr float kSurvivableLoss = 0.9f;
+constexpr float kTurnAfter = 2.f;  // seconds of flight before it turns on a pursuer that caught up
 constexpr float kBiteMisses = 1.f;
 constexpr float kAnimalBiteEvery = 2.f;  // seconds between an animal's bites
 constexpr float kFleeMargin = 6.f;       // kept beyond an angry animal's pursuit range
 constexpr float kFleeStep = 15.f;        // how far away each flight point lies
 constexpr float kSeeGivers = 200.f;      // how far it walks to a quest giver's marker
-constexpr float kSeekGiverAfter = 60.f;  // seconds without a mission before a giver comes first
+constexpr float kHuntAnimals = 60.f;     // how far it looks for the animals a hunt names
+constexpr float kSeePoints = 40.f;       // how far it looks for points in a mission for points
+constexpr float kPondClose = 20.f;       // near enough to a pond for its birds to show
+constexpr float kClimbHeight = 1.5f;     // a target this far above is on something: jumped for
+constexpr float kClimbReach = 7.f;       // from this close
+constexpr float kDetour = 10.f;          // how far a way round a wall goes
+constexpr float kDetourSeconds = 4.f;
+constexpr float kHealBelow = 0.6f;        // share of maximum health under which food comes first
+constexpr float kSeeFood = 60.f;          // how far it goes for food when hurt
+constexpr float kStraightSeconds = 12.f;  // the longest it goes straight for a goal its walks do not reach
+constexpr float kBlockedRadius = 2.f;     // how close a way may pass a spot where it got stuck
+constexpr float kBlockedNear = 3.f;       // a spot this close is where it stands, not on the way
+constexpr std::size_t kBlockedSpots = 24;
+constexpr float kForgetBlocked = 90.f;  // seconds a spot where it got stuck is kept clear of
+constexpr float kGoRound = 25.f;        // how far the points lie by which it goes round such spots
+constexpr float kGoRoundSeconds = 12.f;
+constexpr float kAtHome = 60.f;        // the yard's way back this close: it is at home
+constexpr float kDoorClear = 3.f;      // how close its ways pass a door (walking in loads another scene)
+constexpr float kRunAfter = 2.f;       // a runaway farther than this is run after
+constexpr float kKnee = 0.4f;          // the height of the look ahead for a fence to hop
+constexpr float kHopFrom = 1.4f;       // how far before a fence it jumps
+constexpr float kGiveUpPicking = 3.f;  // seconds over an item that is not picked up
+constexpr float kGiveUpChase = 12.f;   // seconds after one runaway before another
+constexpr float kByTheWay = 8.f;       // how far it turns aside on the way to a giver
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -72,6 +110,13 @@ bool Winnable(const AnimalBotBase& bot, const CharacterStats& stats) {
   const float seconds = kBiteMisses * bot.CurrHealth() / std::max(0.1f, stats.Damage());
   const float loss = seconds / kAnimalBiteEvery * bot.maxDamageWithLevel;
   return loss < kAffordableLoss * stats.Health();
+}
+
+// Whether it would come through the fight at all (with a little health to spare).
+bool Survivable(const AnimalBotBase& bot, const CharacterStats& stats) {
+  const float seconds = kBiteMisses * bot.CurrHealth() / std::max(0.1f, stats.Damage());
+  const float loss = seconds / kAnimalBiteEvery * bot.maxDamageWithLevel;
+  return loss < kSurvivableLoss * stats.Health();
 }
 
 // An animal that chases and bites the player: the aggressive ones, and a peaceful one once hit.
@@ -102,6 +147,33 @@ Data::Levels::QuestController* Quests() {
   return hub ? hub->questController.Get() : nullptr;
 }
 bool ShownObject(const engine::Ref<engine::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+// Whether a spawner that puts its animals on the water hands out animals of this name.
+bool LivesOnWater(const std::string& name) {
+  for (auto* spawner : engine::Runtime::Current().FindAll<BotControllerSpawnOnCertainLayer>())
+    for (const std::string& bot : spawner->botNames)
+      if (bot.find(name) != std::string::npos) return true;
+  return false;
+}
+// The missions it cannot play, by id, and why:
+// - balloonFetch: on the balloon the animal floats off the ground and the stick no longer
+//   moves it, so the point is never reached (and a mission cannot be given up).
+constexpr std::array<std::string_view, 1> kCannotPlay = {"balloonFetch"};
+
+// Whether the offer on screen is one of those: the mission whose description the window shows.
+bool OfferedCannotBePlayed(const Data::Levels::QuestController& quests, const Data::Levels::QuestGUIController& gui) {
+  const engine::ui::Text* text = gui.questText.Get();
+  if (!text) return false;
+  for (const Data::Levels::Level* level : quests.levels)
+    if (level && std::find(kCannotPlay.begin(), kCannotPlay.end(), level->assetName) != kCannotPlay.end() &&
+        Data::Levels::LevelText(level->description) == text->GetText())
+      return true;
+  return false;
+}
+
+bool MissionRunning() {
+  const Data::Levels::QuestController* quests = Quests();
+  return quests && quests->currentQuest;
+}
 }  // namespace
 
 void AutoPlayer::OnFirstFrame() {
@@ -112,6 +184,7 @@ void AutoPlayer::OnFirstFrame() {
   hub_ = hub;
   // A mission that ends in a loss or a faint (the quest controller has already ended it).
   loseToken_ = hub->Lose.Subscribe([this] {
+    engine::Log::Debug("autoplay: t {:.0f} lost the mission ({})", engine::Time::GameTime(), runningKind_);
     if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
     runningKind_.clear();
   });
@@ -119,6 +192,8 @@ void AutoPlayer::OnFirstFrame() {
     ++tally->deaths;
     auto* h = GameState::instance.Get();
     tally->faintCauses.push_back(FaintCause(h ? h->player.Get() : nullptr));
+    engine::Log::Debug("autoplay: t {:.0f} fainted ({}), mission {}", engine::Time::GameTime(),
+                       tally->faintCauses.back(), runningKind_.empty() ? "none" : runningKind_);
     restartPending_ = true;
     if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
     runningKind_.clear();
@@ -158,12 +233,43 @@ void AutoPlayer::ChooseTarget() {
       targetIsAnimal_ = animal;
     }
   };
-  if (ChooseMissionTarget(here)) return;
+  // At home (a door on the way led in): out again by the yard's way back to the town.
+  for (auto* out : rt.FindAll<OnLevelTeleportBack>())
+    if (FlatDistance(out->Node().Position(), here) < kAtHome) {
+      target_ = out->Node().Position();
+      targetObject_ = &out->Owner();
+      return;
+    }
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
-  // A minute of roaming without a mission is enough: the nearest giver next, while healthy.
-  if (withoutMission_ > kSeekGiverAfter && stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth() &&
-      ChooseGiver(here))
-    return;
+  const bool healthy = stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth();
+  // Hurt: health first (food, the bodies of the beaten, health packs), before any mission.
+  if (stats && stats->Health() < kHealBelow * stats->MaxHealth()) {
+    best = kSeeFood;
+    for (auto* e : rt.FindAll<Eatable>()) consider(e, kSeeFood, false);
+    for (auto* body : rt.FindAll<EatableBot>())
+      if (body->dead) consider(body, kSeeFood, false);
+    for (auto* h : rt.FindAll<HealthPackItem>()) consider(h, kSeeFood, false);
+    if (targetObject_) {
+      target_ = targetObject_->Node().Position();
+      return;
+    }
+    best = kSeeItems;
+  }
+  if (ChooseMissionTarget(here)) return;
+  // Without a mission a lit giver comes first, while it is healthy: only a coin or an angry
+  // animal it can beat right by the way comes before.
+  if (healthy && !MissionRunning()) {
+    best = kByTheWay;
+    for (auto* c : rt.FindAll<CoinItem>()) consider(c, kByTheWay, false);
+    for (auto* bot : rt.FindAll<AnimalBotBase>())
+      if (!bot->IsDead() && Angry(*bot) && Winnable(*bot, *stats)) consider(bot, kByTheWay, true, true);
+    if (targetObject_) {
+      target_ = targetObject_->Node().Position();
+      return;
+    }
+    if (ChooseGiver(here)) return;
+    best = kSeeItems;
+  }
   // An animal close by is a fight, while it is healthy enough for one.
   if (stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth()) {
     best = kSeeAnimals;
@@ -221,9 +327,8 @@ void AutoPlayer::OnFrame() {
   if (restartPending_ && TryAgain()) return;
   if (AnswerMissionWindows()) return;
   if (dt <= 0.f) return;  // paused
+  if (PressDigButton()) return;
   const glm::vec3 here = animal->Node().Position();
-  const Data::Levels::QuestController* quests = Quests();
-  withoutMission_ = quests && quests->currentQuest ? 0.f : withoutMission_ + dt;
   CountDistance(here);
   Rethink(here, dt);
   glm::vec3 away;
@@ -234,6 +339,36 @@ void AutoPlayer::OnFrame() {
   Bite(stick, dodging || fleeing, dt);
   Eat();
   GetUnstuck(here, stick.ahead, dt);
+  // Standing over something to pick up that does not come (a coin sunk in the pond): give up on it.
+  atTargetClock_ = targetObject_ && !targetToBite_ && stick.dist < 1.f ? atTargetClock_ + dt : 0.f;
+  if (atTargetClock_ > kGiveUpPicking) {
+    ignored_.emplace_back(targetObject_.Get());
+    targetObject_.Reset();
+    rethink_ = 0.f;
+    atTargetClock_ = 0.f;
+  }
+  // A point up on a roof, close by: jump for it (the mission's super jump carries it up).
+  // Climbing out of somewhere its walks do not lead out of: a hop over the fence just ahead.
+  bool fenceAhead = false;
+  if (straightClock_ > 0.f) {
+    glm::vec3 fwd = animal->Node().Forward();
+    fwd.y = 0.f;
+    if (glm::length(fwd) > 1e-4f)
+      fenceAhead =
+          engine::PhysicsWorld::Get()
+              .Raycast(here + glm::vec3(0.f, kKnee, 0.f), glm::normalize(fwd), kHopFrom, Data::Levels::SolidLayers())
+              .has_value();
+  }
+  const bool above =
+      ((target_.y - here.y > kClimbHeight && stick.dist < kClimbReach) || fenceAhead) && !dodging && !fleeing;
+  climbClock_ -= dt;
+  if (above && climbClock_ <= 0.f) {
+    jumpClock_ = 0.2f;
+    climbClock_ = 1.5f;
+    ++tally->jumps;
+  }
+  jumpClock_ -= dt;
+  engine::input::Input::Get().SetVirtualButton("Jump", jumpClock_ > 0.f);
 }
 
 bool AutoPlayer::AnswerMissionWindows() {
@@ -242,16 +377,30 @@ bool AutoPlayer::AnswerMissionWindows() {
   if (quests->currentQuest) runningKind_ = quests->currentQuest->kind;
   Data::Levels::QuestGUIController* gui = quests->questGUI.Get();
   if (!gui) return false;
-  // An offer: take it.
+  // An offer: take it, unless the offer's text is that of a mission it cannot play.
+  if (ShownObject(gui->questProposalWindow) && OfferedCannotBePlayed(*quests, *gui) && gui->cancelButton &&
+      gui->cancelButton->Click()) {
+    engine::Log::Debug("autoplay: said not now to a mission it cannot play");
+    // Not straight back to the same giver: another one next.
+    if (Data::Levels::QuestGiver* giver = quests->currentQuestGiver.Get()) ignored_.emplace_back(&giver->Owner());
+    targetObject_.Reset();
+    rethink_ = 0.f;
+    return true;
+  }
   if (ShownObject(gui->questProposalWindow) && gui->acceptButton && gui->acceptButton->Click()) {
     runningKind_.clear();
-    if (quests->currentQuest) runningKind_ = quests->currentQuest->kind;
+    if (quests->currentQuest) {
+      runningKind_ = quests->currentQuest->kind;
+      engine::Log::Debug("autoplay: t {:.0f} took the mission {} ({})", engine::Time::GameTime(),
+                         quests->currentQuest->assetName, runningKind_);
+    }
     rethink_ = 0.f;
     return true;
   }
   // Won: collect the reward and play on.
   if (GameStateFinish* win = gui->winMenu.Get(); win && win->Shown() && ShownObject(win->winMenu)) {
     if (win->resumeButton && win->resumeButton->Click()) {
+      engine::Log::Debug("autoplay: t {:.0f} won the mission ({})", engine::Time::GameTime(), runningKind_);
       if (!runningKind_.empty()) ++tally->missionsWon[runningKind_];
       runningKind_.clear();
       rethink_ = 0.f;
@@ -272,33 +421,56 @@ bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
   if (!quest) return false;
   auto& rt = engine::Runtime::Current();
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  const bool healthy = stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth();
   float best = kSeeItems;
-  auto take = [&](engine::SceneComponent* c, bool bite, bool isAnimal) {
+  auto take = [&](engine::SceneComponent* c, bool bite, bool isAnimal, float range) {
     if (!c || !c->IsActiveAndEnabled()) return;
     if (std::find(ignored_.begin(), ignored_.end(), &c->Owner()) != ignored_.end()) return;
     const float d = FlatDistance(c->Node().Position(), here);
-    if (d >= best) return;
+    if (d >= std::min(best, range)) return;
     best = d;
     targetObject_ = &c->Owner();
     targetToBite_ = bite;
     targetIsAnimal_ = isAnimal;
   };
-  if (auto* kill = dynamic_cast<Data::Levels::LevelKill*>(quest)) {
-    // The animals it names, while it is healthy enough for a fight it would win.
-    if (!stats || stats->Health() <= kFightWhenHealthAbove * stats->MaxHealth()) return false;
-    best = kSeeAnimals;
+  // The animals it would beat at a cost it can afford (`named`: only those whose name has it).
+  auto hunt = [&](float range, const std::string& named) {
+    if (!healthy) return;
     for (auto* bot : rt.FindAll<AnimalBotBase>()) {
       if (bot->IsDead()) continue;
-      if (kill->needToKillSpecialName && bot->Owner().Name().find(kill->specialName) == std::string::npos) continue;
+      if (!named.empty() && bot->Owner().Name().find(named) == std::string::npos) continue;
       if (bot->MaxHealth() > kTakeOnHealthRatio * stats->MaxHealth() || !Winnable(*bot, *stats)) continue;
-      take(bot, true, true);
+      take(bot, true, true, dynamic_cast<AnimalBotCoward*>(bot) && named.empty() ? kChaseRunaways : range);
     }
+  };
+  if (auto* kill = dynamic_cast<Data::Levels::LevelKill*>(quest)) {
+    // The animals it names, looked for farther than in a roam.
+    best = kHuntAnimals;
+    const std::string named = kill->needToKillSpecialName ? kill->specialName : std::string();
+    hunt(kHuntAnimals, named);
+    if (!targetObject_ && healthy && (named.empty() || LivesOnWater(named))) {
+      // None in sight: to the nearest pond's shore, where the water birds are (those it
+      // hunts, or any animal for a hunt that names none).
+      float nearest = std::numeric_limits<float>::max();
+      for (auto* water : rt.FindAll<engine::WaterVolume>())
+        if (const float d = FlatDistance(water->Node().Position(), here); d < nearest && d > kPondClose) {
+          nearest = d;
+          target_ = water->Node().Position();
+        }
+      return nearest < std::numeric_limits<float>::max();
+    }
+    if (!targetObject_) return false;
   } else if (dynamic_cast<Data::Levels::LevelCollectCoins*>(quest)) {
     best = 2.f * kSeeItems;
-    for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false);
+    for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false, 2.f * kSeeItems);
   } else if (dynamic_cast<Data::Levels::LevelScores*>(quest) || dynamic_cast<Data::Levels::LevelDestruction*>(quest)) {
-    // Points: what it does anyway (bites props and animals, eats between fights) earns them.
-    return false;
+    // Points: props to knock (3 each, and no danger), coins, and the fights it would win.
+    best = kSeePoints;
+    for (auto* p : rt.FindAll<Destructible>())
+      if (!p->destroyed) take(p, true, false, kSeePoints);
+    for (auto* c : rt.FindAll<CoinItem>()) take(c, false, false, kSeePoints);
+    hunt(kSeeAnimals, {});
+    if (!targetObject_) return false;
   }
   if (targetObject_) {
     target_ = targetObject_->Node().Position();
@@ -311,11 +483,29 @@ bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
     target_ = at->Position();
     best = 3.f;
     for (auto* p : rt.FindAll<Destructible>())
-      if (!p->destroyed && FlatDistance(p->Node().Position(), target_) < 3.f) take(p, true, false);
+      if (!p->destroyed && FlatDistance(p->Node().Position(), target_) < 3.f) take(p, true, false, 3.f);
     if (targetObject_) target_ = targetObject_->Node().Position();
     return true;
   }
   return false;
+}
+
+bool AutoPlayer::PressDigButton() {
+  // A dig spot's button shows while the animal stands on the spot: press it once each time.
+  Data::Levels::QuestCanvasInstantiate* shown = nullptr;
+  for (auto* canvas : engine::Runtime::Current().FindAll<Data::Levels::QuestCanvasInstantiate>())
+    if (canvas->Owner().ActiveInHierarchy() && canvas->button && canvas->button->Owner().ActiveInHierarchy())
+      shown = canvas;
+  if (!shown) {
+    pressedCanvas_.Reset();
+    return false;
+  }
+  if (pressedCanvas_.Get() == &shown->Owner()) return false;
+  pressedCanvas_ = &shown->Owner();
+  if (!shown->button->Click()) return false;
+  ++tally->digs;
+  rethink_ = 0.f;
+  return true;
 }
 
 bool AutoPlayer::ChooseGiver(const glm::vec3& here) {
@@ -326,6 +516,7 @@ bool AutoPlayer::ChooseGiver(const glm::vec3& here) {
   for (auto& ref : quests->questGivers) {
     Data::Levels::QuestGiver* g = ref.Get();
     if (!g || !g->Active() || !g->Owner().ActiveInHierarchy()) continue;
+    if (std::find(ignored_.begin(), ignored_.end(), &g->Owner()) != ignored_.end()) continue;
     const float d = FlatDistance(g->Node().Position(), here);
     if (d < best) {
       best = d;
@@ -357,6 +548,9 @@ void AutoPlayer::CountDistance(const glm::vec3& here) {
 
 void AutoPlayer::Rethink(const glm::vec3& here, float dt) {
   // What it gave up on may be reachable from elsewhere, and the pool hands its objects out again.
+  // A spot where it got stuck may have been a crowd or a wreck in the way: tried again later.
+  for (Blocked& spot : blocked_) spot.left -= dt;
+  std::erase_if(blocked_, [](const Blocked& spot) { return spot.left <= 0.f; });
   forgetClock_ += dt;
   if (forgetClock_ > kForgetIgnored) {
     ignored_.clear();
@@ -372,6 +566,11 @@ void AutoPlayer::Rethink(const glm::vec3& here, float dt) {
     for (auto* car : engine::Runtime::Current().FindAll<Car>()) cars_.emplace_back(car);
   }
   if (targetObject_) target_ = targetObject_->Node().Position();
+  if (detourClock_ > 0.f) {
+    detourClock_ -= dt;
+    if (FlatDistance(here, detour_) < 1.5f) detourClock_ = 0.f;
+    target_ = detour_;
+  }
   if (targetIsAnimal_)
     if (auto* bot = targetObject_ ? targetObject_->FindComponent<AnimalBotBase>() : nullptr; !bot || bot->IsDead()) {
       // Won (or it went away): look for its body next.
@@ -388,7 +587,13 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   stick.reach = targetIsAnimal_ ? kAnimalReach : kBiteReach;
   const glm::vec3 fwd = animal->Node().Forward();
   stick.dist = FlatDistance(target_, here);
-  const glm::vec3 way = dodging ? target_ : Waypoint(here, target_, dt);
+  const bool climbing = target_.y - here.y > kClimbHeight && stick.dist < kClimbReach;
+  if (straightClock_ > 0.f) {
+    straightClock_ -= dt;
+    straightFor_ += dt;
+  }
+  const bool straight = climbing || straightClock_ > 0.f;
+  const glm::vec3 way = dodging || straight ? target_ : Waypoint(here, target_, dt);
   const glm::vec2 to(way.x - here.x, way.z - here.z);
   float turn = 0.f;
   if (stick.dist > 0.3f) {
@@ -411,8 +616,20 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   in.SetVirtualAxis("Horizontal", turn);
   in.SetVirtualAxis("Vertical", stick.ahead);
   // Running away does not wait for the energy to come back.
-  in.SetVirtualButton("Fire3",
-                      ((stick.dist > 15.f || dodging) && rested) || (fleeing && stats && stats->Energy() > 0.f));
+  // An animal on the run is caught running.
+  const bool chasing = targetIsAnimal_ && stick.dist > kRunAfter && targetObject_ &&
+                       targetObject_->FindComponent<AnimalBotCoward>() != nullptr;
+  // One that keeps running away is let go for another (one cornered somewhere, maybe).
+  chaseClock_ = chasing ? chaseClock_ + dt : 0.f;
+  if (chaseClock_ > kGiveUpChase) {
+    ignored_.emplace_back(targetObject_.Get());
+    targetObject_.Reset();
+    targetToBite_ = targetIsAnimal_ = false;
+    rethink_ = 0.f;
+    chaseClock_ = 0.f;
+  }
+  in.SetVirtualButton("Fire3", ((stick.dist > 15.f || dodging || chasing || straightClock_ > 0.f) && rested) ||
+                                   (fleeing && stats && stats->Energy() > 0.f));
   return stick;
 }
 
@@ -456,12 +673,22 @@ void AutoPlayer::Eat() {
 
 void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
   // Stuck against something: jump, then try elsewhere.
-  auto& in = engine::input::Input::Get();
   stuckClock_ += dt;
   if (stuckClock_ > 3.f) {
     if (FlatDistance(here, stuckFrom_) < 1.f && ahead > 0.f) {
-      in.SetVirtualButton("Jump", true);
+      jumpClock_ = 0.2f;
       ++tally->jumps;
+      // Somewhere its walks lead through but the body does not pass: kept clear of from now on.
+      if (blocked_.size() >= kBlockedSpots) blocked_.erase(blocked_.begin());
+      blocked_.push_back({here, kForgetBlocked});
+      // Against a wall on the way to a point (no object to give up on): round it first.
+      if (!targetObject_) {
+        const glm::vec2 r = rng_.InsideUnitCircle() * kDetour;
+        if (auto p = engine::NavMesh::Get().SamplePosition(here + glm::vec3(r.x, 0.f, r.y), 4.f)) {
+          detour_ = *p;
+          detourClock_ = kDetourSeconds;
+        }
+      }
       // Whatever it was after is out of reach from here.
       if (targetObject_) ignored_.emplace_back(targetObject_.Get());
       targetObject_.Reset();
@@ -470,14 +697,13 @@ void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
     }
     stuckFrom_ = here;
     stuckClock_ = 0.f;
-  } else if (stuckClock_ > 0.2f) {
-    in.SetVirtualButton("Jump", false);
   }
 }
 
 glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt) {
   pathAge_ += dt;
   // A new goal, a goal that moved (an animal on the run) or an old path: ask again.
+  if (FlatDistance(goal, pathGoal_) > 2.f) straightFor_ = 0.f;
   if (path_.empty() || pathAge_ > 1.f || FlatDistance(goal, pathGoal_) > 2.f) {
     path_.clear();
     corner_ = 0;
@@ -488,6 +714,20 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
     if (status == engine::NavPathStatus::Invalid) path_.clear();
     // The way ends short of the goal (a coin behind a wall): walk to the end, then give up.
     if (status == engine::NavPathStatus::Partial && !path_.empty() && FlatDistance(path_.back(), goal) > 1.5f) {
+      // Something to pick up or bite that no walk leads to (behind a garden's fence): not
+      // worth climbing in for; something else.
+      if (targetObject_ && !targetObject_->FindComponent<Data::Levels::QuestGiver>()) {
+        ignored_.emplace_back(targetObject_.Get());
+        targetObject_.Reset();
+        rethink_ = 0.f;
+        return path_.back();
+      }
+      // Shut in (a garden it jumped into, whose walks do not lead out): straight for the goal
+      // for a while, jumping what stands in the way, as a player climbs out.
+      if (FlatDistance(path_.back(), here) < 1.5f && straightFor_ < kStraightSeconds) {
+        straightClock_ = 1.f;
+        return goal;
+      }
       if (FlatDistance(path_.back(), here) < 1.5f && targetObject_) {
         ignored_.emplace_back(targetObject_.Get());
         targetObject_.Reset();
@@ -496,10 +736,51 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
       return path_.back();
     }
   }
+  if (pathAge_ == 0.f && detourClock_ <= 0.f && PassesBlocked(path_, here)) GoRoundBlocked(here, goal);
   while (corner_ < path_.size() && FlatDistance(path_[corner_], here) < 1.f) ++corner_;
   // The last corner is the point of the surface nearest the goal: the goal itself is better.
   if (corner_ + 1 >= path_.size()) return goal;
   return path_[corner_];
+}
+
+bool AutoPlayer::PassesBlocked(const std::vector<glm::vec3>& path, const glm::vec3& here) const {
+  auto passes = [&](const glm::vec3& spot, float radius) {
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      const glm::vec2 a(path[i].x, path[i].z), b(path[i + 1].x, path[i + 1].z);
+      const glm::vec2 p(spot.x, spot.z), ab = b - a;
+      const float len2 = glm::dot(ab, ab);
+      const float u = len2 > 1e-6f ? std::clamp(glm::dot(p - a, ab) / len2, 0.f, 1.f) : 0.f;
+      if (glm::length(a + u * ab - p) < radius) return true;
+    }
+    return false;
+  };
+  for (const Blocked& spot : blocked_)
+    if (FlatDistance(spot.at, here) >= kBlockedNear && passes(spot.at, kBlockedRadius)) return true;
+  for (auto* door : engine::Runtime::Current().FindAll<WhenPlayerEnterAsyncLevelLoad>())
+    if (passes(door->Node().Position(), kDoorClear)) return true;
+  return false;
+}
+
+void AutoPlayer::GoRoundBlocked(const glm::vec3& here, const glm::vec3& goal) {
+  // The shortest way by a point around it whose walks there and on keep clear of the spots.
+  auto& nav = engine::NavMesh::Get();
+  std::vector<glm::vec3> there, on;
+  float best = std::numeric_limits<float>::max();
+  for (int i = 0; i < 8; ++i) {
+    const float a = engine::math::kTwoPi * static_cast<float>(i) / 8.f;
+    const auto p = nav.SamplePosition(here + glm::vec3(std::cos(a), 0.f, std::sin(a)) * kGoRound, 4.f);
+    if (!p || nav.CalculatePath(here, *p, there) != engine::NavPathStatus::Complete || PassesBlocked(there, here))
+      continue;
+    if (nav.CalculatePath(*p, goal, on) == engine::NavPathStatus::Invalid || PassesBlocked(on, here)) continue;
+    float length = 0.f;
+    for (const auto* way : {&there, &on})
+      for (std::size_t k = 0; k + 1 < way->size(); ++k) length += FlatDistance((*way)[k], (*way)[k + 1]);
+    if (length < best) {
+      best = length;
+      detour_ = *p;
+    }
+  }
+  if (best < std::numeric_limits<float>::max()) detourClock_ = kGoRoundSeconds;
 }
 
 bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
@@ -514,6 +795,13 @@ bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
     const float d = FlatDistance(at, here);
     if (d > bot->pursueRangeDist + kFleeMargin) continue;
     if (!weak && Winnable(*bot, *stats)) continue;
+    // Caught up with it after a flight: running on only gets it bitten from behind, so it
+    // turns and fights when it would come through the fight.
+    if (fleeing_ && fleeTime_ > kTurnAfter && d < bot->attackRangeDist + 1.f && Survivable(*bot, *stats)) {
+      targetObject_ = &bot->Owner();
+      targetToBite_ = targetIsAnimal_ = true;
+      continue;
+    }
     const glm::vec2 toMe(here.x - at.x, here.z - at.z);
     from += (d > 0.01f ? toMe / d : glm::vec2(1.f, 0.f)) / std::max(d, 1.f);
     // Not the one to bite now.
@@ -524,11 +812,13 @@ bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
     }
   }
   if (glm::length(from) < 1e-4f) {
-    if (fleeing_) rethink_ = 0.f;  // safe again: choose something to do
+    if (fleeing_ && !targetIsAnimal_) rethink_ = 0.f;  // safe again: choose something to do
     fleeing_ = false;
+    fleeTime_ = 0.f;
     return false;
   }
   fleeClock_ -= dt;
+  fleeTime_ += dt;
   if (!fleeing_ || fleeClock_ <= 0.f || FlatDistance(here, fleeTo_) < 3.f) {
     // The way straight off, or turned aside where that runs into a wall or the water.
     const glm::vec2 dir = glm::normalize(from);

@@ -1,14 +1,19 @@
 #pragma once
-// Plays the game as a cautious player would, for headless runs and soak tests: roams the
-// town, runs to coins, health packs and food it sees, eats, bites the props it meets, fights
-// the animals that come near while it has more than half its health and the fight is one it
-// would win with health to spare, eats their bodies, runs away from the angry animals it
-// cannot take on, keeps clear of cars, tries again after fainting, and keeps count (with
-// what made it faint each time). It only presses what a player can press (the stick, the
-// buttons). It takes the missions the quest givers offer (walking to the nearest giver when
-// nothing else is in sight), plays them (the animals a kill mission names, coins for a coin
-// mission, bites for a score; the quest arrow's target for the rest), collects the reward
-// and counts the missions won and lost by kind.
+// Plays the game as a cautious player would, for headless runs and soak tests: takes the
+// missions the lit quest givers offer (walking to the nearest one whenever no mission runs,
+// picking up only what lies right by the way), plays them (the animals a kill mission
+// names, looked for where they live; coins for a coin mission; props, coins and safe fights
+// for points; the quest arrow's target for the rest, pressing a dig spot's button and
+// jumping for a point up on a roof), collects the reward and counts the missions won and
+// lost by kind. Between missions and on the way it runs to coins, health packs and food,
+// eats, bites the props it meets, fights the animals that come near while it has more than
+// half its health and the fight is one it would win with health to spare, eats their
+// bodies, goes for food first when hurt, runs away from the angry animals it cannot take
+// on (turning on one that caught up when it would come through), keeps clear of cars, of
+// the home door and of spots where it got stuck, hops a garden's fence when shut in, walks
+// out of the home yard, says not now to a mission it cannot play, tries again after
+// fainting, and keeps count (with what made it faint each time). It only presses what a
+// player can press (the stick, the buttons).
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +42,7 @@ class AutoPlayer : public engine::SceneComponent {
     int coins = 0;
     int meals = 0;
     int jumps = 0;
+    int digs = 0;                      // a dig spot's button pressed
     std::map<std::string, int> kills;  // by the animal's name
     int deaths = 0;
     // What made it faint, one entry per faint: "a wolf", "a car", "something else".
@@ -71,6 +77,9 @@ class AutoPlayer : public engine::SceneComponent {
   bool AnswerMissionWindows();
   // What the running mission asks for, if one runs: true when it chose a target.
   bool ChooseMissionTarget(const glm::vec3& here);
+  // Presses a dig spot's button, once each time it shows: true when it pressed it.
+  bool PressDigButton();
+  engine::Ref<engine::SceneObject> pressedCanvas_;
   // The nearest quest giver with a mission, when no mission runs: true when it chose one.
   bool ChooseGiver(const glm::vec3& here);
   void CountDistance(const glm::vec3& here);
@@ -88,6 +97,7 @@ class AutoPlayer : public engine::SceneComponent {
   glm::vec3 fleeTo_{0.f};
   float fleeClock_ = 0.f;
   bool fleeing_ = false;
+  float fleeTime_ = 0.f;  // seconds of the flight so far
   engine::Rng rng_{20261223};
   glm::vec3 target_{0.f};
   bool targetToBite_ = false;  // something to bite: a prop or an animal
@@ -98,6 +108,24 @@ class AutoPlayer : public engine::SceneComponent {
   bool haveLast_ = false;
   glm::vec3 stuckFrom_{0.f};
   float stuckClock_ = 0.f;
+  // A way round what stopped it on the way to a point, for a few seconds.
+  glm::vec3 detour_{0.f};
+  float detourClock_ = 0.f;
+  float straightClock_ = 0.f;  // going straight for the goal, off its walks, while positive
+  float straightFor_ = 0.f;    // seconds gone straight for the present goal
+  // Where it got stuck although its walks lead on (a gap too narrow for the body), and a
+  // way round them: whether a way passes one, and a detour by a point around it.
+  struct Blocked {
+    glm::vec3 at{0.f};
+    float left = 0.f;  // seconds until it is tried again
+  };
+  std::vector<Blocked> blocked_;
+  bool PassesBlocked(const std::vector<glm::vec3>& path, const glm::vec3& here) const;
+  void GoRoundBlocked(const glm::vec3& here, const glm::vec3& goal);
+  float atTargetClock_ = 0.f;
+  float chaseClock_ = 0.f;  // seconds running after the same runaway  // seconds on top of the item it is after
+  float jumpClock_ = 0.f;   // the jump button is held while positive
+  float climbClock_ = 0.f;  // until the next jump for a target up on something
   // The walk to the target around houses and fences: the corners of a nav-mesh path.
   std::vector<glm::vec3> path_;
   std::size_t corner_ = 0;
@@ -109,8 +137,6 @@ class AutoPlayer : public engine::SceneComponent {
   float biteClock_ = 0.f;
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
   float forgetClock_ = 0.f;
-  // Seconds played without a mission; after a while a giver comes before roaming.
-  float withoutMission_ = 0.f;
   std::vector<engine::Ref<Car>> cars_;
   engine::EventToken coinToken_, killToken_, deadToken_, loseToken_;
   // The mission running when last looked (its kind), counted once when it ends.

@@ -449,10 +449,12 @@ TEST(MissionScene, AutoplayTakesMissionsFromGiversPlaysThemToTheWinAndCountsThem
   MissionTown t(false);
   // The driver keeps the counts across a faint, which loads the world again.
   Thornquill::Game::AutoPlayDriver driver(t.rt);
+  // Up to ten minutes, stopping on the frame the reward is collected (it heads for the next
+  // giver straight after).
   auto playUntil = [&](const char* kind) {
-    for (int minute = 0; minute < 10; ++minute) {
+    for (int frame = 0; frame < 60 * 600; ++frame) {
       if (driver.Counts().missionsWon.count(kind) > 0) return true;
-      driver.Step(60 * 60);
+      driver.Step(1);
     }
     return driver.Counts().missionsWon.count(kind) > 0;
   };
@@ -468,6 +470,30 @@ TEST(MissionScene, AutoplayTakesMissionsFromGiversPlaysThemToTheWinAndCountsThem
   ASSERT_TRUE(playUntil("LevelScores")) << driver.Summary();
   EXPECT_NE(driver.Summary().find("missions won 2 (LevelKill 1, LevelScores 1)"), std::string::npos)
       << driver.Summary();
+}
+
+// Bones in a garden (one of them only dug up by pressing the dig spot's button), then a
+// destruction mission, both taken from givers in the living town.
+TEST(MissionScene, AutoplayDigsForBonesAndWinsADestructionMissionFromGivers) {
+  MissionTown t(false);
+  Thornquill::Game::AutoPlayDriver driver(t.rt);
+  auto playUntil = [&](const char* kind) {
+    for (int frame = 0; frame < 60 * 600; ++frame) {
+      if (driver.Counts().missionsWon.count(kind) > 0) return true;
+      driver.Step(1);
+    }
+    return false;
+  };
+  auto& bones = dynamic_cast<lv::LevelCollectItems&>(t.OfferNext("collectBones"));
+  ASSERT_EQ(bones.needItems, 5) << "four bones lie about, the fifth is dug up";
+  ASSERT_TRUE(playUntil("LevelCollectItems")) << driver.Summary();
+  EXPECT_GE(driver.Counts().digs, 1) << "the dig spot's button was pressed";
+  EXPECT_EQ(t.Quests().currentQuest, nullptr);
+
+  t.OfferNext("destroyBins");
+  ASSERT_TRUE(playUntil("LevelDestruction")) << driver.Summary();
+  EXPECT_EQ(driver.Counts().missionsWon.at("LevelCollectItems"), 1);
+  EXPECT_EQ(driver.Counts().missionsLost.count("LevelDestruction"), 0u) << driver.Summary();
 }
 
 }  // namespace

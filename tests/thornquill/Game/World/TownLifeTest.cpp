@@ -219,7 +219,11 @@ TEST(TownLife, AutoplayFightsAndCountsKillsBySpecies) {
   Town t;
   AutoPlayDriver driver(t.rt);
   ASSERT_TRUE(driver.Playing());
-  driver.Step(60 * 300);
+  // Fighting, not missions: no giver offers one (the world a faint loads has its givers too).
+  for (int second = 0; second < 300; ++second) {
+    if (auto* givers = t.Find("QuestGivers")) givers->SetActive(false);
+    driver.Step(60);
+  }
   EXPECT_TRUE(driver.Playing()) << "after a faint the new world is played on";
   int kills = 0;
   for (const auto& [name, n] : driver.Counts().kills) kills += n;
