@@ -159,8 +159,10 @@ class GLBackend final : public RenderBackend {
       if (p.prog) glDeleteProgram(p.prog);
     if (skyProg_) glDeleteProgram(skyProg_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    for (ShadowMap* map : {&staticMap_, &dynamicMap_}) {
+      if (map->tex) glDeleteTextures(1, &map->tex);
+      if (map->fbo) glDeleteFramebuffers(1, &map->fbo);
+    }
     if (dummyShadow_) glDeleteTextures(1, &dummyShadow_);
     *alive_ = false;
   }
@@ -192,8 +194,11 @@ class GLBackend final : public RenderBackend {
       U(uEmission);
       U(uTexture);
       U(uShadowMap);
+      U(uDynamicShadowMap);
       U(uShadowStrength);
       U(uShadowTexel);
+      U(uShadowClip);
+      U(uShadowBias);
       U(uLightDir);
       U(uLightColor);
       U(uAmbient);
@@ -270,10 +275,24 @@ class GLBackend final : public RenderBackend {
   }
 
   void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque, std::span<const DrawItem> transparent,
-                  std::span<const DrawItem> casters) override {
+                  std::span<const DrawItem> staticCasters, std::span<const DrawItem> dynamicCasters) override {
     const RenderSettings& rs = *view.settings;
-    const bool shadows = view.shadows && !casters.empty();
-    if (shadows) DrawShadowMap(view, casters);
+    bool dynamicShadows = false;
+    if (view.shadows) {
+      const int res = std::clamp(view.shadowResolution, 128, 8192);
+      // The static casters' map is kept from an earlier view unless it has to be drawn again.
+      if (view.redrawStaticShadows || staticMap_.size != res) {
+        PrepareMap(staticMap_, res);
+        DrawShadowMap(staticMap_, view, staticCasters, nullptr);
+        staticShadows_ = !staticCasters.empty();
+      }
+      dynamicShadows = !dynamicCasters.empty();
+      if (dynamicShadows) {
+        PrepareMap(dynamicMap_, res);
+        DrawShadowMap(dynamicMap_, view, dynamicCasters, &view.dynamicShadowRect);
+      }
+    }
+    const bool shadows = view.shadows && (staticShadows_ || dynamicShadows);
 
     glBindFramebuffer(GL_FRAMEBUFFER, view.target ? TargetOf(*view.target)->fbo : SceneFbo());
     glViewport(0, 0, view.size.x, view.size.y);
@@ -301,7 +320,9 @@ class GLBackend final : public RenderBackend {
     // The view flips handedness (see Camera::ViewMatrix), so outward faces come out clockwise.
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : dummyShadow_);
+    glBindTexture(GL_TEXTURE_2D, shadows && staticShadows_ ? staticMap_.tex : dummyShadow_);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadows && dynamicShadows ? dynamicMap_.tex : dummyShadow_);
     glActiveTexture(GL_TEXTURE0);
     view_ = &view;
     ++viewSerial_;
@@ -401,8 +422,8 @@ class GLBackend final : public RenderBackend {
  private:
   struct MainUniforms {
     GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uTexture,
-        uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye,
-        uFogColor, uFogScale, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+        uShadowMap, uDynamicShadowMap, uShadowStrength, uShadowTexel, uShadowClip, uShadowBias, uLightDir, uLightColor,
+        uAmbient, uAmbientSky, uAmbientGround, uEye, uFogColor, uFogScale, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
   // One program per variant: shading kind (lit, unlit, water) × texture × shadow sampling × skinning.
   static constexpr int kMainVariants = 24;
@@ -653,24 +674,59 @@ class GLBackend final : public RenderBackend {
     glDepthMask(GL_TRUE);
   }
 
-  void DrawShadowMap(const ViewSetup& view, std::span<const DrawItem> casters) {
-    const int res = std::clamp(view.shadowResolution, 128, 8192);
-    if (!shadowFbo_ || shadowSize_ != res) {
-      if (!shadowTex_) glGenTextures(1, &shadowTex_);
-      glBindTexture(GL_TEXTURE_2D, shadowTex_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-      SetShadowSampling();
-      if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-      glDrawBuffer(GL_NONE);
-      glReadBuffer(GL_NONE);
-      shadowSize_ = res;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  struct ShadowMap {
+    GLuint tex = 0, fbo = 0;
+    int size = 0;
+    glm::ivec4 used{0};  // the texels (x0, y0, x1, y1) that may hold anything nearer than 1
+  };
+
+  // Makes `map` a res × res depth map (its contents are undefined after a change of size).
+  void PrepareMap(ShadowMap& map, int res) {
+    if (map.fbo && map.size == res) return;
+    if (!map.tex) glGenTextures(1, &map.tex);
+    glBindTexture(GL_TEXTURE_2D, map.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    SetShadowSampling();
+    if (!map.fbo) glGenFramebuffers(1, &map.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    map.size = res;
+    map.used = {0, 0, res, res};  // a fresh texture's contents are undefined
+  }
+
+  // Draws `casters` into `map`. With `area` (map coordinates: min x, min y, max x, max y) only
+  // that much of the map is drawn, and only it and what the last drawing used are cleared: a
+  // software rasterizer pays for every texel it clears, and the moving casters cover little
+  // of the map.
+  void DrawShadowMap(ShadowMap& map, const ViewSetup& view, std::span<const DrawItem> casters, const glm::vec4* area) {
+    const int res = map.size;
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
     glViewport(0, 0, res, res);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (area) {
+      const glm::vec4 a = glm::clamp(*area, 0.f, 1.f) * static_cast<float>(res);
+      glm::ivec4 now(static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)),
+                     static_cast<int>(std::ceil(a.z)), static_cast<int>(std::ceil(a.w)));
+      now = glm::clamp(now, 0, res);
+      glm::ivec4 clear = now;
+      if (map.used.z > map.used.x && map.used.w > map.used.y) {
+        clear = now.z > now.x && now.w > now.y
+                    ? glm::ivec4(glm::min(glm::ivec2(now), glm::ivec2(map.used)),
+                                 glm::max(glm::ivec2(now.z, now.w), glm::ivec2(map.used.z, map.used.w)))
+                    : map.used;
+      }
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(clear.x, clear.y, std::max(0, clear.z - clear.x), std::max(0, clear.w - clear.y));
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glScissor(now.x, now.y, std::max(0, now.z - now.x), std::max(0, now.w - now.y));
+      map.used = now;
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      map.used = {0, 0, res, res};
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
@@ -699,6 +755,7 @@ class GLBackend final : public RenderBackend {
       glDrawElements(GL_TRIANGLES, g->shadowIndexCount, GL_UNSIGNED_INT, nullptr);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
   }
 
@@ -743,7 +800,10 @@ class GLBackend final : public RenderBackend {
       glUniform1f(m.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
       glUniform1i(m.uTexture, 0);
       glUniform1i(m.uShadowMap, 1);
-      glUniform1f(m.uShadowTexel, 1.f / static_cast<float>(viewShadows_ ? shadowSize_ : 1));
+      glUniform1i(m.uDynamicShadowMap, 2);
+      glUniform1f(m.uShadowTexel, 1.f / static_cast<float>(viewShadows_ ? std::max(1, staticMap_.size) : 1));
+      glUniform4fv(m.uShadowClip, 1, glm::value_ptr(view.shadowClip));
+      glUniform1f(m.uShadowBias, view.shadowBias);
     }
     return p.u;
   }
@@ -805,8 +865,10 @@ class GLBackend final : public RenderBackend {
   std::array<MainProgram, kMainVariants> main_{};
   std::array<ShadowProgram, 2> shadowProgs_{};
   GLuint skyProg_ = 0, emptyVao_ = 0;
-  GLuint shadowTex_ = 0, shadowFbo_ = 0, dummyShadow_ = 0;
-  int shadowSize_ = 0;
+  // The static casters' map, kept across frames, and the moving casters' map of each view.
+  ShadowMap staticMap_, dynamicMap_;
+  bool staticShadows_ = false;  // the static map holds any caster
+  GLuint dummyShadow_ = 0;
   SkyUniforms k_{};
   const ViewSetup* view_ = nullptr;
   std::uint64_t viewSerial_ = 0;

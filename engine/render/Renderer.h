@@ -9,6 +9,7 @@
 // Add the renderer to the runtime before building scenes (rt.AddService<Renderer>(...));
 // rt.Service<Renderer>() makes a null one.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <glm/mat4x4.hpp>
@@ -99,8 +100,19 @@ struct ViewSetup {
   ClearMode clear = ClearMode::Sky;
   glm::vec4 background{0.f};
   bool shadows = false;
+  // The shadow maps: the static casters' map (kept across frames, redrawn only when
+  // redrawStaticShadows says so) and the moving casters' map (drawn every frame) share one box,
+  // this matrix and this resolution.
   int shadowResolution = 1024;
   glm::mat4 lightViewProjection{1.f};
+  bool redrawStaticShadows = false;
+  // Where the lookup finds shadows, in the maps' coordinates (min x, min y, max x, max y): the
+  // shadow distance's box around the camera, inside the maps' larger, coarsely placed box.
+  glm::vec4 shadowClip{0.f, 0.f, 1.f, 1.f};
+  float shadowBias = 0.0015f;
+  // The part of the maps the moving casters can reach (same coordinates): all of their map
+  // that needs drawing.
+  glm::vec4 dynamicShadowRect{0.f};  // subtracted from a surface's depth in the map (0 … 1) before compares
   glm::vec3 lightDirection{0, -1, 0};
   glm::vec3 lightColor{1.f};
   float time = 0.f;
@@ -115,8 +127,11 @@ class RenderBackend {
   virtual glm::ivec2 ScreenSize() const = 0;
   // The scene buffer of this frame has `sceneSize` pixels (the screen times the resolution scale).
   virtual void BeginFrame(glm::ivec2 sceneSize) = 0;
+  // `staticCasters` go into the static shadow map when view.redrawStaticShadows is set (the map
+  // is otherwise kept as it was); `dynamicCasters` into the moving casters' map every view.
   virtual void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque,
-                          std::span<const DrawItem> transparent, std::span<const DrawItem> shadowCasters) = 0;
+                          std::span<const DrawItem> transparent, std::span<const DrawItem> staticCasters,
+                          std::span<const DrawItem> dynamicCasters) = 0;
   // Copies the scene buffer to the screen (scaled); overlays draw after this.
   virtual void PresentScene() = 0;
   virtual Image ReadScreen() = 0;
@@ -137,7 +152,7 @@ class NullBackend : public RenderBackend {
   glm::ivec2 ScreenSize() const override { return size_; }
   void SetScreenSize(glm::ivec2 s) { size_ = s; }
   void BeginFrame(glm::ivec2) override {}
-  void RenderView(const ViewSetup&, std::span<const DrawItem>, std::span<const DrawItem>,
+  void RenderView(const ViewSetup&, std::span<const DrawItem>, std::span<const DrawItem>, std::span<const DrawItem>,
                   std::span<const DrawItem>) override {}
   void PresentScene() override {}
   Image ReadScreen() override { return Image(size_.x, size_.y); }
@@ -213,6 +228,15 @@ class Renderer : public RuntimeService {
   // The enabled camera that draws to the screen last (highest depth), or nullptr.
   Camera* MainCamera() const;
 
+  // Counts changes of the static scenery that the shadow map of the static casters keeps:
+  // static renderers added, removed, enabled or disabled. The renderer also notices a static
+  // caster's mesh, transform or shadow settings changing; MarkStaticChanged() is for anything
+  // else that should redraw that map.
+  std::uint64_t StaticGeneration() const { return staticGeneration_; }
+  void MarkStaticChanged() { ++staticGeneration_; }
+  // How many times the static casters' shadow map has been drawn (anew) so far.
+  std::uint64_t StaticShadowRedraws() const { return staticShadowRedraws_; }
+
   void Register(MeshRenderer& r);
   void Unregister(MeshRenderer& r);
   void Register(Camera& c);
@@ -244,7 +268,20 @@ class Renderer : public RuntimeService {
   std::vector<std::pair<int, std::function<void(glm::ivec2)>>> overlays_;
   int nextOverlay_ = 1;
   std::filesystem::path pendingScreenshot_;
-  std::vector<DrawItem> opaque_, transparent_, casters_;
+  std::vector<DrawItem> opaque_, transparent_, staticCasters_, dynamicCasters_;
+  // The static casters' shadow map: where its box stands (in whole grid steps of light space)
+  // and what it was drawn from.
+  struct StaticShadowBox {
+    bool placed = false;
+    glm::vec3 direction{0.f};
+    float radius = 0.f;
+    int resolution = 0;
+    glm::ivec3 cell{0};
+    std::uint64_t drawnKey = 0;
+  };
+  StaticShadowBox staticBox_;
+  std::uint64_t staticGeneration_ = 1;
+  std::uint64_t staticShadowRedraws_ = 0;
   std::vector<std::uint8_t> seen_;
   std::chrono::steady_clock::time_point lastFrame_{};
   bool haveLastFrame_ = false;

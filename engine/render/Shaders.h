@@ -9,6 +9,9 @@
 // A software rasterizer pays for every instruction of the fragment shader on every pixel:
 // what is the same across a face (the sun's and the hemisphere's light of a flat face, the
 // material colour, the shadow-map coordinates) is worked out per corner in the vertex shader.
+//
+// Shadows come from two depth maps over one box (so one set of coordinates serves both): the
+// static casters', kept across frames, and the moving casters', drawn every frame.
 
 namespace engine::render::shaders {
 
@@ -102,9 +105,12 @@ in vec3 vShadow;
 uniform int uShading;      // 0 lambert, 1 toon, 2 unlit, 3 water
 uniform vec3 uEmission;
 uniform sampler2D uTexture;
-uniform sampler2DShadow uShadowMap;
+uniform sampler2DShadow uShadowMap;         // the static casters, kept across frames
+uniform sampler2DShadow uDynamicShadowMap;  // the moving casters, drawn every frame
 uniform float uShadowStrength;
 uniform float uShadowTexel;
+uniform vec4 uShadowClip;  // where the lookup applies, in map coordinates: min x, min y, max x, max y
+uniform float uShadowBias;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -119,18 +125,25 @@ uniform vec3 uSkyHorizon;
 uniform float uTime;
 uniform vec3 uWave;
 out vec4 oColor;
+#if SHADOWS
+// Four filtered compares half a texel apart: the same soft 3 × 3 texel edge as nine taps.
+float Taps(sampler2DShadow map, vec2 at, float z) {
+  vec2 o = vec2(0.75 * uShadowTexel);
+  float sum = texture(map, vec3(at + vec2(-o.x, -o.y), z));
+  sum += texture(map, vec3(at + vec2(o.x, -o.y), z));
+  sum += texture(map, vec3(at + vec2(-o.x, o.y), z));
+  sum += texture(map, vec3(at + vec2(o.x, o.y), z));
+  return sum * 0.25;
+}
+#endif
 float ShadowLight() {
 #if SHADOWS
   vec3 s = vShadow;
-  if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  // Four filtered compares half a texel apart: the same soft 3 × 3 texel edge as nine taps.
-  float z = s.z - 0.0015;
-  vec2 o = vec2(0.75 * uShadowTexel);
-  float sum = texture(uShadowMap, vec3(s.xy + vec2(-o.x, -o.y), z));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(o.x, -o.y), z));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(-o.x, o.y), z));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(o.x, o.y), z));
-  return sum * 0.25;
+  if (s.x <= uShadowClip.x || s.y <= uShadowClip.y || s.x >= uShadowClip.z || s.y >= uShadowClip.w || s.z >= 1.0)
+    return 1.0;
+  // Lit where neither the static casters' map nor the moving casters' map has something nearer the sun.
+  float z = s.z - uShadowBias;
+  return min(Taps(uShadowMap, s.xy, z), Taps(uDynamicShadowMap, s.xy, z));
 #else
   return 1.0;
 #endif

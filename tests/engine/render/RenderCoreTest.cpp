@@ -164,12 +164,17 @@ class RecordingBackend : public NullBackend {
     const Material* material;
     bool receivesShadows;
   };
-  void RenderView(const ViewSetup&, std::span<const DrawItem> opaque, std::span<const DrawItem>,
-                  std::span<const DrawItem>) override {
+  void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque, std::span<const DrawItem>,
+                  std::span<const DrawItem> staticCasters, std::span<const DrawItem> dynamicCasters) override {
     drawn.clear();
     for (const DrawItem& i : opaque) drawn.push_back({glm::vec3(i.model[3]), i.material, i.receiveShadows});
+    lastView = view;
+    staticCast.assign(staticCasters.begin(), staticCasters.end());
+    dynamicCast.assign(dynamicCasters.begin(), dynamicCasters.end());
   }
   std::vector<Drawn> drawn;
+  ViewSetup lastView;
+  std::vector<DrawItem> staticCast, dynamicCast;
 };
 
 TEST(NullRenderer, OpaqueDrawsOfOneProgramGoNearToFar) {
