@@ -221,6 +221,117 @@ TEST_F(SceneTest, TheShadowFollowsAnEditedMesh) {
       << "the new spot is shaded: " << Describe(newBefore) << " then " << Describe(newAfter);
 }
 
+// The static casters' shadow map is kept across frames and the moving casters' one drawn
+// each frame. These look at the ground beside a box as the tests above: the sun shines down
+// at 45 degrees towards +X, so a box at height 2 … 4 shades the ground 1 … 5 m on its +X side.
+class KeptShadowTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    renderer->Quality().SetLevel(2);
+    light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
+    box->Node().SetPosition({0, 3, 0});
+    box->FindComponent<MeshRenderer>()->isStatic = true;
+    LookFrom({6, 12, 0}, {6, 0, 0.05f});
+  }
+  void LookFrom(glm::vec3 from, glm::vec3 at) {
+    camera->Owner().Node().SetPosition(from);
+    camera->Owner().Node().LookAt(at);
+  }
+  glm::ivec2 PixelOf(glm::vec3 world) const {
+    const glm::vec3 v = camera->WorldToViewport(world, 320.f / 240.f);
+    return {static_cast<int>(v.x * 320.f), static_cast<int>(v.y * 240.f)};
+  }
+  // How much darker the ground is at `shaded` than at `lit` (green channel), in one frame.
+  int Darkening(glm::vec3 shaded, glm::vec3 lit) {
+    const Image img = Frame();
+    const glm::ivec2 s = PixelOf(shaded), l = PixelOf(lit);
+    EXPECT_TRUE(s.x >= 0 && s.x < 320 && s.y >= 0 && s.y < 240 && l.x >= 0 && l.x < 320 && l.y >= 0 && l.y < 240);
+    const Rgba8 a = img.At(s.x, s.y), b = img.At(l.x, l.y);
+    EXPECT_TRUE(IsGround(a) && IsGround(b)) << Describe(a) << " " << Describe(b);
+    return b.g - a.g;
+  }
+};
+
+TEST_F(KeptShadowTest, AStaticShadowStaysAsTheCameraMovesAndIsDrawnAnewWhenItMovesFar) {
+  // A second static box 150 m along x, far beyond the first map's reach.
+  SceneObject& far = rt->CreateObject("Far box");
+  far.Node().SetPosition({150, 3, 0});
+  far.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                 Material::Make({0.9f, 0.1f, 0.1f, 1.f}))
+      .isStatic = true;
+  ASSERT_GT(Darkening({3, 0, 0}, {3, 0, -5}), 40);
+  const struct {
+    const char* what;
+    glm::vec3 from, at;
+    float boxX;  // the box whose shadow is looked at
+    bool redrawn;
+  } moves[] = {
+      {"half a metre aside", {6.5f, 12, 0.5f}, {6.5f, 0, 0.55f}, 0, false},
+      {"back where it was", {6, 12, 0}, {6, 0, 0.05f}, 0, false},
+      {"40 m along x, looking back at the shadow", {46, 12, 0}, {6, 0, 0}, 0, true},
+      {"back again", {6, 12, 0}, {6, 0, 0.05f}, 0, true},
+      {"over the far box", {156, 12, 0}, {156, 0, 0.05f}, 150, true},
+      {"a little aside there", {155.5f, 12, -0.5f}, {155.5f, 0, -0.45f}, 150, false},
+  };
+  std::uint64_t before = renderer->StaticShadowRedraws();
+  for (const auto& m : moves) {
+    LookFrom(m.from, m.at);
+    EXPECT_GT(Darkening({m.boxX + 3, 0, 0}, {m.boxX + 3, 0, -5}), 40) << m.what;
+    EXPECT_EQ(renderer->StaticShadowRedraws() > before, m.redrawn) << m.what;
+    before = renderer->StaticShadowRedraws();
+  }
+  // Frames that change nothing draw nothing static again.
+  Frame();
+  Frame();
+  EXPECT_EQ(renderer->StaticShadowRedraws(), before);
+}
+
+TEST_F(KeptShadowTest, AMovingCastersShadowFollowsItEveryFrame) {
+  MeshRenderer& r = *box->FindComponent<MeshRenderer>();
+  r.isStatic = false;
+  Frame();
+  const std::uint64_t drawn = renderer->StaticShadowRedraws();
+  for (float z : {0.f, -2.5f, -5.f, -2.5f}) {
+    box->Node().SetPosition({0, 3, z});
+    const Image img = Frame();
+    const glm::ivec2 s = PixelOf({3, 0, z}), away = PixelOf({3, 0, z + 2.5f}), lit = PixelOf({3, 0, z + 5.f});
+    const Rgba8 a = img.At(s.x, s.y), b = img.At(lit.x, lit.y), c = img.At(away.x, away.y);
+    EXPECT_LT(a.g + 40, b.g) << "z " << z << ": under the box " << Describe(a) << ", 5 m off " << Describe(b);
+    EXPECT_GT(c.g, a.g + 40) << "z " << z << ": 2.5 m off, where it was or will be " << Describe(c);
+  }
+  EXPECT_EQ(renderer->StaticShadowRedraws(), drawn) << "only the moving caster's map was drawn";
+}
+
+TEST_F(KeptShadowTest, AStaticCasterTurnedOffOrRemovedOrMovedLosesItsShadowAtOnce) {
+  const struct {
+    const char* what;
+    void (*change)(SceneObject& box);
+  } changes[] = {
+      {"disabled", [](SceneObject& b) { b.FindComponent<MeshRenderer>()->SetEnabled(false); }},
+      {"object deactivated", [](SceneObject& b) { b.SetActive(false); }},
+      {"destroyed", [](SceneObject& b) { DestroyImmediate(*b.FindComponent<MeshRenderer>()); }},
+      {"moved 10 m along z",
+       [](SceneObject& b) {
+         b.Node().SetPosition({0, 3, 10});
+       }},
+      {"made not to cast", [](SceneObject& b) { b.FindComponent<MeshRenderer>()->castShadows = false; }},
+  };
+  for (const auto& c : changes) {
+    SceneObject& b = rt->CreateObject("Static box");
+    b.Node().SetPosition({0, 3, 0});
+    MeshRenderer& r = b.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                                   Material::Make({0.9f, 0.1f, 0.1f, 1.f}));
+    r.isStatic = true;
+    box->SetActive(false);
+    EXPECT_GT(Darkening({3, 0, 0}, {3, 0, -5}), 40) << c.what << ": the shadow is there first";
+    c.change(b);
+    EXPECT_LT(std::abs(Darkening({3, 0, 0}, {3, 0, -5})), 10) << c.what;
+    DestroyImmediate(b);
+  }
+}
+
 TEST_F(SceneTest, AGLFrameTakesRenderCpuTimeWithinItsWallTime) {
   renderer->Quality().SetLevel(2);  // with the shadow map
   rt->StepFrames(2);

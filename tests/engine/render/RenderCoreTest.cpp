@@ -224,6 +224,52 @@ TEST(NullRenderer, OnlyDrawsThatCanMeetTheShadowMapLookItUp) {
   for (const auto& d : rec.drawn) EXPECT_TRUE(d.receivesShadows) << "the draw at z " << d.at.z;
 }
 
+TEST(NullRenderer, StaticCastersAreHandedOverOnlyWhenTheirMapIsDrawnAnew) {
+  // The null backend walks the same frame: the static casters go to the backend on the frames
+  // their map is drawn, the moving ones every frame, and the counts say what was drawn.
+  Runtime rt;
+  auto backend = std::make_unique<RecordingBackend>();
+  RecordingBackend& rec = *backend;
+  Renderer& r = rt.AddService<Renderer>(std::move(backend));
+  r.Quality().SetLevel(2);
+  SceneObject& sun = rt.CreateObject("Sun");
+  sun.Node().LookAt(glm::vec3(0.3f, -1, 0.2f));
+  sun.AddComponent<DirectionalLight>();
+  Camera& cam = AddCamera(rt, {0, 2, -10}, {0, 1, 0});
+  auto mat = Material::Make({1, 1, 1, 1});
+  SceneObject& wall = AddBox(rt, {0, 1, 0}, mat, true);
+  AddBox(rt, {3, 1, 5}, mat, true);
+  SceneObject& mover = AddBox(rt, {-3, 1, 5}, mat);
+  const auto frame = [&](const char* what, std::size_t statics, std::size_t moving = 1) {
+    const std::uint64_t before = r.StaticShadowRedraws();
+    rt.StepFrames(1);
+    EXPECT_EQ(rec.lastView.redrawStaticShadows, statics > 0 || r.StaticShadowRedraws() > before) << what;
+    EXPECT_EQ(rec.staticCast.size(), statics) << what;
+    EXPECT_EQ(rec.dynamicCast.size(), moving) << what;
+    EXPECT_EQ(r.Stats().shadowDrawCalls, static_cast<int>(statics + moving)) << what;
+  };
+  frame("the first frame", 2);
+  frame("nothing changed", 0);
+  mover.Node().SetPosition({-3, 1, 6});
+  frame("the moving box moved", 0);
+  cam.Owner().Node().SetPosition({0.3f, 2, -10});
+  frame("the camera moved a little", 0);
+  cam.Owner().Node().SetPosition({60, 2, -10});
+  frame("the camera moved far: the boxes are out of the map", 0, 0);
+  EXPECT_TRUE(rec.lastView.redrawStaticShadows) << "the map is drawn anew, empty";
+  cam.Owner().Node().SetPosition({0, 2, -10});
+  frame("back", 2);
+  wall.FindComponent<MeshRenderer>()->SetEnabled(false);
+  frame("a static box disabled", 1);
+  r.MarkStaticChanged();
+  frame("marked changed", 1);
+  r.Quality().SetLevel(1);
+  frame("another quality level", 1);
+  sun.Node().LookAt(glm::vec3(-0.3f, -1, 0.2f));
+  frame("the sun turned", 1);
+  frame("nothing changed again", 0);
+}
+
 TEST(NullRenderer, StaticBatchingMergesSceneryIntoFewDraws) {
   Runtime rt;
   Renderer& r = rt.Service<Renderer>();
