@@ -114,6 +114,12 @@ std::uint64_t Bits(float f) {
 // the camera moves up to a step.
 constexpr int kStaticSteps = 8;
 
+// The least downward share of the sun's direction at which moving casters throw flat shadows
+// (at 0.1 a shadow is ten times as long as its caster is tall).
+constexpr float kMinFlatShadowSun = 0.1f;
+// Moving casters less tall than this (metres) throw no flat shadow.
+constexpr float kFlatShadowMinHeight = 0.02f;
+
 // Lambert and toon faces share the backend's program.
 int ProgramShading(Shading s) { return s == Shading::Toon ? static_cast<int>(Shading::Lambert) : static_cast<int>(s); }
 
@@ -391,7 +397,9 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   opaque_.clear();
   transparent_.clear();
   staticCasters_.clear();
-  dynamicCasters_.clear();
+  movingCasters_.clear();
+  // A sun near the horizon would stretch flattened shadows without end: it throws none of them.
+  const bool flatShadows = view.shadows && view.lightDirection.y < -kMinFlatShadowSun;
   const std::uint32_t mask = camera.cullingMask;
   const float lod = std::max(0.f, settings.lodBias);
   int culled = 0;
@@ -433,18 +441,13 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
         h = Mix(h, item.mesh->Version());
         h = Mix(h, r->Node().Version());
         staticSum += Scramble(h);  // a sum: the registry's order does not matter
-      } else {
-        dynamicCasters_.push_back(item);
-        // Its bounds' footprint in the maps, with a texel or two for the soft edge's taps.
-        const glm::vec4 p = view.lightViewProjection * glm::vec4(c, 1.f);
-        const glm::vec2 at = glm::vec2(p) * 0.5f + 0.5f;
-        const float reach = radius / (2.f * mapRadius) + 2.f / static_cast<float>(view.shadowResolution);
-        const glm::vec4 rect(at - reach, at + reach);
-        view.dynamicShadowRect = dynamicCasters_.size() == 1
-                                     ? rect
-                                     : glm::vec4(glm::min(glm::vec2(view.dynamicShadowRect), glm::vec2(rect)),
-                                                 glm::max(glm::vec2(view.dynamicShadowRect.z, view.dynamicShadowRect.w),
-                                                          glm::vec2(rect.z, rect.w)));
+      } else if (flatShadows && wb.max.y - wb.min.y > kFlatShadowMinHeight &&
+                 InShadowMap(shadowBox, shadowRadius, c, radius)) {
+        // Its shadow is drawn flat on the ground in the view, within the shadow distance only.
+        // Something flat on the ground throws none beyond itself (and would shade itself).
+        DrawItem flat = item;
+        flat.groundY = wb.min.y;
+        movingCasters_.push_back(flat);
       }
     }
     if (!visible) {
@@ -486,7 +489,7 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
   const auto byMesh = [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; };
   std::sort(staticCasters_.begin(), staticCasters_.end(), byMesh);
-  std::sort(dynamicCasters_.begin(), dynamicCasters_.end(), byMesh);
+  std::sort(movingCasters_.begin(), movingCasters_.end(), byMesh);
 
   int draws = 0;
   std::size_t tris = 0;
@@ -494,14 +497,14 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   Count(transparent_, draws, tris);
   int shadowDraws = 0;
   Count(staticCasters_, shadowDraws, tris);
-  Count(dynamicCasters_, shadowDraws, tris);
+  Count(movingCasters_, shadowDraws, tris);
   stats_.drawCalls += draws + shadowDraws;
   stats_.shadowDrawCalls += shadowDraws;
   stats_.triangles += tris;
   if (!target) stats_.culledRenderers += culled;
 
   const double t0 = ThreadCpuMs();
-  backend_->RenderView(view, opaque_, transparent_, staticCasters_, dynamicCasters_);
+  backend_->RenderView(view, opaque_, transparent_, staticCasters_, movingCasters_);
   stats_.backendMs += ThreadCpuMs() - t0;
   if (target) ++target->renders_;
 }

@@ -90,6 +90,9 @@ struct DrawItem {
   const std::vector<glm::mat4>* bones = nullptr;
   bool receiveShadows = true;
   float distance = 0.f;  // from the camera, for sorting
+  // A moving caster's shadow is its mesh flattened along the sun onto the ground under it:
+  // the height of that ground (the lowest point of its world bounds).
+  float groundY = 0.f;
 };
 
 struct ViewSetup {
@@ -100,19 +103,16 @@ struct ViewSetup {
   ClearMode clear = ClearMode::Sky;
   glm::vec4 background{0.f};
   bool shadows = false;
-  // The shadow maps: the static casters' map (kept across frames, redrawn only when
-  // redrawStaticShadows says so) and the moving casters' map (drawn every frame) share one box,
-  // this matrix and this resolution.
+  // The static casters' shadow map (kept across frames, redrawn only when redrawStaticShadows
+  // says so): its box, matrix and resolution. The moving casters' shadows are drawn flat on the
+  // ground in the view itself (see RenderBackend::RenderView).
   int shadowResolution = 1024;
   glm::mat4 lightViewProjection{1.f};
   bool redrawStaticShadows = false;
-  // Where the lookup finds shadows, in the maps' coordinates (min x, min y, max x, max y): the
-  // shadow distance's box around the camera, inside the maps' larger, coarsely placed box.
+  // Where shadows fall, in the map's coordinates (min x, min y, max x, max y): the shadow
+  // distance's box around the camera, inside the map's larger, coarsely placed box.
   glm::vec4 shadowClip{0.f, 0.f, 1.f, 1.f};
-  float shadowBias = 0.0015f;
-  // The part of the maps the moving casters can reach (same coordinates): all of their map
-  // that needs drawing.
-  glm::vec4 dynamicShadowRect{0.f};  // subtracted from a surface's depth in the map (0 … 1) before compares
+  float shadowBias = 0.0015f;  // subtracted from a surface's depth in the map (0 … 1) before compares
   glm::vec3 lightDirection{0, -1, 0};
   glm::vec3 lightColor{1.f};
   float time = 0.f;
@@ -128,10 +128,12 @@ class RenderBackend {
   // The scene buffer of this frame has `sceneSize` pixels (the screen times the resolution scale).
   virtual void BeginFrame(glm::ivec2 sceneSize) = 0;
   // `staticCasters` go into the static shadow map when view.redrawStaticShadows is set (the map
-  // is otherwise kept as it was); `dynamicCasters` into the moving casters' map every view.
+  // is otherwise kept as it was). `movingCasters` throw their shadows in the view itself: each
+  // mesh flattened along the sun onto the plane y = groundY, darkening the opaque scene there
+  // as much as the map's shadows do, once per pixel, and not where the static map already shades.
   virtual void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque,
                           std::span<const DrawItem> transparent, std::span<const DrawItem> staticCasters,
-                          std::span<const DrawItem> dynamicCasters) = 0;
+                          std::span<const DrawItem> movingCasters) = 0;
   // Copies the scene buffer to the screen (scaled); overlays draw after this.
   virtual void PresentScene() = 0;
   virtual Image ReadScreen() = 0;
@@ -268,7 +270,7 @@ class Renderer : public RuntimeService {
   std::vector<std::pair<int, std::function<void(glm::ivec2)>>> overlays_;
   int nextOverlay_ = 1;
   std::filesystem::path pendingScreenshot_;
-  std::vector<DrawItem> opaque_, transparent_, staticCasters_, dynamicCasters_;
+  std::vector<DrawItem> opaque_, transparent_, staticCasters_, movingCasters_;
   // The static casters' shadow map: where its box stands (in whole grid steps of light space)
   // and what it was drawn from.
   struct StaticShadowBox {

@@ -1,6 +1,7 @@
 // Renders small scenes through the real OpenGL backend and checks the pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "GLFixture.h"
@@ -175,6 +176,7 @@ TEST_F(SceneTest, ShadowDarkensTheGroundBesideABox) {
   renderer->Quality().SetLevel(2);
   light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
   box->Node().SetPosition({0, 3, 0});
+  box->FindComponent<MeshRenderer>()->isStatic = true;  // in the shadow map, floating as it is
   SceneObject& top = camera->Owner();
   top.Node().SetPosition({6, 12, 0});
   top.Node().LookAt({6, 0, 0.05f});
@@ -199,6 +201,7 @@ TEST_F(SceneTest, TheShadowFollowsAnEditedMesh) {
   renderer->Quality().SetLevel(2);
   light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
   box->Node().SetPosition({0, 3, 0});
+  box->FindComponent<MeshRenderer>()->isStatic = true;  // in the shadow map, floating as it is
   SceneObject& top = camera->Owner();
   top.Node().SetPosition({6, 12, 0});
   top.Node().LookAt({6, 0, 0.05f});
@@ -288,20 +291,80 @@ TEST_F(KeptShadowTest, AStaticShadowStaysAsTheCameraMovesAndIsDrawnAnewWhenItMov
   EXPECT_EQ(renderer->StaticShadowRedraws(), before);
 }
 
-TEST_F(KeptShadowTest, AMovingCastersShadowFollowsItEveryFrame) {
-  MeshRenderer& r = *box->FindComponent<MeshRenderer>();
-  r.isStatic = false;
+// Moving casters throw their shadows flat on the ground under them, without a map: a box
+// standing on the ground (y 0 … 2) shades the ground 1 … 3 m on its +X side.
+class MovingShadowTest : public KeptShadowTest {
+ protected:
+  SceneObject& AddBox(glm::vec3 at, bool isStatic) {
+    SceneObject& b = rt->CreateObject(isStatic ? "Static box" : "Moving box");
+    b.Node().SetPosition(at);
+    b.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                 Material::Make({0.9f, 0.1f, 0.1f, 1.f}))
+        .isStatic = isStatic;
+    return b;
+  }
+  Rgba8 At(const Image& img, glm::vec3 world) const {
+    const glm::ivec2 p = PixelOf(world);
+    EXPECT_TRUE(p.x >= 0 && p.x < 320 && p.y >= 0 && p.y < 240);
+    return img.At(std::clamp(p.x, 0, 319), std::clamp(p.y, 0, 239));
+  }
+  static int Diff(Rgba8 a, Rgba8 b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+  }
+};
+
+TEST_F(MovingShadowTest, AMovingCastersShadowDarkensTheGroundAsAStaticOneAndFollowsItEveryFrame) {
+  box->SetActive(false);
+  SceneObject& still = AddBox({0, 1, 0}, true);
+  const Image withStatic = Frame();
+  const Rgba8 staticShade = At(withStatic, {2, 0, 0});
+  ASSERT_TRUE(IsGround(staticShade));
+  ASSERT_GT(At(withStatic, {2, 0, -4}).g, staticShade.g + 40) << "the static box shades the ground";
+  DestroyImmediate(still);
+  SceneObject& mover = AddBox({0, 1, 0}, false);
   Frame();
   const std::uint64_t drawn = renderer->StaticShadowRedraws();
-  for (float z : {0.f, -2.5f, -5.f, -2.5f}) {
-    box->Node().SetPosition({0, 3, z});
+  for (float z : {0.f, -2.5f, -5.f, -2.5f, 0.f}) {
+    mover.Node().SetPosition({0, 1, z});
     const Image img = Frame();
-    const glm::ivec2 s = PixelOf({3, 0, z}), away = PixelOf({3, 0, z + 2.5f}), lit = PixelOf({3, 0, z + 5.f});
-    const Rgba8 a = img.At(s.x, s.y), b = img.At(lit.x, lit.y), c = img.At(away.x, away.y);
-    EXPECT_LT(a.g + 40, b.g) << "z " << z << ": under the box " << Describe(a) << ", 5 m off " << Describe(b);
-    EXPECT_GT(c.g, a.g + 40) << "z " << z << ": 2.5 m off, where it was or will be " << Describe(c);
+    const Rgba8 under = At(img, {2, 0, z}), away = At(img, {2, 0, z + 2.5f}), lit = At(img, {2, 0, z + 5.f});
+    EXPECT_TRUE(IsGround(under) && IsGround(away) && IsGround(lit)) << "z " << z;
+    EXPECT_LT(under.g + 40, lit.g) << "z " << z << ": beside the box " << Describe(under) << ", 5 m off "
+                                   << Describe(lit);
+    EXPECT_GT(away.g, under.g + 40) << "z " << z << ": 2.5 m off, where it was or will be " << Describe(away);
+    // As dark as the static box's shadow was, once however many of its faces fall there.
+    EXPECT_LE(Diff(under, staticShade), 4)
+        << "z " << z << ": " << Describe(under) << " against the static shadow's " << Describe(staticShade);
+    // The 2 m tall box's shadow ends 2 m from it, as the sun at 45 degrees puts it.
+    EXPECT_GT(At(img, {3.6f, 0, z}).g, under.g + 40) << "z " << z;
   }
-  EXPECT_EQ(renderer->StaticShadowRedraws(), drawn) << "only the moving caster's map was drawn";
+  EXPECT_EQ(renderer->StaticShadowRedraws(), drawn) << "no shadow map was drawn for the moving box";
+}
+
+TEST_F(MovingShadowTest, OverlappingShadowsDarkenOnceAndNotInsideAStaticShadow) {
+  box->SetActive(false);
+  const glm::vec3 spot{2, 0, 0.5f};  // in the shadow of the first box, the second and (later) a static one
+  SceneObject& first = AddBox({0, 1, 0}, false);
+  const Image one = Frame();
+  const Rgba8 single = At(one, spot);
+  ASSERT_GT(At(one, {2, 0, 5}).g, single.g + 40) << "the first box shades the spot";
+  SceneObject& second = AddBox({0.4f, 1, 1.2f}, false);
+  const Image two = Frame();
+  EXPECT_LE(Diff(At(two, spot), single), 3)
+      << "two shadows over one spot: " << Describe(At(two, spot)) << " against one " << Describe(single);
+  // A static box high above throws its shadow over the same spot (y 3 … 5 over x -3 … -1
+  // shades x 0 … 4): the moving boxes' shadows add nothing to it.
+  SceneObject& high = AddBox({-2, 4, 0.5f}, true);
+  const Image all = Frame();
+  first.SetActive(false);
+  second.SetActive(false);
+  const Image staticOnly = Frame();
+  const Rgba8 a = At(all, spot), b = At(staticOnly, spot);
+  EXPECT_GT(At(staticOnly, {2, 0, 5}).g, b.g + 40) << "the static box shades the spot";
+  EXPECT_LE(Diff(a, b), 3) << "static and moving shadows " << Describe(a) << " against the static one " << Describe(b);
+  // Just beside the static shadow the moving ones still show in the same frame.
+  EXPECT_LT(At(all, {2, 0, -0.8f}).g + 40, At(all, {2, 0, 5}).g) << Describe(At(all, {2, 0, -0.8f}));
+  DestroyImmediate(high);
 }
 
 TEST_F(KeptShadowTest, AStaticCasterTurnedOffOrRemovedOrMovedLosesItsShadowAtOnce) {

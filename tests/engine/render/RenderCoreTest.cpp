@@ -165,16 +165,16 @@ class RecordingBackend : public NullBackend {
     bool receivesShadows;
   };
   void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque, std::span<const DrawItem>,
-                  std::span<const DrawItem> staticCasters, std::span<const DrawItem> dynamicCasters) override {
+                  std::span<const DrawItem> staticCasters, std::span<const DrawItem> movingCasters) override {
     drawn.clear();
     for (const DrawItem& i : opaque) drawn.push_back({glm::vec3(i.model[3]), i.material, i.receiveShadows});
     lastView = view;
     staticCast.assign(staticCasters.begin(), staticCasters.end());
-    dynamicCast.assign(dynamicCasters.begin(), dynamicCasters.end());
+    movingCast.assign(movingCasters.begin(), movingCasters.end());
   }
   std::vector<Drawn> drawn;
   ViewSetup lastView;
-  std::vector<DrawItem> staticCast, dynamicCast;
+  std::vector<DrawItem> staticCast, movingCast;
 };
 
 TEST(NullRenderer, OpaqueDrawsOfOneProgramGoNearToFar) {
@@ -226,7 +226,8 @@ TEST(NullRenderer, OnlyDrawsThatCanMeetTheShadowMapLookItUp) {
 
 TEST(NullRenderer, StaticCastersAreHandedOverOnlyWhenTheirMapIsDrawnAnew) {
   // The null backend walks the same frame: the static casters go to the backend on the frames
-  // their map is drawn, the moving ones every frame, and the counts say what was drawn.
+  // their map is drawn, the moving ones (whose shadows are drawn flat on the ground under them)
+  // every frame, and the counts say what was drawn.
   Runtime rt;
   auto backend = std::make_unique<RecordingBackend>();
   RecordingBackend& rec = *backend;
@@ -245,13 +246,22 @@ TEST(NullRenderer, StaticCastersAreHandedOverOnlyWhenTheirMapIsDrawnAnew) {
     rt.StepFrames(1);
     EXPECT_EQ(rec.lastView.redrawStaticShadows, statics > 0 || r.StaticShadowRedraws() > before) << what;
     EXPECT_EQ(rec.staticCast.size(), statics) << what;
-    EXPECT_EQ(rec.dynamicCast.size(), moving) << what;
+    EXPECT_EQ(rec.movingCast.size(), moving) << what;
     EXPECT_EQ(r.Stats().shadowDrawCalls, static_cast<int>(statics + moving)) << what;
+    EXPECT_EQ(r.Stats().drawCalls, static_cast<int>(rec.drawn.size() + statics + moving)) << what;
+    // The ground under a moving caster: the lowest point of its bounds (the 1 m box's bottom).
+    for (const DrawItem& m : rec.movingCast) EXPECT_FLOAT_EQ(m.groundY, m.model[3].y - 0.5f) << what;
   };
   frame("the first frame", 2);
   frame("nothing changed", 0);
-  mover.Node().SetPosition({-3, 1, 6});
+  mover.Node().SetPosition({-3, 1.5f, 6});
   frame("the moving box moved", 0);
+  // Beyond the shadow distance (60 m at High) a moving caster throws no shadow, though it is
+  // inside the static map's reach and in view.
+  mover.Node().SetPosition({-3, 1, 63});
+  frame("the moving box beyond the shadow distance", 0, 0);
+  mover.Node().SetPosition({-3, 1, 6});
+  frame("the moving box back", 0);
   cam.Owner().Node().SetPosition({0.3f, 2, -10});
   frame("the camera moved a little", 0);
   cam.Owner().Node().SetPosition({60, 2, -10});
