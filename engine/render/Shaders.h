@@ -240,6 +240,11 @@ void main() {
   w += d * max((uGroundY - w.y) / d.y, 0.0);
   vShadow = (uLightViewProj * vec4(w, 1.0)).xyz * 0.5 + 0.5;
   vToEye = uEye - w;
+  // Drawn nearer the eye along its own ray (where it shows on the screen stays), as far as
+  // rising 0.2 m takes: the shadow still lies on ground a little above its plane (a kerb, a
+  // caster's loose bounds), which would otherwise hide it.
+  float rise = max(uEye.y - w.y, 0.05 * length(vToEye));
+  w += vToEye * min(0.2 / rise, 0.5);
   gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
