@@ -341,6 +341,16 @@ TEST_F(MovingShadowTest, AMovingCastersShadowDarkensTheGroundAsAStaticOneAndFoll
   EXPECT_EQ(renderer->StaticShadowRedraws(), drawn) << "no shadow map was drawn for the moving box";
 }
 
+TEST_F(MovingShadowTest, AShadowShowsOnGroundALittleAboveTheCastersLowestPoint) {
+  // A box sunk 10 cm into the ground (its bounds reach below the ground, as loose bounds of a
+  // posed animal do): its shadow's plane lies under the ground and still shows on it.
+  box->SetActive(false);
+  AddBox({0, 0.9f, 0}, false);
+  const Image img = Frame();
+  EXPECT_LT(At(img, {2, 0, 0}).g + 40, At(img, {2, 0, 5}).g)
+      << Describe(At(img, {2, 0, 0})) << " against " << Describe(At(img, {2, 0, 5}));
+}
+
 TEST_F(MovingShadowTest, OverlappingShadowsDarkenOnceAndNotInsideAStaticShadow) {
   box->SetActive(false);
   const glm::vec3 spot{2, 0, 0.5f};  // in the shadow of the first box, the second and (later) a static one
