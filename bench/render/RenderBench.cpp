@@ -37,6 +37,7 @@ constexpr int kAnimals = 50;
 struct Town {
   std::vector<SceneObject*> animals;
   int staticCount = 0;
+  Camera* camera = nullptr;
 };
 
 Town BuildTown(Runtime& rt, bool merge) {
@@ -89,6 +90,7 @@ Town BuildTown(Runtime& rt, bool merge) {
   cam.Node().LookAt({0, 0, 20});
   Camera& c = cam.AddComponent<Camera>();
   c.farClip = 250.f;
+  t.camera = &c;
   return t;
 }
 
@@ -108,7 +110,8 @@ Window* SharedWindow(int w, int h) {
   return window.get();
 }
 
-void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height, int quality = -1) {
+void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height, int quality = -1,
+             float walkSpeed = 0.f) {
   Log::SetConsoleLevel(LogLevel::Warning);
   std::unique_ptr<RenderBackend> backend;
   if (gl) {
@@ -151,6 +154,11 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
       town.animals[i]->Node().SetPosition({-20.f + static_cast<float>(i % 10) * 4.f + std::cos(a), 0.f,
                                            10.f + static_cast<float>(i / 10) * 4.f + std::sin(a)});
     }
+    if (walkSpeed > 0.f) {  // walking down the street and back, 60 frames a second
+      const float z = -30.f + std::fmod(time * walkSpeed, 120.f);
+      town.camera->Node().SetPosition({0, 6, z});
+      town.camera->Node().LookAt({0, 0, z + 50.f});
+    }
     rt.Frame(1.f / 60.f);
     rendererMs += r.Stats().cpuRenderMs;
     rendererWallMs += r.Stats().wallRenderMs;
@@ -165,6 +173,7 @@ void RunTown(benchmark::State& state, bool gl, bool merge, int width, int height
   state.counters["renderer_ms"] = rendererMs / n;
   state.counters["renderer_wall_ms"] = rendererWallMs / n;
   state.counters["engine_ms"] = engineMs / n;
+  state.counters["static_shadow_redraws"] = static_cast<double>(r.StaticShadowRedraws());
 }
 
 void BM_Null_Batched(benchmark::State& s) { RunTown(s, false, true, 1280, 720); }
@@ -176,6 +185,10 @@ void BM_GL_Batched_160x90(benchmark::State& s) { RunTown(s, true, true, 160, 90)
 // The same town at each quality level (0 Low … 3 Ultra; 4, 5 parts of High), including the swap:
 // compare fps within one run.
 void BM_GL_Quality_1280x720(benchmark::State& s) { RunTown(s, true, true, 1280, 720, static_cast<int>(s.range(0))); }
+
+// High with the camera moving at 10 m/s (the static casters' shadow map is drawn anew every
+// step of its grid, 8.6 m).
+void BM_GL_Walking_High_1280x720(benchmark::State& s) { RunTown(s, true, true, 1280, 720, 2, 10.f); }
 
 void BM_BuildTown(benchmark::State& state) {
   Log::SetConsoleLevel(LogLevel::Warning);
@@ -193,5 +206,6 @@ BENCHMARK(BM_GL_Batched_1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Unbatched_1280x720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Batched_160x90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GL_Quality_1280x720)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GL_Walking_High_1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_BuildTown)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -159,8 +159,10 @@ class GLBackend final : public RenderBackend {
       if (p.prog) glDeleteProgram(p.prog);
     if (skyProg_) glDeleteProgram(skyProg_);
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    for (auto& p : flatProgs_)
+      if (p.prog) glDeleteProgram(p.prog);
+    if (staticMap_.tex) glDeleteTextures(1, &staticMap_.tex);
+    if (staticMap_.fbo) glDeleteFramebuffers(1, &staticMap_.fbo);
     if (dummyShadow_) glDeleteTextures(1, &dummyShadow_);
     *alive_ = false;
   }
@@ -194,6 +196,8 @@ class GLBackend final : public RenderBackend {
       U(uShadowMap);
       U(uShadowStrength);
       U(uShadowTexel);
+      U(uShadowClip);
+      U(uShadowBias);
       U(uLightDir);
       U(uLightColor);
       U(uAmbient);
@@ -219,6 +223,33 @@ class GLBackend final : public RenderBackend {
       sp.u.uModel = loc(sp.prog, "uModel");
       sp.u.uBones = loc(sp.prog, "uBones");
     }
+    for (int v = 0; v < 2; ++v) {
+      const std::string defines = "#define SKINNED " + std::to_string(v) + "\n";
+      const std::string vs = WithDefines(shaders::kFlatShadowVertex, defines);
+      const std::string fs = WithDefines(shaders::kFlatShadowFragment, defines);
+      FlatShadowProgram& fp = flatProgs_[static_cast<std::size_t>(v)];
+      fp.prog = Link(vs.c_str(), fs.c_str(), "flat shadow");
+      if (!fp.prog) return false;
+      FlatShadowUniforms& f = fp.u;
+#define U(name) f.name = loc(fp.prog, #name)
+      U(uViewProj);
+      U(uLightViewProj);
+      U(uModel);
+      U(uBones);
+      U(uLightDir);
+      U(uGroundY);
+      U(uEye);
+      U(uShadowMap);
+      U(uShadowTexel);
+      U(uShadowClip);
+      U(uShadowBias);
+      U(uShadowStrength);
+      U(uLightColor);
+      U(uAmbient);
+      U(uAmbientSky);
+      U(uFogScale);
+#undef U
+    }
     skyProg_ = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
     if (!skyProg_) return false;
     glGenVertexArrays(1, &emptyVao_);
@@ -235,11 +266,14 @@ class GLBackend final : public RenderBackend {
     const float one = 1.f;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
     SetShadowSampling();
-    // The screen's own depth buffer lets a full-resolution scene be drawn straight to it.
+    // The screen's own depth buffer lets a full-resolution scene be drawn straight to it; the
+    // moving casters' shadows need a stencil beside it (or the scene buffer's).
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLint depthBits = 0;
+    GLint depthBits = 0, stencilBits = 0;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
-    screenHasDepth_ = depthBits >= 16;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                          &stencilBits);
+    screenHasDepth_ = depthBits >= 16 && stencilBits >= 8;
     const GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
       Log::Error("renderer: OpenGL error {:#x} while setting up", err);
@@ -265,34 +299,50 @@ class GLBackend final : public RenderBackend {
     glDisable(GL_SCISSOR_TEST);  // the UI's overlay may have left it on
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
 
   void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque, std::span<const DrawItem> transparent,
-                  std::span<const DrawItem> casters) override {
+                  std::span<const DrawItem> staticCasters, std::span<const DrawItem> movingCasters) override {
     const RenderSettings& rs = *view.settings;
-    const bool shadows = view.shadows && !casters.empty();
-    if (shadows) DrawShadowMap(view, casters);
+    if (view.shadows) {
+      const int res = std::clamp(view.shadowResolution, 128, 8192);
+      // The static casters' map is kept from an earlier view unless it has to be drawn again.
+      if (view.redrawStaticShadows || staticMap_.size != res) {
+        PrepareMap(staticMap_, res);
+        DrawShadowMap(staticMap_, view, staticCasters);
+        staticShadows_ = !staticCasters.empty();
+      }
+    }
+    const bool shadows = view.shadows && staticShadows_;
+    // Flat shadows need the depth of the scene they fall on (and a stencil beside it).
+    GpuTarget* target = view.target ? TargetOf(*view.target) : nullptr;
+    const bool flatShadows = view.shadows && !movingCasters.empty() && (!target || target->depth);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, view.target ? TargetOf(*view.target)->fbo : SceneFbo());
+    glBindFramebuffer(GL_FRAMEBUFFER, target ? target->fbo : SceneFbo());
     glViewport(0, 0, view.size.x, view.size.y);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The stencil is cleared with the depth (one clear of the packed buffer).
+    const GLbitfield stencil = !target || target->depth ? GL_STENCIL_BUFFER_BIT : 0;
     switch (view.clear) {
       case ClearMode::Sky:
-        glClear(GL_DEPTH_BUFFER_BIT);  // the sky is drawn after the opaque scene, behind it
+        glClear(GL_DEPTH_BUFFER_BIT | stencil);  // the sky is drawn after the opaque scene, behind it
         break;
       case ClearMode::Color:
         glClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | stencil);
         break;
       case ClearMode::DepthOnly:
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | stencil);
         break;
       case ClearMode::Nothing:
+        if (flatShadows) glClear(GL_STENCIL_BUFFER_BIT);
         break;
     }
 
@@ -301,7 +351,7 @@ class GLBackend final : public RenderBackend {
     // The view flips handedness (see Camera::ViewMatrix), so outward faces come out clockwise.
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : dummyShadow_);
+    glBindTexture(GL_TEXTURE_2D, shadows && staticShadows_ ? staticMap_.tex : dummyShadow_);
     glActiveTexture(GL_TEXTURE0);
     view_ = &view;
     ++viewSerial_;
@@ -313,6 +363,8 @@ class GLBackend final : public RenderBackend {
 
     BeginItems();
     for (const DrawItem& item : opaque) DrawItemMain(item);
+    // Before the sky: a shadow over where the sky will show is drawn over by it.
+    if (flatShadows) DrawFlatShadows(view, movingCasters);
     if (view.clear == ClearMode::Sky) {
       DrawSky(view);
       glEnable(GL_DEPTH_TEST);
@@ -401,8 +453,8 @@ class GLBackend final : public RenderBackend {
  private:
   struct MainUniforms {
     GLint uViewProj, uModel, uNormalMat, uLightViewProj, uBones, uShading, uTime, uWave, uColor, uEmission, uTexture,
-        uShadowMap, uShadowStrength, uShadowTexel, uLightDir, uLightColor, uAmbient, uAmbientSky, uAmbientGround, uEye,
-        uFogColor, uFogScale, uToonBands, uDeep, uSkyTop, uSkyHorizon;
+        uShadowMap, uShadowStrength, uShadowTexel, uShadowClip, uShadowBias, uLightDir, uLightColor, uAmbient,
+        uAmbientSky, uAmbientGround, uEye, uFogColor, uFogScale, uToonBands, uDeep, uSkyTop, uSkyHorizon;
   };
   // One program per variant: shading kind (lit, unlit, water) × texture × shadow sampling × skinning.
   static constexpr int kMainVariants = 24;
@@ -417,6 +469,14 @@ class GLBackend final : public RenderBackend {
   struct ShadowProgram {
     GLuint prog = 0;
     ShadowUniforms u{};
+  };
+  struct FlatShadowUniforms {
+    GLint uViewProj, uLightViewProj, uModel, uBones, uLightDir, uGroundY, uEye, uShadowMap, uShadowTexel, uShadowClip,
+        uShadowBias, uShadowStrength, uLightColor, uAmbient, uAmbientSky, uFogScale;
+  };
+  struct FlatShadowProgram {
+    GLuint prog = 0;
+    FlatShadowUniforms u{};
   };
   struct SkyUniforms {
     GLint uInvViewProj, uTop, uHorizon, uGround, uLightDir, uLightColor, uSun;
@@ -463,13 +523,14 @@ class GLBackend final : public RenderBackend {
     if (depth) {
       glGenRenderbuffers(1, &t->depth);
       glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depth);
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       Log::Error("renderer: a {}x{} render target is incomplete", w, h);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
     return t;
   }
 
@@ -653,23 +714,33 @@ class GLBackend final : public RenderBackend {
     glDepthMask(GL_TRUE);
   }
 
-  void DrawShadowMap(const ViewSetup& view, std::span<const DrawItem> casters) {
-    const int res = std::clamp(view.shadowResolution, 128, 8192);
-    if (!shadowFbo_ || shadowSize_ != res) {
-      if (!shadowTex_) glGenTextures(1, &shadowTex_);
-      glBindTexture(GL_TEXTURE_2D, shadowTex_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-      SetShadowSampling();
-      if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-      glDrawBuffer(GL_NONE);
-      glReadBuffer(GL_NONE);
-      shadowSize_ = res;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  struct ShadowMap {
+    GLuint tex = 0, fbo = 0;
+    int size = 0;
+  };
+
+  // Makes `map` a res × res depth map (its contents are undefined after a change of size).
+  void PrepareMap(ShadowMap& map, int res) {
+    if (map.fbo && map.size == res) return;
+    if (!map.tex) glGenTextures(1, &map.tex);
+    glBindTexture(GL_TEXTURE_2D, map.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    SetShadowSampling();
+    if (!map.fbo) glGenFramebuffers(1, &map.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    map.size = res;
+  }
+
+  // Draws `casters` into `map`, all of it cleared first.
+  void DrawShadowMap(ShadowMap& map, const ViewSetup& view, std::span<const DrawItem> casters) {
+    const int res = map.size;
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
     glViewport(0, 0, res, res);
     glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -700,6 +771,71 @@ class GLBackend final : public RenderBackend {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
+  }
+
+  // The moving casters' shadows, over the opaque scene of the view: each caster's welded mesh
+  // flattened onto its ground, tested against the scene's depth (a little nearer, so the ground
+  // it lies on passes) without writing it, multiplying the colour there. The stencil lets
+  // each pixel be darkened once however many casters' shadows (or faces of one) cover it.
+  void DrawFlatShadows(const ViewSetup& view, std::span<const DrawItem> casters) {
+    const RenderSettings& rs = *view.settings;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    cullOn_ = -1;
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -2.f);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glStencilFunc(GL_EQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);  // colour times the shadow's, alpha kept
+    const float fogInv = 1.f / std::max(rs.fog.end - rs.fog.start, 0.001f);
+    const glm::vec2 fog = rs.fog.enabled ? glm::vec2(fogInv, -rs.fog.start * fogInv) : glm::vec2(0.f);
+    for (auto& fp : flatProgs_) {
+      const FlatShadowUniforms& f = fp.u;
+      glUseProgram(fp.prog);
+      glUniformMatrix4fv(f.uViewProj, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+      glUniformMatrix4fv(f.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
+      glUniform3fv(f.uLightDir, 1, glm::value_ptr(view.lightDirection));
+      glUniform3fv(f.uEye, 1, glm::value_ptr(view.eye));
+      glUniform1i(f.uShadowMap, 1);
+      glUniform1f(f.uShadowTexel, 1.f / static_cast<float>(std::max(1, staticMap_.size)));
+      glUniform4fv(f.uShadowClip, 1, glm::value_ptr(view.shadowClip));
+      glUniform1f(f.uShadowBias, view.shadowBias);
+      glUniform1f(f.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
+      glUniform3fv(f.uLightColor, 1, glm::value_ptr(view.lightColor));
+      glUniform3fv(f.uAmbient, 1, glm::value_ptr(rs.ambientColor));
+      glUniform3fv(f.uAmbientSky, 1, glm::value_ptr(rs.ambientSky));
+      glUniform2f(f.uFogScale, fog.x, fog.y);
+    }
+    int current = -1;
+    boundVao_ = 0;
+    for (const DrawItem& item : casters) {
+      GpuMesh* g = ShadowMeshOf(*item.mesh);
+      if (boundVao_ != g->shadowVao) {
+        glBindVertexArray(g->shadowVao);
+        boundVao_ = g->shadowVao;
+      }
+      const int v = Skinned(item) ? 1 : 0;
+      const FlatShadowProgram& fp = flatProgs_[static_cast<std::size_t>(v)];
+      if (v != current) {
+        glUseProgram(fp.prog);
+        current = v;
+      }
+      glUniformMatrix4fv(fp.u.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
+      glUniform1f(fp.u.uGroundY, item.groundY);
+      if (v) SetBones(fp.u.uBones, item);
+      glDrawElements(GL_TRIANGLES, g->shadowIndexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    BeginItems();  // the main programs and the bound mesh are to be set again
   }
 
   static bool Skinned(const DrawItem& item) { return item.bones && !item.bones->empty() && !item.mesh->bones.empty(); }
@@ -743,7 +879,9 @@ class GLBackend final : public RenderBackend {
       glUniform1f(m.uShadowStrength, std::clamp(rs.shadowStrength, 0.f, 1.f));
       glUniform1i(m.uTexture, 0);
       glUniform1i(m.uShadowMap, 1);
-      glUniform1f(m.uShadowTexel, 1.f / static_cast<float>(viewShadows_ ? shadowSize_ : 1));
+      glUniform1f(m.uShadowTexel, 1.f / static_cast<float>(viewShadows_ ? std::max(1, staticMap_.size) : 1));
+      glUniform4fv(m.uShadowClip, 1, glm::value_ptr(view.shadowClip));
+      glUniform1f(m.uShadowBias, view.shadowBias);
     }
     return p.u;
   }
@@ -804,9 +942,12 @@ class GLBackend final : public RenderBackend {
   Alive alive_;
   std::array<MainProgram, kMainVariants> main_{};
   std::array<ShadowProgram, 2> shadowProgs_{};
+  std::array<FlatShadowProgram, 2> flatProgs_{};
   GLuint skyProg_ = 0, emptyVao_ = 0;
-  GLuint shadowTex_ = 0, shadowFbo_ = 0, dummyShadow_ = 0;
-  int shadowSize_ = 0;
+  // The static casters' map, kept across frames.
+  ShadowMap staticMap_;
+  bool staticShadows_ = false;  // the static map holds any caster
+  GLuint dummyShadow_ = 0;
   SkyUniforms k_{};
   const ViewSetup* view_ = nullptr;
   std::uint64_t viewSerial_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -62,6 +63,20 @@ glm::mat4 LightMatrix(const glm::vec3& centre, float radius, const glm::vec3& di
   return proj * view;
 }
 
+// The light's turn alone (its view from the world's origin): light space's axes.
+glm::mat4 LightRotation(const glm::vec3& dir) {
+  const glm::vec3 up = std::abs(dir.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  return glm::lookAt(glm::vec3(0.f), dir, up);
+}
+
+// The matrix of a box `radius` across each way from `centre` (in light space), seen from
+// 2 * radius towards the light: the same box LightMatrix makes around a world point.
+glm::mat4 LightBoxMatrix(const glm::mat4& rotation, const glm::vec3& centre, float radius) {
+  const glm::mat4 view =
+      glm::translate(glm::mat4(1.f), -glm::vec3(centre.x, centre.y, centre.z + radius * 2.f)) * rotation;
+  return glm::ortho(-radius, radius, -radius, radius, 0.1f, radius * 4.f) * view;
+}
+
 // Whether any of a sphere can fall inside the shadow map of LightMatrix(…, radius, …): outside
 // it the map's lookup finds nothing, so a draw there can skip the lookup.
 bool InShadowMap(const glm::mat4& lightViewProj, float radius, const glm::vec3& c, float r) {
@@ -70,6 +85,40 @@ bool InShadowMap(const glm::mat4& lightViewProj, float radius, const glm::vec3& 
   const float rz = r * 2.f / (radius * 4.f - 0.1f);  // and 4 * radius - 0.1 deep
   return std::abs(p.x) < 1.f + rxy && std::abs(p.y) < 1.f + rxy && p.z - rz < 1.f && p.z + rz > -1.f;
 }
+
+// A static caster's shadow can be kept in the static map: it neither moves nor deforms.
+bool KeepsStill(const MeshRenderer& r, const Mesh& drawn) {
+  return r.isStatic && r.BoneMatrices().empty() && drawn.bones.empty() && drawn.blendShapes.empty();
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+std::uint64_t Scramble(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb3f97ceb34bbull;
+  x ^= x >> 33;
+  return x;
+}
+std::uint64_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// The static casters' map stands on a grid of this many steps across the shadow box, and
+// reaches one step further each way than the box, so that it keeps covering the box while
+// the camera moves up to a step.
+constexpr int kStaticSteps = 8;
+
+// The least downward share of the sun's direction at which moving casters throw flat shadows
+// (at 0.1 a shadow is ten times as long as its caster is tall).
+constexpr float kMinFlatShadowSun = 0.1f;
+// Moving casters less tall than this (metres) throw no flat shadow.
+constexpr float kFlatShadowMinHeight = 0.02f;
 
 // Lambert and toon faces share the backend's program.
 int ProgramShading(Shading s) { return s == Shading::Toon ? static_cast<int>(Shading::Lambert) : static_cast<int>(s); }
@@ -105,6 +154,7 @@ void Renderer::Register(MeshRenderer& r) {
   r.registeredWith_ = this;
   r.registryIndex_ = renderers_.size();
   renderers_.push_back(&r);
+  if (r.isStatic) ++staticGeneration_;
 }
 
 void Renderer::Unregister(MeshRenderer& r) {
@@ -116,6 +166,7 @@ void Renderer::Unregister(MeshRenderer& r) {
     renderers_.pop_back();
   }
   r.registeredWith_ = nullptr;
+  if (r.isStatic) ++staticGeneration_;
 }
 
 void Renderer::Register(Camera& c) {
@@ -310,16 +361,49 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   const glm::vec3 forward = camera.Node().Forward();
   const float shadowRadius = q.shadowDistance * 0.5f * 1.15f;
   const glm::vec3 shadowCentre = view.eye + forward * (q.shadowDistance * 0.5f);
-  if (view.shadows)
-    view.lightViewProjection = LightMatrix(shadowCentre, shadowRadius, view.lightDirection, q.shadowResolution);
+  // The shadow distance's box around the camera: draws wholly outside it skip the lookup.
+  glm::mat4 shadowBox(1.f);
+  float mapRadius = shadowRadius;
+  if (view.shadows) {
+    shadowBox = LightMatrix(shadowCentre, shadowRadius, view.lightDirection, q.shadowResolution);
+    // The maps stand on a coarse grid of light space and reach a step beyond the box, so the
+    // static casters' map stays put (and is not drawn again) while the camera moves within a
+    // step; the map has as many more texels as it is wider, so a texel is as small as before.
+    const float step = 2.f * shadowRadius / static_cast<float>(kStaticSteps);
+    mapRadius = shadowRadius + step;
+    const glm::mat4 rotation = LightRotation(view.lightDirection);
+    const glm::vec3 c = glm::vec3(rotation * glm::vec4(shadowCentre, 1.f));
+    StaticShadowBox& box = staticBox_;
+    const glm::vec3 off = glm::abs(c - glm::vec3(box.cell) * step);
+    const bool stays = box.placed && box.direction == view.lightDirection && box.radius == shadowRadius &&
+                       box.resolution == q.shadowResolution && off.x <= step && off.y <= step && off.z <= step;
+    if (!stays) {
+      box.placed = true;
+      box.direction = view.lightDirection;
+      box.radius = shadowRadius;
+      box.resolution = q.shadowResolution;
+      box.cell = glm::ivec3(glm::round(c / step));
+    }
+    const glm::vec3 at = glm::vec3(box.cell) * step;
+    view.lightViewProjection = LightBoxMatrix(rotation, at, mapRadius);
+    view.shadowResolution = q.shadowResolution + 2 * q.shadowResolution / kStaticSteps;
+    const glm::vec2 mid = (glm::vec2(c) - glm::vec2(at)) / (2.f * mapRadius) + 0.5f;
+    const float half = shadowRadius / (2.f * mapRadius);
+    view.shadowClip = glm::vec4(mid - half, mid + half);
+    view.shadowBias = 0.0015f * shadowRadius / mapRadius;  // the same depth in metres as in the box's own depth
+  }
 
   const Frustum frustum(view.viewProjection);
   opaque_.clear();
   transparent_.clear();
-  casters_.clear();
+  staticCasters_.clear();
+  movingCasters_.clear();
+  // A sun near the horizon would stretch flattened shadows without end: it throws none of them.
+  const bool flatShadows = view.shadows && view.lightDirection.y < -kMinFlatShadowSun;
   const std::uint32_t mask = camera.cullingMask;
   const float lod = std::max(0.f, settings.lodBias);
   int culled = 0;
+  std::uint64_t staticSum = 0;  // what the static casters are: any change draws their map anew
   for (std::size_t i = 0; i < renderers_.size(); ++i) {
     MeshRenderer* r = renderers_[i];
     if (!r->mesh || !r->material || r->mesh->indices.empty()) continue;
@@ -333,7 +417,7 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     const float radius = wb.Radius();
     const float dist = glm::length(c - view.eye);
     const bool casts = view.shadows && r->castShadows && r->material->castShadows &&
-                       glm::length(c - shadowCentre) - radius < shadowRadius;
+                       InShadowMap(view.lightViewProjection, mapRadius, c, radius);
     float limit = farPlane;
     const float layerDist = camera.layerCullDistances[static_cast<std::size_t>(layer)];
     if (layerDist > 0.f) limit = std::min(farPlane, layerDist * q.drawDistance * lod);
@@ -348,9 +432,24 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     item.model = r->Node().LocalToWorld();
     item.bones = r->BoneMatrices().empty() ? nullptr : &r->BoneMatrices();
     item.receiveShadows = r->receiveShadows && r->material->receiveShadows &&
-                          (!view.shadows || InShadowMap(view.lightViewProjection, shadowRadius, c, radius));
+                          (!view.shadows || InShadowMap(shadowBox, shadowRadius, c, radius));
     item.distance = dist;
-    if (casts && (dist - radius <= limit)) casters_.push_back(item);
+    if (casts && (dist - radius <= limit)) {
+      if (KeepsStill(*r, *item.mesh)) {
+        staticCasters_.push_back(item);
+        std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(r), reinterpret_cast<std::uintptr_t>(item.mesh));
+        h = Mix(h, item.mesh->Version());
+        h = Mix(h, r->Node().Version());
+        staticSum += Scramble(h);  // a sum: the registry's order does not matter
+      } else if (flatShadows && wb.max.y - wb.min.y > kFlatShadowMinHeight &&
+                 InShadowMap(shadowBox, shadowRadius, c, radius)) {
+        // Its shadow is drawn flat on the ground in the view, within the shadow distance only.
+        // Something flat on the ground throws none beyond itself (and would shade itself).
+        DrawItem flat = item;
+        flat.groundY = wb.min.y;
+        movingCasters_.push_back(flat);
+      }
+    }
     if (!visible) {
       ++culled;
       continue;
@@ -358,6 +457,21 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     if (i < seen_.size()) seen_[i] = 1;
     (r->material->transparent ? transparent_ : opaque_).push_back(item);
   }
+  if (view.shadows) {
+    std::uint64_t key = Mix(staticGeneration_, staticSum);
+    key = Mix(key, static_cast<std::uint64_t>(staticCasters_.size()));
+    const glm::ivec3 cell = staticBox_.cell;
+    for (int k = 0; k < 3; ++k) key = Mix(key, static_cast<std::uint32_t>(cell[k]));
+    for (int k = 0; k < 3; ++k) key = Mix(key, Bits(view.lightDirection[k]));
+    key = Mix(Mix(key, Bits(shadowRadius)), static_cast<std::uint64_t>(view.shadowResolution));
+    key = Scramble(key) | 1u;  // never 0, the key of a map not drawn yet
+    view.redrawStaticShadows = key != staticBox_.drawnKey;
+    if (view.redrawStaticShadows) {
+      staticBox_.drawnKey = key;
+      ++staticShadowRedraws_;
+    }
+  }
+  if (!view.redrawStaticShadows) staticCasters_.clear();  // the map keeps them
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
     const int sa = ProgramShading(a.material->shading), sb = ProgramShading(b.material->shading);
     if (sa != sb) return sa < sb;
@@ -373,21 +487,24 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   });
   std::sort(transparent_.begin(), transparent_.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
-  std::sort(casters_.begin(), casters_.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
+  const auto byMesh = [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; };
+  std::sort(staticCasters_.begin(), staticCasters_.end(), byMesh);
+  std::sort(movingCasters_.begin(), movingCasters_.end(), byMesh);
 
   int draws = 0;
   std::size_t tris = 0;
   Count(opaque_, draws, tris);
   Count(transparent_, draws, tris);
   int shadowDraws = 0;
-  Count(casters_, shadowDraws, tris);
+  Count(staticCasters_, shadowDraws, tris);
+  Count(movingCasters_, shadowDraws, tris);
   stats_.drawCalls += draws + shadowDraws;
   stats_.shadowDrawCalls += shadowDraws;
   stats_.triangles += tris;
   if (!target) stats_.culledRenderers += culled;
 
   const double t0 = ThreadCpuMs();
-  backend_->RenderView(view, opaque_, transparent_, casters_);
+  backend_->RenderView(view, opaque_, transparent_, staticCasters_, movingCasters_);
   stats_.backendMs += ThreadCpuMs() - t0;
   if (target) ++target->renders_;
 }

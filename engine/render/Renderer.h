@@ -9,6 +9,7 @@
 // Add the renderer to the runtime before building scenes (rt.AddService<Renderer>(...));
 // rt.Service<Renderer>() makes a null one.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <glm/mat4x4.hpp>
@@ -89,6 +90,9 @@ struct DrawItem {
   const std::vector<glm::mat4>* bones = nullptr;
   bool receiveShadows = true;
   float distance = 0.f;  // from the camera, for sorting
+  // A moving caster's shadow is its mesh flattened along the sun onto the ground under it:
+  // the height of that ground (the lowest point of its world bounds).
+  float groundY = 0.f;
 };
 
 struct ViewSetup {
@@ -99,8 +103,16 @@ struct ViewSetup {
   ClearMode clear = ClearMode::Sky;
   glm::vec4 background{0.f};
   bool shadows = false;
+  // The static casters' shadow map (kept across frames, redrawn only when redrawStaticShadows
+  // says so): its box, matrix and resolution. The moving casters' shadows are drawn flat on the
+  // ground in the view itself (see RenderBackend::RenderView).
   int shadowResolution = 1024;
   glm::mat4 lightViewProjection{1.f};
+  bool redrawStaticShadows = false;
+  // Where shadows fall, in the map's coordinates (min x, min y, max x, max y): the shadow
+  // distance's box around the camera, inside the map's larger, coarsely placed box.
+  glm::vec4 shadowClip{0.f, 0.f, 1.f, 1.f};
+  float shadowBias = 0.0015f;  // subtracted from a surface's depth in the map (0 … 1) before compares
   glm::vec3 lightDirection{0, -1, 0};
   glm::vec3 lightColor{1.f};
   float time = 0.f;
@@ -115,8 +127,13 @@ class RenderBackend {
   virtual glm::ivec2 ScreenSize() const = 0;
   // The scene buffer of this frame has `sceneSize` pixels (the screen times the resolution scale).
   virtual void BeginFrame(glm::ivec2 sceneSize) = 0;
+  // `staticCasters` go into the static shadow map when view.redrawStaticShadows is set (the map
+  // is otherwise kept as it was). `movingCasters` throw their shadows in the view itself: each
+  // mesh flattened along the sun onto the plane y = groundY, darkening the opaque scene there
+  // as much as the map's shadows do, once per pixel, and not where the static map already shades.
   virtual void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque,
-                          std::span<const DrawItem> transparent, std::span<const DrawItem> shadowCasters) = 0;
+                          std::span<const DrawItem> transparent, std::span<const DrawItem> staticCasters,
+                          std::span<const DrawItem> movingCasters) = 0;
   // Copies the scene buffer to the screen (scaled); overlays draw after this.
   virtual void PresentScene() = 0;
   virtual Image ReadScreen() = 0;
@@ -137,7 +154,7 @@ class NullBackend : public RenderBackend {
   glm::ivec2 ScreenSize() const override { return size_; }
   void SetScreenSize(glm::ivec2 s) { size_ = s; }
   void BeginFrame(glm::ivec2) override {}
-  void RenderView(const ViewSetup&, std::span<const DrawItem>, std::span<const DrawItem>,
+  void RenderView(const ViewSetup&, std::span<const DrawItem>, std::span<const DrawItem>, std::span<const DrawItem>,
                   std::span<const DrawItem>) override {}
   void PresentScene() override {}
   Image ReadScreen() override { return Image(size_.x, size_.y); }
@@ -213,6 +230,15 @@ class Renderer : public RuntimeService {
   // The enabled camera that draws to the screen last (highest depth), or nullptr.
   Camera* MainCamera() const;
 
+  // Counts changes of the static scenery that the shadow map of the static casters keeps:
+  // static renderers added, removed, enabled or disabled. The renderer also notices a static
+  // caster's mesh, transform or shadow settings changing; MarkStaticChanged() is for anything
+  // else that should redraw that map.
+  std::uint64_t StaticGeneration() const { return staticGeneration_; }
+  void MarkStaticChanged() { ++staticGeneration_; }
+  // How many times the static casters' shadow map has been drawn (anew) so far.
+  std::uint64_t StaticShadowRedraws() const { return staticShadowRedraws_; }
+
   void Register(MeshRenderer& r);
   void Unregister(MeshRenderer& r);
   void Register(Camera& c);
@@ -244,7 +270,20 @@ class Renderer : public RuntimeService {
   std::vector<std::pair<int, std::function<void(glm::ivec2)>>> overlays_;
   int nextOverlay_ = 1;
   std::filesystem::path pendingScreenshot_;
-  std::vector<DrawItem> opaque_, transparent_, casters_;
+  std::vector<DrawItem> opaque_, transparent_, staticCasters_, movingCasters_;
+  // The static casters' shadow map: where its box stands (in whole grid steps of light space)
+  // and what it was drawn from.
+  struct StaticShadowBox {
+    bool placed = false;
+    glm::vec3 direction{0.f};
+    float radius = 0.f;
+    int resolution = 0;
+    glm::ivec3 cell{0};
+    std::uint64_t drawnKey = 0;
+  };
+  StaticShadowBox staticBox_;
+  std::uint64_t staticGeneration_ = 1;
+  std::uint64_t staticShadowRedraws_ = 0;
   std::vector<std::uint8_t> seen_;
   std::chrono::steady_clock::time_point lastFrame_{};
   bool haveLastFrame_ = false;

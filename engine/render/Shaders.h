@@ -9,6 +9,11 @@
 // A software rasterizer pays for every instruction of the fragment shader on every pixel:
 // what is the same across a face (the sun's and the hemisphere's light of a flat face, the
 // material colour, the shadow-map coordinates) is worked out per corner in the vertex shader.
+//
+// Shadows of the static casters come from a depth map kept across frames. The moving casters'
+// shadows are drawn in the view itself, after the opaque scene: each caster's mesh flattened
+// along the sun onto the ground under it, multiplying what is there by as much darkness as the
+// map's shadows give the ground (kFlatShadow*).
 
 namespace engine::render::shaders {
 
@@ -102,9 +107,11 @@ in vec3 vShadow;
 uniform int uShading;      // 0 lambert, 1 toon, 2 unlit, 3 water
 uniform vec3 uEmission;
 uniform sampler2D uTexture;
-uniform sampler2DShadow uShadowMap;
+uniform sampler2DShadow uShadowMap;  // the static casters, kept across frames
 uniform float uShadowStrength;
 uniform float uShadowTexel;
+uniform vec4 uShadowClip;  // where the lookup applies, in map coordinates: min x, min y, max x, max y
+uniform float uShadowBias;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -119,18 +126,23 @@ uniform vec3 uSkyHorizon;
 uniform float uTime;
 uniform vec3 uWave;
 out vec4 oColor;
+#if SHADOWS
+// Four filtered compares half a texel apart: the same soft 3 × 3 texel edge as nine taps.
+float Taps(sampler2DShadow map, vec2 at, float z) {
+  vec2 o = vec2(0.75 * uShadowTexel);
+  float sum = texture(map, vec3(at + vec2(-o.x, -o.y), z));
+  sum += texture(map, vec3(at + vec2(o.x, -o.y), z));
+  sum += texture(map, vec3(at + vec2(-o.x, o.y), z));
+  sum += texture(map, vec3(at + vec2(o.x, o.y), z));
+  return sum * 0.25;
+}
+#endif
 float ShadowLight() {
 #if SHADOWS
   vec3 s = vShadow;
-  if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  // Four filtered compares half a texel apart: the same soft 3 × 3 texel edge as nine taps.
-  float z = s.z - 0.0015;
-  vec2 o = vec2(0.75 * uShadowTexel);
-  float sum = texture(uShadowMap, vec3(s.xy + vec2(-o.x, -o.y), z));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(o.x, -o.y), z));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(-o.x, o.y), z));
-  sum += texture(uShadowMap, vec3(s.xy + vec2(o.x, o.y), z));
-  return sum * 0.25;
+  if (s.x <= uShadowClip.x || s.y <= uShadowClip.y || s.x >= uShadowClip.z || s.y >= uShadowClip.w || s.z >= 1.0)
+    return 1.0;
+  return Taps(uShadowMap, s.xy, s.z - uShadowBias);
 #else
   return 1.0;
 #endif
@@ -200,6 +212,79 @@ void main() {
 
 inline constexpr const char* kShadowFragment = R"(#version 330 core
 void main() {}
+)";
+
+// A moving caster's shadow: its mesh (bent by its bones as in the shadow pass) flattened along
+// the sun onto the plane y = uGroundY. Drawn after the opaque scene with the depth test on and
+// no depth writes, its colour multiplies the scene's.
+inline constexpr const char* kFlatShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in float aBone;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform mat4 uModel;
+uniform mat4 uBones[32];
+uniform vec3 uLightDir;  // downwards (the renderer draws no flat shadows of a sun at the horizon)
+uniform float uGroundY;
+uniform vec3 uEye;
+out vec3 vShadow;  // the static map's coordinates and depth of the ground point, 0 … 1
+out vec3 vToEye;
+void main() {
+  vec4 p = vec4(aPos, 1.0);
+#if SKINNED
+  p = uBones[int(aBone + 0.5)] * p;
+#endif
+  vec3 w = (uModel * p).xyz;
+  vec3 d = normalize(uLightDir);
+  // Along the sun down to the ground; what lies below it already stays where it is.
+  w += d * max((uGroundY - w.y) / d.y, 0.0);
+  vShadow = (uLightViewProj * vec4(w, 1.0)).xyz * 0.5 + 0.5;
+  vToEye = uEye - w;
+  // Drawn nearer the eye along its own ray (where it shows on the screen stays), as far as
+  // rising 0.2 m takes: the shadow still lies on ground a little above its plane (a kerb, a
+  // caster's loose bounds), which would otherwise hide it.
+  float rise = max(uEye.y - w.y, 0.05 * length(vToEye));
+  w += vToEye * min(0.2 / rise, 0.5);
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+inline constexpr const char* kFlatShadowFragment = R"(#version 330 core
+in vec3 vShadow;
+in vec3 vToEye;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform vec4 uShadowClip;
+uniform float uShadowBias;
+uniform float uShadowStrength;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uAmbientSky;
+uniform vec2 uFogScale;
+out vec4 oColor;
+void main() {
+  vec3 s = vShadow;
+  // Shadows fall within the shadow distance's box only, as the map's do.
+  if (s.x <= uShadowClip.x || s.y <= uShadowClip.y || s.x >= uShadowClip.z || s.y >= uShadowClip.w || s.z >= 1.0)
+    discard;
+  vec2 o = vec2(0.75 * uShadowTexel);
+  float z = s.z - uShadowBias;
+  float kept = (texture(uShadowMap, vec3(s.xy + vec2(-o.x, -o.y), z)) + texture(uShadowMap, vec3(s.xy + vec2(o.x, -o.y), z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(-o.x, o.y), z)) + texture(uShadowMap, vec3(s.xy + vec2(o.x, o.y), z))) * 0.25;
+  if (kept <= 0.0) discard;  // wholly in the static casters' shadow already
+  // The ground (facing up) as the scene shader lit it, with the static map's light, and as it
+  // is in full shadow: the colour that takes the one to the other. In the static shadow's soft
+  // edge that is less, so the two never darken a pixel twice.
+  vec3 ambient = uAmbient + uAmbientSky;
+  vec3 sun = uLightColor * max(-normalize(uLightDir).y, 0.0);
+  vec3 now = ambient + sun * mix(1.0, kept, uShadowStrength);
+  vec3 shaded = ambient + sun * (1.0 - uShadowStrength);
+  vec3 k = clamp(shaded / max(now, vec3(1e-4)), 0.0, 1.0);
+  // The fog over it is not darkened.
+  float f = clamp(length(vToEye) * uFogScale.x + uFogScale.y, 0.0, 1.0);
+  oColor = vec4(mix(k, vec3(1.0), f), 1.0);
+}
 )";
 
 inline constexpr const char* kSkyVertex = R"(#version 330 core

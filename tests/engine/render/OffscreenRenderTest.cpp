@@ -1,6 +1,7 @@
 // Renders small scenes through the real OpenGL backend and checks the pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "GLFixture.h"
@@ -175,6 +176,7 @@ TEST_F(SceneTest, ShadowDarkensTheGroundBesideABox) {
   renderer->Quality().SetLevel(2);
   light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
   box->Node().SetPosition({0, 3, 0});
+  box->FindComponent<MeshRenderer>()->isStatic = true;  // in the shadow map, floating as it is
   SceneObject& top = camera->Owner();
   top.Node().SetPosition({6, 12, 0});
   top.Node().LookAt({6, 0, 0.05f});
@@ -199,6 +201,7 @@ TEST_F(SceneTest, TheShadowFollowsAnEditedMesh) {
   renderer->Quality().SetLevel(2);
   light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
   box->Node().SetPosition({0, 3, 0});
+  box->FindComponent<MeshRenderer>()->isStatic = true;  // in the shadow map, floating as it is
   SceneObject& top = camera->Owner();
   top.Node().SetPosition({6, 12, 0});
   top.Node().LookAt({6, 0, 0.05f});
@@ -219,6 +222,187 @@ TEST_F(SceneTest, TheShadowFollowsAnEditedMesh) {
       << "the old spot is lit: " << Describe(oldBefore) << " then " << Describe(oldAfter);
   EXPECT_LT(newAfter.g + 40, newBefore.g)
       << "the new spot is shaded: " << Describe(newBefore) << " then " << Describe(newAfter);
+}
+
+// The static casters' shadow map is kept across frames and the moving casters' one drawn
+// each frame. These look at the ground beside a box as the tests above: the sun shines down
+// at 45 degrees towards +X, so a box at height 2 … 4 shades the ground 1 … 5 m on its +X side.
+class KeptShadowTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    renderer->Quality().SetLevel(2);
+    light->Node().LookAt(light->Node().Position() + glm::vec3(1.f, -1.f, 0.f));
+    box->Node().SetPosition({0, 3, 0});
+    box->FindComponent<MeshRenderer>()->isStatic = true;
+    LookFrom({6, 12, 0}, {6, 0, 0.05f});
+  }
+  void LookFrom(glm::vec3 from, glm::vec3 at) {
+    camera->Owner().Node().SetPosition(from);
+    camera->Owner().Node().LookAt(at);
+  }
+  glm::ivec2 PixelOf(glm::vec3 world) const {
+    const glm::vec3 v = camera->WorldToViewport(world, 320.f / 240.f);
+    return {static_cast<int>(v.x * 320.f), static_cast<int>(v.y * 240.f)};
+  }
+  // How much darker the ground is at `shaded` than at `lit` (green channel), in one frame.
+  int Darkening(glm::vec3 shaded, glm::vec3 lit) {
+    const Image img = Frame();
+    const glm::ivec2 s = PixelOf(shaded), l = PixelOf(lit);
+    EXPECT_TRUE(s.x >= 0 && s.x < 320 && s.y >= 0 && s.y < 240 && l.x >= 0 && l.x < 320 && l.y >= 0 && l.y < 240);
+    const Rgba8 a = img.At(s.x, s.y), b = img.At(l.x, l.y);
+    EXPECT_TRUE(IsGround(a) && IsGround(b)) << Describe(a) << " " << Describe(b);
+    return b.g - a.g;
+  }
+};
+
+TEST_F(KeptShadowTest, AStaticShadowStaysAsTheCameraMovesAndIsDrawnAnewWhenItMovesFar) {
+  // A second static box 150 m along x, far beyond the first map's reach.
+  SceneObject& far = rt->CreateObject("Far box");
+  far.Node().SetPosition({150, 3, 0});
+  far.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                 Material::Make({0.9f, 0.1f, 0.1f, 1.f}))
+      .isStatic = true;
+  ASSERT_GT(Darkening({3, 0, 0}, {3, 0, -5}), 40);
+  const struct {
+    const char* what;
+    glm::vec3 from, at;
+    float boxX;  // the box whose shadow is looked at
+    bool redrawn;
+  } moves[] = {
+      {"half a metre aside", {6.5f, 12, 0.5f}, {6.5f, 0, 0.55f}, 0, false},
+      {"back where it was", {6, 12, 0}, {6, 0, 0.05f}, 0, false},
+      {"40 m along x, looking back at the shadow", {46, 12, 0}, {6, 0, 0}, 0, true},
+      {"back again", {6, 12, 0}, {6, 0, 0.05f}, 0, true},
+      {"over the far box", {156, 12, 0}, {156, 0, 0.05f}, 150, true},
+      {"a little aside there", {155.5f, 12, -0.5f}, {155.5f, 0, -0.45f}, 150, false},
+  };
+  std::uint64_t before = renderer->StaticShadowRedraws();
+  for (const auto& m : moves) {
+    LookFrom(m.from, m.at);
+    EXPECT_GT(Darkening({m.boxX + 3, 0, 0}, {m.boxX + 3, 0, -5}), 40) << m.what;
+    EXPECT_EQ(renderer->StaticShadowRedraws() > before, m.redrawn) << m.what;
+    before = renderer->StaticShadowRedraws();
+  }
+  // Frames that change nothing draw nothing static again.
+  Frame();
+  Frame();
+  EXPECT_EQ(renderer->StaticShadowRedraws(), before);
+}
+
+// Moving casters throw their shadows flat on the ground under them, without a map: a box
+// standing on the ground (y 0 … 2) shades the ground 1 … 3 m on its +X side.
+class MovingShadowTest : public KeptShadowTest {
+ protected:
+  SceneObject& AddBox(glm::vec3 at, bool isStatic) {
+    SceneObject& b = rt->CreateObject(isStatic ? "Static box" : "Moving box");
+    b.Node().SetPosition(at);
+    b.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                 Material::Make({0.9f, 0.1f, 0.1f, 1.f}))
+        .isStatic = isStatic;
+    return b;
+  }
+  Rgba8 At(const Image& img, glm::vec3 world) const {
+    const glm::ivec2 p = PixelOf(world);
+    EXPECT_TRUE(p.x >= 0 && p.x < 320 && p.y >= 0 && p.y < 240);
+    return img.At(std::clamp(p.x, 0, 319), std::clamp(p.y, 0, 239));
+  }
+  static int Diff(Rgba8 a, Rgba8 b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+  }
+};
+
+TEST_F(MovingShadowTest, AMovingCastersShadowDarkensTheGroundAsAStaticOneAndFollowsItEveryFrame) {
+  box->SetActive(false);
+  SceneObject& still = AddBox({0, 1, 0}, true);
+  const Image withStatic = Frame();
+  const Rgba8 staticShade = At(withStatic, {2, 0, 0});
+  ASSERT_TRUE(IsGround(staticShade));
+  ASSERT_GT(At(withStatic, {2, 0, -4}).g, staticShade.g + 40) << "the static box shades the ground";
+  DestroyImmediate(still);
+  SceneObject& mover = AddBox({0, 1, 0}, false);
+  Frame();
+  const std::uint64_t drawn = renderer->StaticShadowRedraws();
+  for (float z : {0.f, -2.5f, -5.f, -2.5f, 0.f}) {
+    mover.Node().SetPosition({0, 1, z});
+    const Image img = Frame();
+    const Rgba8 under = At(img, {2, 0, z}), away = At(img, {2, 0, z + 2.5f}), lit = At(img, {2, 0, z + 5.f});
+    EXPECT_TRUE(IsGround(under) && IsGround(away) && IsGround(lit)) << "z " << z;
+    EXPECT_LT(under.g + 40, lit.g) << "z " << z << ": beside the box " << Describe(under) << ", 5 m off "
+                                   << Describe(lit);
+    EXPECT_GT(away.g, under.g + 40) << "z " << z << ": 2.5 m off, where it was or will be " << Describe(away);
+    // As dark as the static box's shadow was, once however many of its faces fall there.
+    EXPECT_LE(Diff(under, staticShade), 4)
+        << "z " << z << ": " << Describe(under) << " against the static shadow's " << Describe(staticShade);
+    // The 2 m tall box's shadow ends 2 m from it, as the sun at 45 degrees puts it.
+    EXPECT_GT(At(img, {3.6f, 0, z}).g, under.g + 40) << "z " << z;
+  }
+  EXPECT_EQ(renderer->StaticShadowRedraws(), drawn) << "no shadow map was drawn for the moving box";
+}
+
+TEST_F(MovingShadowTest, AShadowShowsOnGroundALittleAboveTheCastersLowestPoint) {
+  // A box sunk 10 cm into the ground (its bounds reach below the ground, as loose bounds of a
+  // posed animal do): its shadow's plane lies under the ground and still shows on it.
+  box->SetActive(false);
+  AddBox({0, 0.9f, 0}, false);
+  const Image img = Frame();
+  EXPECT_LT(At(img, {2, 0, 0}).g + 40, At(img, {2, 0, 5}).g)
+      << Describe(At(img, {2, 0, 0})) << " against " << Describe(At(img, {2, 0, 5}));
+}
+
+TEST_F(MovingShadowTest, OverlappingShadowsDarkenOnceAndNotInsideAStaticShadow) {
+  box->SetActive(false);
+  const glm::vec3 spot{2, 0, 0.5f};  // in the shadow of the first box, the second and (later) a static one
+  SceneObject& first = AddBox({0, 1, 0}, false);
+  const Image one = Frame();
+  const Rgba8 single = At(one, spot);
+  ASSERT_GT(At(one, {2, 0, 5}).g, single.g + 40) << "the first box shades the spot";
+  SceneObject& second = AddBox({0.4f, 1, 1.2f}, false);
+  const Image two = Frame();
+  EXPECT_LE(Diff(At(two, spot), single), 3)
+      << "two shadows over one spot: " << Describe(At(two, spot)) << " against one " << Describe(single);
+  // A static box high above throws its shadow over the same spot (y 3 … 5 over x -3 … -1
+  // shades x 0 … 4): the moving boxes' shadows add nothing to it.
+  SceneObject& high = AddBox({-2, 4, 0.5f}, true);
+  const Image all = Frame();
+  first.SetActive(false);
+  second.SetActive(false);
+  const Image staticOnly = Frame();
+  const Rgba8 a = At(all, spot), b = At(staticOnly, spot);
+  EXPECT_GT(At(staticOnly, {2, 0, 5}).g, b.g + 40) << "the static box shades the spot";
+  EXPECT_LE(Diff(a, b), 3) << "static and moving shadows " << Describe(a) << " against the static one " << Describe(b);
+  // Just beside the static shadow the moving ones still show in the same frame.
+  EXPECT_LT(At(all, {2, 0, -0.8f}).g + 40, At(all, {2, 0, 5}).g) << Describe(At(all, {2, 0, -0.8f}));
+  DestroyImmediate(high);
+}
+
+TEST_F(KeptShadowTest, AStaticCasterTurnedOffOrRemovedOrMovedLosesItsShadowAtOnce) {
+  const struct {
+    const char* what;
+    void (*change)(SceneObject& box);
+  } changes[] = {
+      {"disabled", [](SceneObject& b) { b.FindComponent<MeshRenderer>()->SetEnabled(false); }},
+      {"object deactivated", [](SceneObject& b) { b.SetActive(false); }},
+      {"destroyed", [](SceneObject& b) { DestroyImmediate(*b.FindComponent<MeshRenderer>()); }},
+      {"moved 10 m along z",
+       [](SceneObject& b) {
+         b.Node().SetPosition({0, 3, 10});
+       }},
+      {"made not to cast", [](SceneObject& b) { b.FindComponent<MeshRenderer>()->castShadows = false; }},
+  };
+  for (const auto& c : changes) {
+    SceneObject& b = rt->CreateObject("Static box");
+    b.Node().SetPosition({0, 3, 0});
+    MeshRenderer& r = b.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({2, 2, 2})),
+                                                   Material::Make({0.9f, 0.1f, 0.1f, 1.f}));
+    r.isStatic = true;
+    box->SetActive(false);
+    EXPECT_GT(Darkening({3, 0, 0}, {3, 0, -5}), 40) << c.what << ": the shadow is there first";
+    c.change(b);
+    EXPECT_LT(std::abs(Darkening({3, 0, 0}, {3, 0, -5})), 10) << c.what;
+    DestroyImmediate(b);
+  }
 }
 
 TEST_F(SceneTest, AGLFrameTakesRenderCpuTimeWithinItsWallTime) {

@@ -164,12 +164,17 @@ class RecordingBackend : public NullBackend {
     const Material* material;
     bool receivesShadows;
   };
-  void RenderView(const ViewSetup&, std::span<const DrawItem> opaque, std::span<const DrawItem>,
-                  std::span<const DrawItem>) override {
+  void RenderView(const ViewSetup& view, std::span<const DrawItem> opaque, std::span<const DrawItem>,
+                  std::span<const DrawItem> staticCasters, std::span<const DrawItem> movingCasters) override {
     drawn.clear();
     for (const DrawItem& i : opaque) drawn.push_back({glm::vec3(i.model[3]), i.material, i.receiveShadows});
+    lastView = view;
+    staticCast.assign(staticCasters.begin(), staticCasters.end());
+    movingCast.assign(movingCasters.begin(), movingCasters.end());
   }
   std::vector<Drawn> drawn;
+  ViewSetup lastView;
+  std::vector<DrawItem> staticCast, movingCast;
 };
 
 TEST(NullRenderer, OpaqueDrawsOfOneProgramGoNearToFar) {
@@ -217,6 +222,62 @@ TEST(NullRenderer, OnlyDrawsThatCanMeetTheShadowMapLookItUp) {
   r.Quality().SetLevel(0);
   rt.StepFrames(1);
   for (const auto& d : rec.drawn) EXPECT_TRUE(d.receivesShadows) << "the draw at z " << d.at.z;
+}
+
+TEST(NullRenderer, StaticCastersAreHandedOverOnlyWhenTheirMapIsDrawnAnew) {
+  // The null backend walks the same frame: the static casters go to the backend on the frames
+  // their map is drawn, the moving ones (whose shadows are drawn flat on the ground under them)
+  // every frame, and the counts say what was drawn.
+  Runtime rt;
+  auto backend = std::make_unique<RecordingBackend>();
+  RecordingBackend& rec = *backend;
+  Renderer& r = rt.AddService<Renderer>(std::move(backend));
+  r.Quality().SetLevel(2);
+  SceneObject& sun = rt.CreateObject("Sun");
+  sun.Node().LookAt(glm::vec3(0.3f, -1, 0.2f));
+  sun.AddComponent<DirectionalLight>();
+  Camera& cam = AddCamera(rt, {0, 2, -10}, {0, 1, 0});
+  auto mat = Material::Make({1, 1, 1, 1});
+  SceneObject& wall = AddBox(rt, {0, 1, 0}, mat, true);
+  AddBox(rt, {3, 1, 5}, mat, true);
+  SceneObject& mover = AddBox(rt, {-3, 1, 5}, mat);
+  const auto frame = [&](const char* what, std::size_t statics, std::size_t moving = 1) {
+    const std::uint64_t before = r.StaticShadowRedraws();
+    rt.StepFrames(1);
+    EXPECT_EQ(rec.lastView.redrawStaticShadows, statics > 0 || r.StaticShadowRedraws() > before) << what;
+    EXPECT_EQ(rec.staticCast.size(), statics) << what;
+    EXPECT_EQ(rec.movingCast.size(), moving) << what;
+    EXPECT_EQ(r.Stats().shadowDrawCalls, static_cast<int>(statics + moving)) << what;
+    EXPECT_EQ(r.Stats().drawCalls, static_cast<int>(rec.drawn.size() + statics + moving)) << what;
+    // The ground under a moving caster: the lowest point of its bounds (the 1 m box's bottom).
+    for (const DrawItem& m : rec.movingCast) EXPECT_FLOAT_EQ(m.groundY, m.model[3].y - 0.5f) << what;
+  };
+  frame("the first frame", 2);
+  frame("nothing changed", 0);
+  mover.Node().SetPosition({-3, 1.5f, 6});
+  frame("the moving box moved", 0);
+  // Beyond the shadow distance (60 m at High) a moving caster throws no shadow, though it is
+  // inside the static map's reach and in view.
+  mover.Node().SetPosition({-3, 1, 63});
+  frame("the moving box beyond the shadow distance", 0, 0);
+  mover.Node().SetPosition({-3, 1, 6});
+  frame("the moving box back", 0);
+  cam.Owner().Node().SetPosition({0.3f, 2, -10});
+  frame("the camera moved a little", 0);
+  cam.Owner().Node().SetPosition({60, 2, -10});
+  frame("the camera moved far: the boxes are out of the map", 0, 0);
+  EXPECT_TRUE(rec.lastView.redrawStaticShadows) << "the map is drawn anew, empty";
+  cam.Owner().Node().SetPosition({0, 2, -10});
+  frame("back", 2);
+  wall.FindComponent<MeshRenderer>()->SetEnabled(false);
+  frame("a static box disabled", 1);
+  r.MarkStaticChanged();
+  frame("marked changed", 1);
+  r.Quality().SetLevel(1);
+  frame("another quality level", 1);
+  sun.Node().LookAt(glm::vec3(-0.3f, -1, 0.2f));
+  frame("the sun turned", 1);
+  frame("nothing changed again", 0);
 }
 
 TEST(NullRenderer, StaticBatchingMergesSceneryIntoFewDraws) {
