@@ -4,8 +4,8 @@
 //
 // A level is one goal of a small set of kinds, one subclass each. The data (authored fields
 // and the counters of the running mission) live here; how each kind counts on the game
-// state hub while its mission runs (Listen, Unlisten, the progress text) is game code, in
-// thornquill/Game/Missions/Levels.cpp.
+// state hub while its mission runs (Listen, Unlisten, the progress text) is in
+// LevelRun.cpp, against the part of the hub a mission needs (LevelHub.h).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,11 +14,9 @@
 #include "engine/core/DataAsset.h"
 #include "engine/core/EventList.h"
 
-namespace Thornquill::Game {
-class GameState;
-}
-
 namespace Thornquill::Data::Levels {
+
+class LevelHub;
 
 // A mission with no goal of its own: the base of every kind.
 class Level : public engine::DataAsset {
@@ -37,7 +35,7 @@ class Level : public engine::DataAsset {
   // True for every kind that has a progress text.
   virtual bool RefreshGameInfo() const { return true; }
   // Starts counting for a new run on `state` (counters to 0, subscriptions, countdown).
-  virtual void Listen(Game::GameState& state);
+  virtual void Listen(LevelHub& state);
   // Stops counting: removes exactly what Listen subscribed, stops a countdown.
   virtual void Unlisten();
   // The progress text shown while the mission runs.
@@ -56,7 +54,7 @@ class Level : public engine::DataAsset {
   // (or after the win) does not win the mission again.
   void Finish();
   // The hub given to Listen, until Unlisten.
-  Game::GameState* state = nullptr;
+  LevelHub* state = nullptr;
   bool finished_ = false;
 };
 
@@ -69,7 +67,7 @@ class LevelKill : public Level {
   std::string specialName;
   std::string specialNameLocalizationName;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   std::vector<std::string> TextKeys() const override;
@@ -86,7 +84,7 @@ class LevelCollectItems : public Level {
   int currentItems = 0;
   std::string itemLocalizationName;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   std::vector<std::string> TextKeys() const override;
@@ -101,7 +99,7 @@ class LevelCollectItemsTime : public LevelCollectItems {
   float time = 0.f;
   std::string loseMessage;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLoseMessage() const override;
   std::vector<std::string> TextKeys() const override;
@@ -115,7 +113,7 @@ class LevelCollectItemsMultipleKeys : public Level {
   int currentItems = 0;
   std::string itemLocalizationName;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   std::vector<std::string> TextKeys() const override;
@@ -130,7 +128,7 @@ class LevelCollectCoins : public Level {
   int needCoins = 0;
   int currentCoins = 0;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   void OnCoinPicked();
@@ -145,7 +143,7 @@ class LevelDestruction : public Level {
   int currentScores = 0;
   std::string scoresLocalizationName;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   std::vector<std::string> TextKeys() const override;
@@ -162,7 +160,7 @@ class LevelScores : public Level {
   int needScores = 0;
   int currentScores = 0;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   void OnLevelScoresChanged(int score);
@@ -175,7 +173,7 @@ class LevelScoresTime : public LevelScores {
  public:
   float time = 0.f;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
 };
 
@@ -183,7 +181,7 @@ class LevelReachPoint : public Level {
  public:
   std::string shortDescriptionLocalizationKey;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   std::vector<std::string> TextKeys() const override;
@@ -197,7 +195,7 @@ class LevelRace : public Level {
   std::string shortDescriptionLocalizationKey;
   std::string loseMessage;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   std::string GetLoseMessage() const override;
@@ -212,7 +210,7 @@ class LevelRaceTime : public LevelRace {
  public:
   float time = 0.f;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
 };
 
@@ -221,7 +219,7 @@ class LevelMiniGame : public Level {
   std::string shortDescriptionLocalizationKey;
   std::string loseMessage;
 
-  void Listen(Game::GameState& state) override;
+  void Listen(LevelHub& state) override;
   void Unlisten() override;
   std::string GetLevelInfo() const override;
   std::string GetLoseMessage() const override;
@@ -232,7 +230,7 @@ class LevelMiniGame : public Level {
 class LevelTutorial : public Level {
  public:
   bool RefreshGameInfo() const override { return false; }
-  void Listen(Game::GameState&) override {}
+  void Listen(LevelHub&) override {}
   void Unlisten() override {}
   std::string GetLevelInfo() const override { return {}; }
   // No goal: a giver offering it would start a mission that never ends.

@@ -42,7 +42,7 @@
 #include "thornquill/Game/Items/HealthPackItem.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
 #include "thornquill/Game/MissionPieces/QuestPieceUtils.h"
-#include "thornquill/Game/Missions/LevelText.h"
+#include "thornquill/Data/Levels/LevelText.h"
 #include "thornquill/Game/Missions/QuestArrow.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"

@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneComponent.h"
+#include "thornquill/Data/Levels/LevelHub.h"
 #include "thornquill/Game/Flow/GameLinks.h"
 #include "thornquill/Skills/SkillData.h"
 
@@ -33,7 +34,8 @@ class PathController;
 class CharacterStats;
 class LocomotionComponentInfo;
 
-class GameState : public engine::SceneComponent {
+// The events a mission counts, its multiplier, countdown and win are the LevelHub part.
+class GameState : public engine::SceneComponent, public Data::Levels::LevelHub {
  public:
   // --- set on the scene's hub object
   engine::Ref<GameMessage> gameMessage;
@@ -55,21 +57,12 @@ class GameState : public engine::SceneComponent {
   engine::EventList<> Win;
   engine::EventList<> Dead;
   engine::EventList<> Lose;
-  engine::EventList<int> ScoresChanged;       // points earned, already multiplied
-  engine::EventList<int> LevelScoresChanged;  // the level score, new value
-  engine::EventList<std::string> BotKill;
-  engine::EventList<> CoinPicked;
-  engine::EventList<std::string> ItemCollected;
-  engine::EventList<> PointReached;
   engine::EventList<> HomeImprovement;
   engine::EventList<> BreedBought;
   engine::EventList<> SkinBought;
   engine::EventList<> BabyMake;
   engine::EventList<> BabyGrowsOlder;
 
-  // Factor applied to earned points. Destruction missions set it to 1 while they listen
-  // and to 0 when they stop; until one runs, points count in full.
-  float scoresMultiplier = 1.f;
   // Outcome of the running countdown: true wins the mission when time runs out.
   bool whenTimeIsUpWin = false;
   int scores = 0;
@@ -85,7 +78,7 @@ class GameState : public engine::SceneComponent {
   // The player's record in the data hub's skill data (its first Player); cached.
   Skills::SkillData::CharacterSkills* PlayerSkills();
 
-  void LevelFinished() { Win.Invoke(); }
+  void LevelFinished() override { Win.Invoke(); }
   void LoseQuest() { Lose.Invoke(); }
   void TimeIsUp();
   void CharDied();
@@ -102,8 +95,8 @@ class GameState : public engine::SceneComponent {
 
   void AddXpToPlayer(int xp);
   // Starts the HUD's countdown of `time` seconds; `whenTimeIsUpWin` decides the outcome.
-  void StartTimer(float time, bool whenTimeIsUpWin);
-  void StopTimer();
+  void StartTimer(float time, bool whenTimeIsUpWin) override;
+  void StopTimer() override;
   // Shows an interstitial after the ad-break countdown, when one is loaded (always in a
   // development build).
   void ShowInterstitialMobileAd();

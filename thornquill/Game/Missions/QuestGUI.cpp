@@ -14,7 +14,7 @@
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Flow/GameTimeController.h"
-#include "thornquill/Game/Missions/LevelText.h"
+#include "thornquill/Data/Levels/LevelText.h"
 #include "thornquill/Game/Missions/QuestController.h"
 
 namespace Thornquill::Data::Levels {

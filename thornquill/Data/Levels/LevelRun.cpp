@@ -1,8 +1,8 @@
 // How each kind of mission counts on the game state hub while it runs.
 #include "engine/locale/Localization.h"
 #include "thornquill/Data/Levels/LevelData.h"
-#include "thornquill/Game/Flow/GameState.h"
-#include "thornquill/Game/Missions/LevelText.h"
+#include "thornquill/Data/Levels/LevelHub.h"
+#include "thornquill/Data/Levels/LevelText.h"
 
 namespace Thornquill::Data::Levels {
 
@@ -18,7 +18,7 @@ std::string Count(const std::string& label, int current, int need) {
 
 // --- Level
 
-void Level::Listen(Game::GameState& hub) {
+void Level::Listen(LevelHub& hub) {
   state = &hub;
   finished_ = false;
 }
@@ -37,7 +37,7 @@ void Level::Finish() {
 
 // --- LevelKill
 
-void LevelKill::Listen(Game::GameState& hub) {
+void LevelKill::Listen(LevelHub& hub) {
   Level::Listen(hub);
   kills = 0;
   hub.BotKill.Unsubscribe(token_);
@@ -64,7 +64,7 @@ std::vector<std::string> LevelKill::TextKeys() const { return {description, spec
 
 // --- LevelCollectItems
 
-void LevelCollectItems::Listen(Game::GameState& hub) {
+void LevelCollectItems::Listen(LevelHub& hub) {
   Level::Listen(hub);
   currentItems = 0;
   hub.ItemCollected.Unsubscribe(token_);
@@ -91,7 +91,7 @@ std::vector<std::string> LevelCollectItems::TextKeys() const { return {descripti
 
 // --- LevelCollectItemsTime
 
-void LevelCollectItemsTime::Listen(Game::GameState& hub) {
+void LevelCollectItemsTime::Listen(LevelHub& hub) {
   LevelCollectItems::Listen(hub);
   hub.StartTimer(time, false);
 }
@@ -119,7 +119,7 @@ std::vector<std::string> LevelCollectItemsTime::TextKeys() const {
 
 // --- LevelCollectItemsMultipleKeys
 
-void LevelCollectItemsMultipleKeys::Listen(Game::GameState& hub) {
+void LevelCollectItemsMultipleKeys::Listen(LevelHub& hub) {
   Level::Listen(hub);
   currentItems = 0;
   hub.ItemCollected.Unsubscribe(token_);
@@ -148,7 +148,7 @@ std::vector<std::string> LevelCollectItemsMultipleKeys::TextKeys() const { retur
 
 // --- LevelCollectCoins
 
-void LevelCollectCoins::Listen(Game::GameState& hub) {
+void LevelCollectCoins::Listen(LevelHub& hub) {
   Level::Listen(hub);
   currentCoins = 0;
   hub.CoinPicked.Unsubscribe(token_);
@@ -172,7 +172,7 @@ std::string LevelCollectCoins::GetLevelInfo() const {
 
 // --- LevelDestruction
 
-void LevelDestruction::Listen(Game::GameState& hub) {
+void LevelDestruction::Listen(LevelHub& hub) {
   const bool wasListening = state != nullptr;
   Level::Listen(hub);
   currentScores = 0;
@@ -205,7 +205,7 @@ std::vector<std::string> LevelDestruction::TextKeys() const { return {descriptio
 
 // --- LevelScores
 
-void LevelScores::Listen(Game::GameState& hub) {
+void LevelScores::Listen(LevelHub& hub) {
   Level::Listen(hub);
   currentScores = 0;
   hub.LevelScoresChanged.Unsubscribe(token_);
@@ -229,7 +229,7 @@ std::string LevelScores::GetLevelInfo() const {
 
 // --- LevelScoresTime
 
-void LevelScoresTime::Listen(Game::GameState& hub) {
+void LevelScoresTime::Listen(LevelHub& hub) {
   LevelScores::Listen(hub);
   hub.StartTimer(time, false);
 }
@@ -241,7 +241,7 @@ void LevelScoresTime::Unlisten() {
 
 // --- LevelReachPoint
 
-void LevelReachPoint::Listen(Game::GameState& hub) {
+void LevelReachPoint::Listen(LevelHub& hub) {
   Level::Listen(hub);
   hub.PointReached.Unsubscribe(token_);
   token_ = hub.PointReached.Subscribe([this] { Finish(); });
@@ -258,7 +258,7 @@ std::vector<std::string> LevelReachPoint::TextKeys() const { return {description
 
 // --- LevelRace
 
-void LevelRace::Listen(Game::GameState& hub) {
+void LevelRace::Listen(LevelHub& hub) {
   Level::Listen(hub);
   hub.PointReached.Unsubscribe(token_);
   token_ = hub.PointReached.Subscribe([this] { Finish(); });
@@ -279,7 +279,7 @@ std::vector<std::string> LevelRace::TextKeys() const {
 
 // --- LevelRaceTime
 
-void LevelRaceTime::Listen(Game::GameState& hub) {
+void LevelRaceTime::Listen(LevelHub& hub) {
   LevelRace::Listen(hub);
   hub.StartTimer(time, false);
 }
@@ -291,7 +291,7 @@ void LevelRaceTime::Unlisten() {
 
 // --- LevelMiniGame: the minigame ends the level through the hub.
 
-void LevelMiniGame::Listen(Game::GameState& hub) { state = &hub; }
+void LevelMiniGame::Listen(LevelHub& hub) { state = &hub; }
 
 void LevelMiniGame::Unlisten() {}
 
