@@ -751,24 +751,7 @@ class GLBackend final : public RenderBackend {
       glUseProgram(sp.prog);
       glUniformMatrix4fv(sp.u.uLightViewProj, 1, GL_FALSE, glm::value_ptr(view.lightViewProjection));
     }
-    int current = -1;
-    boundVao_ = 0;
-    for (const DrawItem& item : casters) {
-      GpuMesh* g = ShadowMeshOf(*item.mesh);
-      if (boundVao_ != g->shadowVao) {
-        glBindVertexArray(g->shadowVao);
-        boundVao_ = g->shadowVao;
-      }
-      const int v = Skinned(item) ? 1 : 0;
-      const ShadowProgram& sp = shadowProgs_[static_cast<std::size_t>(v)];
-      if (v != current) {
-        glUseProgram(sp.prog);
-        current = v;
-      }
-      glUniformMatrix4fv(sp.u.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
-      if (v) SetBones(sp.u.uBones, item);
-      glDrawElements(GL_TRIANGLES, g->shadowIndexCount, GL_UNSIGNED_INT, nullptr);
-    }
+    DrawCasters(casters, shadowProgs_, [](const ShadowProgram&, const DrawItem&) {});
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
   }
@@ -811,6 +794,21 @@ class GLBackend final : public RenderBackend {
       glUniform3fv(f.uAmbientSky, 1, glm::value_ptr(rs.ambientSky));
       glUniform2f(f.uFogScale, fog.x, fog.y);
     }
+    DrawCasters(casters, flatProgs_,
+                [](const FlatShadowProgram& fp, const DrawItem& item) { glUniform1f(fp.u.uGroundY, item.groundY); });
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    BeginItems();  // the main programs and the bound mesh are to be set again
+  }
+
+  // Draws each caster's welded shadow mesh with the plain or the skinned one of `programs`
+  // (a pair whose uniforms have uModel and uBones), switching mesh and program only when they
+  // change; `extra` sets what else a program needs per caster.
+  template <class Program, class Extra>
+  void DrawCasters(std::span<const DrawItem> casters, const std::array<Program, 2>& programs, Extra extra) {
     int current = -1;
     boundVao_ = 0;
     for (const DrawItem& item : casters) {
@@ -820,22 +818,16 @@ class GLBackend final : public RenderBackend {
         boundVao_ = g->shadowVao;
       }
       const int v = Skinned(item) ? 1 : 0;
-      const FlatShadowProgram& fp = flatProgs_[static_cast<std::size_t>(v)];
+      const Program& p = programs[static_cast<std::size_t>(v)];
       if (v != current) {
-        glUseProgram(fp.prog);
+        glUseProgram(p.prog);
         current = v;
       }
-      glUniformMatrix4fv(fp.u.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
-      glUniform1f(fp.u.uGroundY, item.groundY);
-      if (v) SetBones(fp.u.uBones, item);
+      glUniformMatrix4fv(p.u.uModel, 1, GL_FALSE, glm::value_ptr(item.model));
+      extra(p, item);
+      if (v) SetBones(p.u.uBones, item);
       glDrawElements(GL_TRIANGLES, g->shadowIndexCount, GL_UNSIGNED_INT, nullptr);
     }
-    glDisable(GL_BLEND);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthMask(GL_TRUE);
-    glBindVertexArray(0);
-    BeginItems();  // the main programs and the bound mesh are to be set again
   }
 
   static bool Skinned(const DrawItem& item) { return item.bones && !item.bones->empty() && !item.mesh->bones.empty(); }
