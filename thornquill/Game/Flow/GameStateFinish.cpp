@@ -115,9 +115,12 @@ void GameStateFinish::StartWinAnimation() {
     if (!star) continue;
     tw.KillTweensOf(*star);
     tw.KillTweensOf(star->Owner());
-    star->SetColor({1.f, 1.f, 1.f, 0.f});
+    // Each star fades in in its own colour (the screen's gold), not in white.
+    glm::vec4 shown = star->Color();
+    shown.a = 1.f;
+    star->SetColor({shown.r, shown.g, shown.b, 0.f});
     star->Node().SetLocalScale(glm::vec3(3.f));
-    tw.ColorOf(*star, {1.f, 1.f, 1.f, 1.f}, 0.8f).SetDelay(delays[i]).SetRealTime();
+    tw.ColorOf(*star, shown, 0.8f).SetDelay(delays[i]).SetRealTime();
     tw.Scale(star->Node(), 1.f, 0.8f).SetDelay(delays[i]).SetRealTime();
   }
   if (resumeButtonRectTr) {

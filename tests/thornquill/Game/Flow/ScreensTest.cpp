@@ -65,6 +65,7 @@ struct WinScene : HubScene {
       auto& s = winMenu->CreateChild("star");
       s.AddComponent<engine::ui::RectNode>();
       stars[i] = &s.AddComponent<engine::ui::Image>();
+      stars[i]->SetColor({1.f, 0.84f, 0.2f, 1.f});  // gold, as the game's win screen has them
     }
     finish = &screenObj.AddComponent<GameStateFinish>();
     finish->winMenu = winMenu;
@@ -123,6 +124,7 @@ TEST(GameStateFinish, StarsAppearInRealTimeAndTheInterstitialComesAfterTwoPointS
   s.rt.StepFrames(122);  // 2.03 s of real time, game clock stopped
   EXPECT_EQ(engine::Time::TimeScale(), 0.f);
   EXPECT_FLOAT_EQ(s.stars[0]->Color().a, 1.f);
+  EXPECT_FLOAT_EQ(s.stars[0]->Color().b, 0.2f) << "the star faded in white instead of its gold";
   EXPECT_FLOAT_EQ(s.stars[0]->Node().LocalScale().x, 1.f);
   EXPECT_LT(s.stars[1]->Color().a, 0.1f);
   EXPECT_EQ(s.stars[2]->Color().a, 0.f);
