@@ -448,7 +448,7 @@ struct Builder {
       Mesh m;
       shapes::Append(m, shapes::Plane(sz.x, sz.y), Pose({c.x, 0.015f, c.y}), g.color);
       if (g.fenceHeight > 0.f) {
-        const float gateHalf = 0.9f;
+        const float gateHalf = WorldLayout::Garden::kGateHalfWidth;
         // four sides: (from, to)
         const std::array<std::pair<glm::vec2, glm::vec2>, 4> sides{
             std::pair{g.min, glm::vec2(g.max.x, g.min.y)}, std::pair{glm::vec2(g.max.x, g.min.y), g.max},

@@ -1,10 +1,14 @@
 #include "thornquill/Game/World/WorldLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <iterator>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Utils/ContentReader.h"
@@ -261,20 +265,162 @@ void ReadHouses(const ContentNode& root, const LayoutBounds& inside, WorldLayout
   }
 }
 
+// --- garden gates ----------------------------------------------------------------------------
+// A garden whose gate the content does not give has it in the side toward the street: the
+// side from which a straight way out, as wide as the gate, reaches a pavement soonest
+// without crossing a house or another garden, and there in the middle of the stretch that
+// has such a way (so beside the house, not against its back wall). Where no side reaches
+// a pavement (a row of houses facing the edge of the world) the gate opens where the way
+// runs freely soonest to the edge, along which the town is open ground.
+namespace gates {
+
+constexpr float kHalf = WorldLayout::Garden::kGateHalfWidth;
+constexpr float kRoom = 0.1f;         // the way out keeps this far from houses and fences
+constexpr float kStep = 0.25f;        // between the places tried along a side
+constexpr float kReach = 60.f;        // further than this is no way to the street
+constexpr float kSameWay = 0.5f;      // ways this much longer than the shortest count as as good
+constexpr float kToTheEdge = 1000.f;  // a way to the edge counts after every way to a pavement
+
+// A rectangle turned in the ground plane: centre, the unit direction of its first half
+// size, and its half sizes.
+struct Box {
+  glm::vec2 centre, u, half;
+};
+
+// Where a ray from `o` along the unit `d` enters the box (0 when it starts inside), or a
+// negative number when it misses it.
+float Enters(const Box& b, glm::vec2 o, glm::vec2 d) {
+  const glm::vec2 v(-b.u.y, b.u.x);
+  const glm::vec2 rel = o - b.centre;
+  const float lo[2] = {rel.x * b.u.x + rel.y * b.u.y, rel.x * v.x + rel.y * v.y};
+  const float ld[2] = {d.x * b.u.x + d.y * b.u.y, d.x * v.x + d.y * v.y};
+  const float half[2] = {b.half.x, b.half.y};
+  float near = 0.f, far = 1e9f;
+  for (int a = 0; a < 2; ++a) {
+    if (std::abs(ld[a]) < 1e-6f) {
+      if (std::abs(lo[a]) > half[a]) return -1.f;
+      continue;
+    }
+    float t1 = (-half[a] - lo[a]) / ld[a], t2 = (half[a] - lo[a]) / ld[a];
+    if (t1 > t2) std::swap(t1, t2);
+    near = std::max(near, t1);
+    far = std::min(far, t2);
+    if (near > far) return -1.f;
+  }
+  return near;
+}
+
+struct Town {
+  std::vector<Box> solid;     // houses and gardens, a little grown
+  std::vector<int> gardenOf;  // the garden index of each solid box, -1 for a house
+  std::vector<Box> pavement;  // the streets with their pavements
+  glm::vec2 half;             // of the world
+};
+
+Town TownOf(const WorldLayout& w) {
+  Town t;
+  t.half = w.size * 0.5f;
+  for (auto& h : w.houses) {
+    const glm::vec3 x = glm::angleAxis(glm::radians(h.yaw), glm::vec3(0.f, 1.f, 0.f)) * glm::vec3(1.f, 0.f, 0.f);
+    t.solid.push_back({h.position, glm::normalize(glm::vec2(x.x, x.z)), glm::vec2(h.size.x, h.size.z) * 0.5f + kRoom});
+    t.gardenOf.push_back(-1);
+  }
+  for (std::size_t i = 0; i < w.gardens.size(); ++i) {
+    auto& g = w.gardens[i];
+    const float fence = g.fenceHeight > 0.f ? (g.hedge ? 0.35f : 0.06f) : 0.f;
+    t.solid.push_back({(g.min + g.max) * 0.5f, {1.f, 0.f}, (g.max - g.min) * 0.5f + fence + kRoom});
+    t.gardenOf.push_back(static_cast<int>(i));
+  }
+  for (auto& r : w.roads) {
+    const float len = glm::length(r.to - r.from);
+    if (len < 1e-3f) continue;
+    t.pavement.push_back({(r.from + r.to) * 0.5f, (r.to - r.from) / len, {len * 0.5f, r.width * 0.5f + r.pavement}});
+  }
+  return t;
+}
+
+// How long the way out from `p` along `d` is until it reaches a pavement (or, plus
+// kToTheEdge, the world's edge); a negative number when a house or a garden closes it.
+// `side` runs along the fence: the way is as wide as the gate.
+float WayOut(const Town& t, int self, glm::vec2 p, glm::vec2 d, glm::vec2 side) {
+  float reached = 1e9f;
+  for (auto& b : t.pavement)
+    if (const float e = Enters(b, p, d); e >= 0.f) reached = std::min(reached, e);
+  float edge = 1e9f;  // where the ray leaves the world
+  for (int a = 0; a < 2; ++a)
+    if (std::abs(d[a]) > 1e-6f) edge = std::min(edge, ((d[a] > 0.f ? t.half[a] : -t.half[a]) - p[a]) / d[a]);
+  const float end = std::min({reached, edge, kReach});
+  for (std::size_t i = 0; i < t.solid.size(); ++i) {
+    if (t.gardenOf[i] == self) continue;
+    for (float across : {-kHalf - kRoom, 0.f, kHalf + kRoom})
+      if (const float e = Enters(t.solid[i], p + side * across, d); e >= 0.f && e < end) return -1.f;
+  }
+  if (reached <= end) return reached;
+  if (edge <= end) return edge + kToTheEdge;
+  return -1.f;
+}
+
+glm::vec2 StreetGate(const Town& t, const WorldLayout::Garden& g, int self) {
+  const glm::vec2 corners[4] = {g.min, {g.max.x, g.min.y}, g.max, {g.min.x, g.max.y}};
+  // Clear of the fence or hedge that meets the side at each corner.
+  const float fromCorner = kHalf + (g.hedge ? 0.35f : 0.06f) + kRoom;
+  float bestWay = 1e9f;
+  glm::vec2 best((g.min.x + g.max.x) * 0.5f, g.min.y);  // all closed in: where it always was
+  for (int s = 0; s < 4; ++s) {
+    const glm::vec2 a = corners[s], b = corners[(s + 1) % 4];
+    const float len = glm::length(b - a);
+    const glm::vec2 along = (b - a) / len;
+    glm::vec2 out(along.y, -along.x);  // away from the garden
+    if (glm::dot(out, (a + b) * 0.5f - (g.min + g.max) * 0.5f) < 0.f) out = -out;
+    std::vector<float> at, way;
+    for (float x = fromCorner; x <= len - fromCorner + 1e-4f; x += kStep) {
+      at.push_back(x);
+      way.push_back(WayOut(t, self, a + along * x, out, along));
+    }
+    float shortest = 1e9f;
+    for (float w : way)
+      if (w >= 0.f) shortest = std::min(shortest, w);
+    if (shortest >= bestWay - 1e-3f) continue;
+    // The longest stretch of places as good as the best: its middle.
+    std::size_t runStart = 0, bestStart = 0, bestLength = 0;
+    for (std::size_t i = 0; i <= way.size(); ++i) {
+      const bool good = i < way.size() && way[i] >= 0.f && way[i] <= shortest + kSameWay;
+      if (!good) {
+        if (i - runStart > bestLength) {
+          bestLength = i - runStart;
+          bestStart = runStart;
+        }
+        runStart = i + 1;
+      }
+    }
+    bestWay = shortest;
+    best = a + along * ((at[bestStart] + at[bestStart + bestLength - 1]) * 0.5f);
+  }
+  return best;
+}
+
+}  // namespace gates
+
 void ReadGardens(const ContentNode& root, const LayoutBounds& inside, WorldLayout& w) {
   auto items = root.Optional("gardens");
   if (!items) return;
+  std::vector<bool> gateGiven;
   for (auto& n : items->Items()) {
     WorldLayout::Garden g;
     g.min = inside(n["min"]);
     g.max = inside(n["max"]);
     if (g.min.x >= g.max.x || g.min.y >= g.max.y) n.Fail("min must be below max on both axes");
     g.fenceHeight = Within(n, "fenceHeight", g.fenceHeight, 0.f, limits::kFenceHeightMax);
-    g.gate = n.Has("gate") ? inside(n["gate"]) : glm::vec2((g.min.x + g.max.x) * 0.5f, g.min.y);
+    gateGiven.push_back(n.Has("gate"));
+    if (gateGiven.back()) g.gate = inside(n["gate"]);
     g.color = n.Color("color", g.color);
     if (n.Has("hedge")) g.hedge = n["hedge"].Bool();
     w.gardens.push_back(g);
   }
+  // Every garden is known now: each one's way out may be closed by another.
+  const gates::Town town = gates::TownOf(w);
+  for (std::size_t i = 0; i < w.gardens.size(); ++i)
+    if (!gateGiven[i]) w.gardens[i].gate = gates::StreetGate(town, w.gardens[i], static_cast<int>(i));
 }
 
 // --- the park ------------------------------------------------------------------------------

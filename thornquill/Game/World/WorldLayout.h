@@ -38,10 +38,13 @@ struct WorldLayout {
     glm::vec4 roofColor{0.6f, 0.25f, 0.2f, 1.f};
   };
   struct Garden {
-    glm::vec2 min, max;       // axis-aligned
-    float fenceHeight = 1.f;  // 0: no fence
-    bool hedge = false;       // a clipped hedge of that height instead of a picket fence
-    glm::vec2 gate{0.f};      // where the fence has its gap
+    static constexpr float kGateHalfWidth = 0.9f;  // the gap is twice this wide
+    glm::vec2 min, max;                            // axis-aligned
+    float fenceHeight = 1.f;                       // 0: no fence
+    bool hedge = false;                            // a clipped hedge of that height instead of a picket fence
+    // Where the fence has its gap. Not given: in the side toward the street, where the way
+    // out to the pavement is open (see WorldLayout.cpp).
+    glm::vec2 gate{0.f};
     glm::vec4 color{0.4f, 0.66f, 0.3f, 1.f};
   };
   enum class TreeKind { Broadleaf, Conifer, Birch };
