@@ -278,9 +278,12 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     cart.connectedAnchor = p.connectedAnchor;
   } else if (t == "QuestBalloon") {
     auto& body = o.AddComponent<engine::RigidBody>();
-    body.SetMass(0.3f);
+    // Far lighter than even the floating animal, and free in the air (a drag of 1 would
+    // stop it dead every step): it follows the animal on its string and does not hold it
+    // back.
+    body.SetMass(0.005f);
     body.SetUseGravity(false);
-    body.SetDrag(1.5f);
+    body.SetDrag(0.5f);
     o.AddComponent<engine::SphereCollider>().SetRadius(0.4f);
     Look(o, p, "sphere", 0.8f, p.color);
     auto& top = o.CreateChild("StringTop");

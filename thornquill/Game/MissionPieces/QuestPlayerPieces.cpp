@@ -1,14 +1,20 @@
 #include "thornquill/Game/MissionPieces/QuestPlayerPieces.h"
 
+#include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/locale/Localization.h"
 #include "engine/locomotion/AnimalLocomotion.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Flow/GameState.h"
@@ -126,6 +132,15 @@ void QuestBalloon::OnEnabled() {
   playerInitialMass = body->Mass();
   body->SetMass(kFloatingMass);
   massChanged_ = true;
+  // Afloat, the stick keeps a good hold on where the animal goes.
+  if (auto* loco = body->Owner().FindComponent<engine::AnimalLocomotion>()) {
+    locomotion_ = engine::Ref<engine::AnimalLocomotion>(loco);
+    initialAirAcceleration_ = loco->settings.airAcceleration;
+    loco->settings.airAcceleration = kAirAcceleration;
+    airChanged_ = true;
+  }
+  floatTime_ = 0.f;
+  riseSpeed_ = 0.f;
   engine::SceneNode* tongue = PlayerBodyNode(AnimalBodyNode::Tongue);
   tongueTr = tongue ? engine::Ref<engine::SceneObject>(&tongue->Owner()) : engine::Ref<engine::SceneObject>();
   const glm::vec3 mouth = tongue ? tongue->Position() : body->Node().Position() + glm::vec3(0.f, 0.5f, 0.f);
@@ -144,17 +159,71 @@ engine::Routine QuestBalloon::Release() {
   madeKinematic_ = false;
 }
 
+float QuestBalloon::FloatBase(const glm::vec3& feet) const {
+  const engine::RigidBody* self = playerRb.Get();
+  const engine::RigidBody* balloon = joint ? joint->Owner().FindComponent<engine::RigidBody>() : nullptr;
+  const std::uint32_t mask = locomotion_ ? locomotion_->settings.groundMask : engine::Layers::kAll;
+  auto& physics = engine::PhysicsWorld::Get();
+  // Down past the animal's own body and the balloon to what lies below.
+  float base = feet.y - kFloatHeight;  // nothing below: hold the height it has
+  glm::vec3 from = feet + glm::vec3(0.f, 0.05f, 0.f);
+  for (int i = 0; i < 4; ++i) {
+    auto hit = physics.Raycast(from, {0.f, -1.f, 0.f}, 30.f, mask, engine::QueryTriggers::Ignore);
+    if (!hit) break;
+    if (hit->rigidBody && (hit->rigidBody == self || hit->rigidBody == balloon)) {
+      from = hit->point - glm::vec3(0.f, 0.01f, 0.f);
+      continue;
+    }
+    base = hit->point.y;
+    break;
+  }
+  if (engine::WaterVolume* water = engine::WaterVolume::Find({feet.x, base + 0.05f, feet.z}))
+    base = std::max(base, water->SurfaceHeight());
+  return base;
+}
+
+void QuestBalloon::OnPhysicsStep() {
+  engine::RigidBody* body = playerRb.Get();
+  if (!body || !body->InWorld() || body->IsKinematic() || !joint || joint->ConnectedBody() != body) return;
+  const float dt = engine::Time::FixedDeltaTime();
+  floatTime_ += dt;
+  auto& physics = engine::PhysicsWorld::Get();
+  // The balloon pulls up on its string.
+  if (auto* balloon = joint->Owner().FindComponent<engine::RigidBody>(); balloon && !balloon->IsKinematic())
+    balloon->AddForce({0.f, kBalloonLift * balloon->Mass(), 0.f});
+  // The animal rises to its floating height and keeps it over whatever lies below; the
+  // stick's steering in the air (the locomotion's) is left as it is, only a drift slows.
+  const glm::vec3 feet = locomotion_ ? locomotion_->FeetPosition() : body->Position() - glm::vec3(0.f, 0.5f, 0.f);
+  const float target = FloatBase(feet) + kFloatHeight + kBob * std::sin(floatTime_ * 1.7f);
+  // Its own rise or fall, kept here: on the ground the locomotion holds the animal down
+  // with a velocity of its own, and it has had its step before this one (the balloon came
+  // after the animal).
+  const float wanted = std::clamp((target - feet.y) * 2.f, -kRiseSpeed, kRiseSpeed);
+  riseSpeed_ += std::clamp(wanted - riseSpeed_, -kRiseAcceleration * dt, kRiseAcceleration * dt);
+  glm::vec3 v = body->Velocity();
+  v.y = riseSpeed_;
+  const float drag = std::max(0.f, 1.f - kAirDrag * dt);
+  v.x *= drag;
+  v.z *= drag;
+  // What the world's gravity takes off in this step, given back.
+  glm::vec3 vNext = v;
+  if (body->UseGravity()) vNext -= physics.Gravity() * dt;
+  body->SetVelocity(vNext);
+}
+
 void QuestBalloon::OnFrame() {
   linePoints[0] = lineStart ? lineStart->Node().Position() : Node().Position();
   linePoints[1] = tongueTr ? tongueTr->Node().Position() : linePoints[0];
   if (!line) return;
-  // A thin mesh one metre long along +Y, stretched between the two ends.
+  // A thin mesh one metre long along +Y, stretched between the two ends (as thin as it
+  // was made).
   const glm::vec3 d = linePoints[1] - linePoints[0];
   const float len = glm::length(d);
   auto& n = line->Node();
   n.SetPosition((linePoints[0] + linePoints[1]) * 0.5f);
   if (len > 1e-4f) n.SetRotation(glm::quat(glm::vec3(0, 1, 0), d / len));
-  n.SetLocalScale({1.f, std::max(len, 1e-3f), 1.f});
+  const glm::vec3 thickness = n.LocalScale();
+  n.SetLocalScale({thickness.x, std::max(len, 1e-3f), thickness.z});
 }
 
 void QuestBalloon::OnDisabled() {
@@ -163,7 +232,8 @@ void QuestBalloon::OnDisabled() {
     if (massChanged_) playerRb->SetMass(playerInitialMass);
     if (madeKinematic_) playerRb->SetKinematic(false);
   }
-  massChanged_ = madeKinematic_ = false;
+  if (locomotion_ && airChanged_) locomotion_->settings.airAcceleration = initialAirAcceleration_;
+  massChanged_ = madeKinematic_ = airChanged_ = false;
 }
 
 // --- follower ----------------------------------------------------------------------------------

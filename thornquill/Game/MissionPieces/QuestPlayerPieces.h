@@ -14,6 +14,7 @@
 #include "thornquill/Game/Missions/ArrowTarget.h"
 
 namespace engine {
+class AnimalLocomotion;
 class Joint;
 class RigidBody;
 }  // namespace engine
@@ -89,13 +90,22 @@ class QuestCart : public engine::SceneComponent {
   bool madeKinematic_ = false;
 };
 
-// A balloon whose string the animal holds in its mouth: the animal turns nearly weightless.
+// A balloon whose string the animal holds in its mouth: the animal turns nearly weightless
+// and floats a little above the ground (or the water) below it, where the stick still
+// steers it; let go, it drifts to a stop. The balloon pulls upward on its string.
 class QuestBalloon : public engine::SceneComponent {
  public:
   static constexpr float kFloatingMass = 0.05f;
-  engine::Ref<engine::Joint> joint;            // on the balloon
-  engine::Ref<engine::SceneObject> line;       // the string: a thin stretched mesh
-  engine::Ref<engine::SceneObject> lineStart;  // the string's top end on the balloon
+  static constexpr float kFloatHeight = 1.f;  // the feet above what lies below, m
+  static constexpr float kBob = 0.1f;         // and up and down by this, m
+  static constexpr float kRiseSpeed = 1.5f;   // m/s at most, up or down
+  static constexpr float kRiseAcceleration = 6.f;
+  static constexpr float kAirAcceleration = 6.f;  // the stick's grip in the air while floating, m/s²
+  static constexpr float kAirDrag = 0.6f;         // 1/s: a drifting animal slows down
+  static constexpr float kBalloonLift = 6.f;      // m/s² upward on the balloon
+  engine::Ref<engine::Joint> joint;               // on the balloon
+  engine::Ref<engine::SceneObject> line;          // the string: a thin stretched mesh
+  engine::Ref<engine::SceneObject> lineStart;     // the string's top end on the balloon
   std::array<glm::vec3, 2> linePoints{};
   engine::Ref<engine::RigidBody> playerRb;
   float playerInitialMass = 0.f;
@@ -104,12 +114,20 @@ class QuestBalloon : public engine::SceneComponent {
  protected:
   void OnEnabled() override;
   void OnFrame() override;
+  void OnPhysicsStep() override;
   void OnDisabled() override;
 
  private:
   engine::Routine Release();
+  // The height of what lies below the feet: the ground, or the water over it.
+  float FloatBase(const glm::vec3& feet) const;
   bool madeKinematic_ = false;
   bool massChanged_ = false;
+  engine::Ref<engine::AnimalLocomotion> locomotion_;
+  float initialAirAcceleration_ = 0.f;
+  bool airChanged_ = false;
+  float floatTime_ = 0.f;
+  float riseSpeed_ = 0.f;
 };
 
 // Keeps its object at an offset from the player (on the player's own axes) that depends on

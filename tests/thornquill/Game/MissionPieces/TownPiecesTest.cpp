@@ -2,13 +2,18 @@
 // built into the real game scene, with the real player's animal walking into them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/core/Layers.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
 #include "engine/locomotion/AnimalLocomotion.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -17,16 +22,19 @@
 #include "engine/render/Components.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "tests/thornquill/Game/World/EmptyTown.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/UpgradeData.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/MissionPieces/MissionTemplates.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
 #include "thornquill/Game/MissionPieces/QuestItems.h"
 #include "thornquill/Game/MissionPieces/QuestPlayerPieces.h"
 #include "thornquill/Game/MissionPieces/QuestWorldPieces.h"
+#include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Player/PlayerUpgrades.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Menu/Upgrades/UpgradeController.h"
@@ -220,6 +228,136 @@ TEST(MissionPiecesInTown, BalloonAndCartLeaveTheAnimalAsItWas) {
     EXPECT_FLOAT_EQ(town.Body().Mass(), mass);
     EXPECT_FALSE(town.Body().IsKinematic());
   }
+}
+
+// How high the animal's feet are above what lies below them (the ground, or the water).
+float FeetAboveGround(MissionTown& town) {
+  const glm::vec3 feet = town.Animal().FindComponent<engine::AnimalLocomotion>()->FeetPosition();
+  Thornquill::Game::WorldLayers::Define();
+  const std::uint32_t solid =
+      engine::Layers::Mask(Thornquill::Game::WorldLayers::kGround, Thornquill::Game::WorldLayers::kBuilding);
+  auto below = engine::PhysicsWorld::Get().Raycast(feet, {0.f, -1.f, 0.f}, 50.f, solid);
+  float under = below ? below->point.y : -1e9f;
+  if (auto* water = engine::WaterVolume::Find({feet.x, under + 0.05f, feet.z}))
+    under = std::max(under, water->SurfaceHeight());
+  return feet.y - under;
+}
+
+glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
+
+// The animal's facing on the ground plane.
+glm::vec2 Facing(MissionTown& town) { return glm::normalize(Flat(town.Animal().Node().Forward())); }
+
+// On the balloon the animal floats off the ground, and the keys still take it where they
+// point, faster than a walk and never down on the ground: ahead, and steered like a player
+// steers, over the pond to the reach point on its north shore, which wins the mission. When
+// the mission is over the animal is back on its feet, as light as ever, and walks.
+TEST(MissionPiecesInTown, OnTheBalloonTheKeysSteerTheFloatingAnimalToTheReachPoint) {
+  MissionTown town;
+  auto& in = engine::input::Input::Get();
+  struct Release {
+    ~Release() {
+      engine::input::Input::Get().SetVirtualAxis("Vertical", 0.f);
+      engine::input::Input::Get().SetVirtualAxis("Horizontal", 0.f);
+    }
+  } release;
+  auto& quests = *town.Hub().questController;
+  Level* mission = nullptr;
+  for (auto& l : Thornquill::Data::GameData::Instance()->levelData->levels)
+    if (l->assetName == "balloonFetch") mission = l.get();
+  ASSERT_NE(mission, nullptr);
+  auto* loco = town.Animal().FindComponent<engine::AnimalLocomotion>();
+  const float mass = town.Body().Mass();
+  const float airAcceleration = loco->settings.airAcceleration;
+  int won = 0;
+  auto token = town.Hub().Win.Subscribe([&] { ++won; });
+
+  // On the pond's south shore, facing east along it.
+  Thornquill::Game::OnLevelLoadTeleport::PlaceAt(town.Animal(), {53.f, 0.3f, 31.f},
+                                                 glm::angleAxis(glm::radians(90.f), glm::vec3(0.f, 1.f, 0.f)));
+  town.rt.StepFrames(3);
+  quests.StartQuest(*mission);
+  town.rt.StepFrames(90);
+  EXPECT_GT(FeetAboveGround(town), 0.5f) << "the balloon does not lift the animal";
+  EXPECT_FALSE(loco->IsGrounded());
+  // The string runs, thin as it was made, from the balloon down to the animal's tongue.
+  ASSERT_EQ(quests.instantiatedQuestObjects.size(), 1u);
+  engine::SceneObject& root = *quests.instantiatedQuestObjects[0];
+  engine::SceneObject* string = Child(root, "BalloonString");
+  engine::SceneObject* balloon = Child(root, "Balloon");
+  ASSERT_TRUE(string && balloon);
+  auto* look = town.Animal().FindComponentInChildren<engine::render::AnimalModel>();
+  const glm::vec3 top = balloon->Node().Find("StringTop")->Position();
+  const glm::vec3 tongue = look->BodyNode(AnimalBodyNode::Tongue)->Position();
+  EXPECT_LT(string->Node().LocalScale().x, 0.05f) << "the string is as thick as the balloon";
+  EXPECT_LT(string->Node().LocalScale().z, 0.05f);
+  EXPECT_NEAR(string->Node().LocalScale().y, glm::distance(top, tongue), 0.05f);
+  EXPECT_LT(glm::distance(string->Node().Position(), (top + tongue) * 0.5f), 0.05f);
+
+  // Ahead for two seconds: east, more than a walk would go, and afloat all the way.
+  const glm::vec3 from = town.Animal().Node().Position();
+  const glm::vec2 ahead = Facing(town);
+  float lowest = 1e9f;
+  in.SetVirtualAxis("Vertical", 1.f);
+  for (int i = 0; i < 120; ++i) {
+    town.rt.StepFrames(1);
+    lowest = std::min(lowest, FeetAboveGround(town));
+  }
+  in.SetVirtualAxis("Vertical", 0.f);
+  const glm::vec2 moved = Flat(town.Animal().Node().Position() - from);
+  EXPECT_GT(glm::dot(moved, ahead), 5.f) << "the keys do not move the floating animal";
+  EXPECT_LT(std::abs(moved.x * ahead.y - moved.y * ahead.x), 1.f) << "it did not go where it faced";
+  EXPECT_GT(lowest, 0.3f) << "it came down";
+  // Let go, it drifts to a stop.
+  town.rt.StepFrames(180);
+  EXPECT_LT(glm::length(Flat(town.Body().Velocity())), 1.5f);
+
+  // Steered like a player steers: turn toward the point, go when facing it.
+  engine::SceneObject* point = Child(root, "PondNorth");
+  ASSERT_NE(point, nullptr);
+  const glm::vec2 goal = Flat(point->Node().Position());
+  lowest = 1e9f;
+  for (int i = 0; i < 1500 && won == 0; ++i) {
+    const glm::vec2 to = goal - Flat(town.Animal().Node().Position());
+    const glm::vec2 f = Facing(town);
+    // Degrees to turn, positive to the right (toward +x from +z).
+    const float off = glm::degrees(std::atan2(f.y * to.x - f.x * to.y, glm::dot(f, to)));
+    in.SetVirtualAxis("Horizontal", std::clamp(off / 20.f, -1.f, 1.f));
+    in.SetVirtualAxis("Vertical", std::abs(off) < 45.f ? 1.f : 0.f);
+    town.rt.StepFrames(1);
+    lowest = std::min(lowest, FeetAboveGround(town));
+  }
+  in.SetVirtualAxis("Vertical", 0.f);
+  in.SetVirtualAxis("Horizontal", 0.f);
+  EXPECT_EQ(won, 1) << "the reach point was not reached; the animal is at " << town.Animal().Node().Position().x << ","
+                    << town.Animal().Node().Position().z;
+  EXPECT_GT(lowest, 0.3f) << "it came down on the way";
+  town.Hub().Win.Unsubscribe(token);
+
+  // Back to play from the win screen: the mission is over and the animal as it was.
+  engine::SceneObject* resume = town.Find("GameCanvas/Win/Resume");
+  ASSERT_NE(resume, nullptr);
+  town.rt.Frame(4.f);
+  resume->FindComponent<engine::ui::Button>()->Clicked().Invoke();
+  town.rt.StepFrames(3);
+  EXPECT_EQ(quests.currentQuest, nullptr);
+  EXPECT_FLOAT_EQ(town.Body().Mass(), mass);
+  EXPECT_FALSE(town.Body().IsKinematic());
+  EXPECT_FLOAT_EQ(loco->settings.airAcceleration, airAcceleration);
+  town.rt.StepFrames(90);
+  EXPECT_TRUE(loco->IsGrounded()) << "the animal did not come down after the mission";
+  EXPECT_LT(FeetAboveGround(town), 0.1f);
+  // And walks on the ground: forward for a second, on its feet all the way.
+  const glm::vec3 before = town.Animal().Node().Position();
+  bool grounded = true;
+  in.SetVirtualAxis("Vertical", 1.f);
+  for (int i = 0; i < 60; ++i) {
+    town.rt.StepFrames(1);
+    grounded = grounded && loco->IsGrounded();
+  }
+  in.SetVirtualAxis("Vertical", 0.f);
+  EXPECT_GT(glm::length(Flat(town.Animal().Node().Position() - before)), 2.f);
+  EXPECT_TRUE(grounded) << "it left the ground walking";
 }
 
 // Night for the mission, day again after it: ambient light, sky and water as they were.
