@@ -38,7 +38,7 @@ void MiniGameStartAnimation::Step(engine::ui::Text& text, int word) {
   }
   static constexpr const char* kNumbers[] = {COUNTDOWN_FIRST_MESSAGE, COUNTDOWN_SECOND_MESSAGE,
                                              COUNTDOWN_THIRD_MESSAGE};
-  text.SetText(word < 3 ? std::string(kNumbers[word]) : engine::Localization::Get().Text(COUNTDOWN_START_MESSAGE));
+  text.SetText(word < 3 ? std::string(kNumbers[word]) : engine::Localization::Get().Text(kStartMessage));
   text.Node().SetLocalScale(glm::vec3(0.f));
   auto tween = engine::Tweens::Get().Scale(text.Node(), 1.f, kGrowSeconds);
   if (word > 0) tween.SetDelay(kPauseSeconds);

@@ -42,7 +42,9 @@ class MiniGameStartAnimation : public engine::SceneComponent {
   static constexpr const char* COUNTDOWN_FIRST_MESSAGE = "3";
   static constexpr const char* COUNTDOWN_SECOND_MESSAGE = "2";
   static constexpr const char* COUNTDOWN_THIRD_MESSAGE = "1";
-  static constexpr const char* COUNTDOWN_START_MESSAGE = "startRace";
+  // The start word's localization key.
+  static constexpr const char* kStartMessage = "startRace";
+  static constexpr const char* COUNTDOWN_START_MESSAGE = kStartMessage;
   static constexpr const char* START_SOUND = "countdown";
   // Each word grows from nothing over this long, after a short pause (not the first).
   static constexpr float kGrowSeconds = 0.8f;

@@ -160,6 +160,7 @@ void BuildKick(const Piece& p, engine::SceneObject& o, engine::Scene& scene) {
   gauge.pivotGauge = needle.Owner().FindComponent<engine::ui::RectNode>();
   auto& kick = ub::MakeButton(overlay, "Kick", {{1.f, 0.f}, {-240.f, 150.f}, {340.f, 160.f}}, loc.Text("kickBallKick"));
   gauge.gaugeButton = &kick;
+  kick.Owner().SetActive(false);  // shown when play starts
   MakeIntro(controller, overlay, loc.Text("kickBallTitle"), loc.Text("kickBallInstructions"));
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/locale/Localization.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Components.h"
@@ -103,6 +104,17 @@ void MinigameFootballDistanceBall::OnCollisionEnter(const engine::Collision&) {
   StartRoutine(RemoveLater());
 }
 
+void MinigameFootballDistanceBall::OnPhysicsStep() {
+  // A ball that drops into the pond has landed there: water is no collider, and a ball
+  // sinking on is no longer flying.
+  if (!inited || collided) return;
+  const glm::vec3 at = Node().Position();
+  if (const engine::WaterVolume* water = engine::WaterVolume::Find(at); water && water->Contains(at)) {
+    collided = true;
+    StartRoutine(RemoveLater());
+  }
+}
+
 engine::Routine MinigameFootballDistanceBall::RemoveLater() {
   co_await engine::WaitSeconds(kRemoveAfterSeconds);
   if (MiniGameBallToTargetSpawnerFootballDistance* s = spawner.Get()) s->DestroyObj(*this);
@@ -173,6 +185,7 @@ void MinigameFootballDistanceGauge::Init() {
   activeChangeForce = true;
   activeChangeDirection = true;
   if (engine::ui::Button* button = gaugeButton.Get()) {
+    button->Owner().SetActive(true);  // hidden until the first attempt
     button->Clicked().RemoveAllListeners();
     engine::Ref<MinigameFootballDistanceGauge> self = SelfRef<MinigameFootballDistanceGauge>();
     button->Clicked().AddListener([self] {

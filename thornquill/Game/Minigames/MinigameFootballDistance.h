@@ -4,7 +4,8 @@
 // gauge, which fills again and again from empty; the second freezes the aim, which swings
 // from side to side; half a second later the ball flies with an impulse scaled by the power,
 // in the aimed direction. The minigame camera chases the ball and the distance from the
-// kick point shows while it flies. Won as soon as the best distance reaches the target,
+// kick point shows while it flies; a ball lands where it first touches something, or drops
+// into water. Won as soon as the best distance reaches the target,
 // lost when the clock runs out (a ball in flight does not delay that).
 //
 //   MinigameFootballDistance                      rules and clock
@@ -96,6 +97,7 @@ class MinigameFootballDistanceBall : public engine::SceneComponent {
 
  protected:
   void OnCollisionEnter(const engine::Collision& collision) override;
+  void OnPhysicsStep() override;
 
  private:
   engine::Routine RemoveLater();
