@@ -198,6 +198,12 @@ void MinigameFootballDistanceGauge::Init() {
 }
 
 void MinigameFootballDistanceGauge::Press() {
+  // One press a frame: Space on the focused button is seen both by the screen's keyboard
+  // navigation and by the kick's own key.
+  const std::uint64_t frame = engine::Time::FrameCount();
+  if (pressed_ && frame == lastPressFrame_) return;
+  pressed_ = true;
+  lastPressFrame_ = frame;
   if (activeChangeForce)
     activeChangeForce = false;
   else if (activeChangeDirection)

@@ -13,6 +13,7 @@
 //   MinigameFootballDistanceBall                  one ball's landing
 //   MiniGameBallToTargetSpawnerFootballDistance   creates the balls at the spawn points
 //   MinigameFootballUIDistance                    the overlay
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -190,6 +191,8 @@ class MinigameFootballDistanceGauge : public engine::SceneComponent {
   float currentFillAmount_ = 0.f;
   float currentDirection_ = 0.f;
   bool poseTaken_ = false;
+  bool pressed_ = false;
+  std::uint64_t lastPressFrame_ = 0;
 };
 
 }  // namespace Thornquill::Data::Levels

@@ -13,6 +13,7 @@
 #include "engine/render/Components.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
+#include "engine/ui/UISystem.h"
 #include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/Minigames/MiniGameController.h"
 #include "thornquill/Game/Minigames/MiniGameLogic.h"
@@ -275,6 +276,31 @@ TEST(DistanceKick, AKickGivesTheImpulseInTheBallsFrameTurnedByTheAim) {
     EXPECT_NEAR(v.z, expected.z, 0.05f);
     EXPECT_TRUE(t.gauge.followBall);
   }
+}
+
+// Space on the kick button when it has the keyboard focus: the screen's navigation clicks it
+// and the kick's own key presses it, in the same frame; that is one press, not two.
+TEST(DistanceKick, OneSpacePressOnTheFocusedKickButtonIsOnePress) {
+  KickWorld t;
+  auto& canvas = Thornquill::Utils::MakeCanvas(*t.rt.Scenes().Active(), "Canvas");
+  auto& kick = Thornquill::Utils::MakeButton(canvas, "Kick", {{0.5f, 0.5f}, {0.f, 0.f}, {300.f, 120.f}}, "Kick");
+  t.gauge.gaugeButton = &kick;
+  t.rt.StepFrames(1);
+  t.gauge.Init();
+  ASSERT_TRUE(engine::ui::UISystem::Get().Select(&kick));
+  t.Steps(5);
+  auto& in = engine::input::Input::Get();
+  in.KeyDown(engine::input::Key::Space);
+  t.rt.StepFrames(1);
+  in.KeyUp(engine::input::Key::Space);
+  t.rt.StepFrames(1);
+  EXPECT_FALSE(t.gauge.activeChangeForce) << "the power froze";
+  EXPECT_TRUE(t.gauge.activeChangeDirection) << "the aim still swings";
+  in.KeyDown(engine::input::Key::Space);
+  t.rt.StepFrames(1);
+  in.KeyUp(engine::input::Key::Space);
+  t.rt.StepFrames(1);
+  EXPECT_FALSE(t.gauge.activeChangeDirection) << "the second press froze the aim";
 }
 
 TEST(DistanceKick, TheBestDistanceWinsAtTheTargetAndAShortKickLeavesTheBest) {
