@@ -45,6 +45,8 @@ struct Town {
   engine::Runtime rt;
   engine::LogCapture log;
   Town() {
+    // No ad break before the offers (a development build shows one before every ad).
+    engine::Application::SetDevelopmentBuild(false);
     rt.Service<engine::render::Renderer>();
     Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
     rt.Scenes().Load("boot");
