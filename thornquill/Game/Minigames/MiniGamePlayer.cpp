@@ -17,9 +17,14 @@ namespace Thornquill::Data::Levels {
 
 void MiniGamePlayer::TapScreen(float x, float y) {
   auto& in = engine::input::Input::Get();
-  in.MouseMoved({x, y});
-  in.MouseButtonDown(0, {x, y});
-  in.MouseButtonUp(0, {x, y});
+  if (byTouch) {
+    in.TouchDown(0, {x, y});
+    in.TouchUp(0, {x, y});
+  } else {
+    in.MouseMoved({x, y});
+    in.MouseButtonDown(0, {x, y});
+    in.MouseButtonUp(0, {x, y});
+  }
   ++presses_;
   wait_ = kFramesBetweenPresses;
 }

@@ -25,6 +25,8 @@ class MiniGamePlayer {
 
   // Presses as a mouse click through the input layer instead of clicking the button itself.
   bool throughInput = false;
+  // Through the input layer, a finger's touch instead of the mouse.
+  bool byTouch = false;
 
   // One frame: true while a minigame runs (whatever else plays should leave the animal be).
   bool Step(engine::Scene& scene);

@@ -1,6 +1,7 @@
 // The minigames in the game scene as the game builds it: a giver offers them, Accept, the
 // instructions and their start button, the town asleep while they run, played through the
-// input layer to the win screen, the lose window and its restart, and a faint mid-game.
+// input layer (mouse clicks, finger taps) to the win screen, the lose window and its restart,
+// and a faint mid-game.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -244,7 +245,9 @@ TEST(MiniGameScene, AGiverOffersTapTheIconsWhichIsTappedToTheWinScreen) {
   auto* rules = t.Find(setup)->FindComponent<lv::MiniGameTapIcon>();
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules->icons.size(), 3u);
+  // Played with a finger this time: the start button and the icons take touches as taps.
   lv::MiniGamePlayer player;
+  player.byTouch = true;
   ASSERT_TRUE(t.PlayUntilOutcome(60.f, player));
   ASSERT_TRUE(t.Shown("GameCanvas/Win"));
   EXPECT_EQ(rules->CurrentCorrectTargets(), rules->NeedCorrectTargets());
