@@ -19,8 +19,10 @@
 #include "thornquill/Game/Minigames/MiniGameLogic.h"
 #include "thornquill/Game/Minigames/MiniGameTapIcon.h"
 #include "thornquill/Game/Minigames/MinigameFootballDistance.h"
+#include "thornquill/Game/MissionPieces/MissionTemplates.h"
 #include "thornquill/Game/Paths/PathController.h"
 #include "thornquill/Game/Spawning/BotController.h"
+#include "thornquill/Utils/ContentReader.h"
 #include "thornquill/Utils/UiBuild.h"
 
 namespace {
@@ -454,6 +456,55 @@ TEST(TapIcons, TheThirdWrongTapLosesAtOnceWhileTheClockStillRuns) {
   EXPECT_EQ(t.outcomes, 1);
   EXPECT_FALSE(t.won);
   EXPECT_GT(t.rules.currentTime, 500.f);
+}
+
+// --- the setups as content ---------------------------------------------------------------
+
+std::string ErrorOf(const std::string& pieces) {
+  try {
+    const MissionTemplates t = MissionTemplates::FromText(
+        R"({"templates": [{"id": "kickBall", "pieces": [)" + pieces + "]}]}", "missions.json");
+    EXPECT_EQ(t.templates.size(), 1u);
+  } catch (const Thornquill::Utils::ContentError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(MiniGameContent, TheMinigamesNumbersAreReadAndBadOnesNamedByFileMissionAndField) {
+  struct Case {
+    const char* what;
+    std::string pieces;
+    std::string says;  // empty: read fine
+  };
+  const std::string kick = R"({"type": "MiniGameFootballDistance", "position": [0, 0, 0])";
+  const std::vector<Case> cases = {
+      {"good", kick + R"(, "bestScoreTarget": 25, "timeToFinish": 60, "maxForce": 15})", ""},
+      {"a target below one metre", kick + R"(, "bestScoreTarget": 0})",
+       "missions.json: kickBall.pieces[0].bestScoreTarget:"},
+      {"a clock that is not a number", kick + R"(, "timeToFinish": "long"})",
+       "missions.json: kickBall.pieces[0].timeToFinish:"},
+      {"a field of the other minigame", kick + R"(, "lifes": 3})",
+       "missions.json: kickBall.pieces[0].lifes: not a field of MiniGameFootballDistance"},
+      {"an icon kind's target flag as a word",
+       R"({"type": "MiniGameTapIconKind", "position": [0, 0, 0], "isTarget": "yes"})",
+       "missions.json: kickBall.pieces[0].isTarget:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string error = ErrorOf(c.pieces);
+    if (c.says.empty())
+      EXPECT_EQ(error, "");
+    else
+      EXPECT_EQ(error.substr(0, c.says.size()), c.says) << error;
+  }
+  const MissionTemplates t = MissionTemplates::FromText(
+      R"({"templates": [{"id": "t", "pieces": [{"type": "MiniGameTapIconKind", "position": [0, 0, 0],
+          "isTarget": true, "timeToLive": 1.5}]}]})",
+      "missions.json");
+  const MissionTemplates::Piece& kind = t.templates[0].pieces[0];
+  EXPECT_EQ(kind.numbers.at("isTarget"), 1.f) << "true reads 1";
+  EXPECT_EQ(kind.numbers.at("timeToLive"), 1.5f);
 }
 
 }  // namespace
