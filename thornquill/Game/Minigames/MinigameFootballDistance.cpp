@@ -227,7 +227,9 @@ void MinigameFootballDistanceGauge::SetCurrentDirection(float v) {
   currentDirection_ = v;
   if (v > 90.f || v < -90.f) sign = -sign;
   if (engine::SceneObject* b = currentBall.Get()) b->Node().SetLocalRotation(YawDegrees(-v));
-  if (engine::ui::RectNode* needle = pivotGauge.Get()) needle->SetRotation(v);
+  // The ball turns by -v about the vertical (to the left for a positive aim); the needle
+  // leans the same way on the screen, where rectangles turn clockwise.
+  if (engine::ui::RectNode* needle = pivotGauge.Get()) needle->SetRotation(-v);
 }
 
 glm::vec3 MinigameFootballDistanceGauge::KickImpulse(float power) const {

@@ -2,6 +2,7 @@
 // distance kick's gauge, aim, impulse and clock, and tap-the-icons' spawning, taps and lives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
@@ -303,6 +304,28 @@ TEST(DistanceKick, OneSpacePressOnTheFocusedKickButtonIsOnePress) {
   in.KeyUp(engine::input::Key::Space);
   t.rt.StepFrames(1);
   EXPECT_FALSE(t.gauge.activeChangeDirection) << "the second press froze the aim";
+}
+
+// The aim needle leans the way the ball will fly: left on the screen for a ball turned left.
+TEST(DistanceKick, TheAimNeedleLeansTheWayTheBallWillFly) {
+  KickWorld t;
+  auto& canvas = Thornquill::Utils::MakeCanvas(*t.rt.Scenes().Active(), "Canvas");
+  auto& needle = Thornquill::Utils::MakeRect(canvas, "Needle", {{0.5f, 0.5f}, {0.f, 0.f}, {10.f, 100.f}, {0.5f, 0.f}});
+  t.gauge.pivotGauge = needle.FindComponent<engine::ui::RectNode>();
+  t.gauge.Init();
+  ASSERT_NE(t.gauge.currentBall.Get(), nullptr);
+  for (float aim : {30.f, -50.f, 80.f}) {
+    SCOPED_TRACE(aim);
+    t.gauge.SetCurrentDirection(aim);
+    // Where the ball will fly, seen from behind the kick spot (+x is to the right).
+    const glm::vec3 flight = t.gauge.currentBall->Node().Forward();
+    // The needle's tip on the screen (y down), from its foot.
+    const auto c = t.gauge.pivotGauge->ScreenCorners();
+    const glm::vec2 foot = (c[2] + c[3]) * 0.5f, tip = (c[0] + c[1]) * 0.5f;
+    EXPECT_LT(tip.y, foot.y) << "the needle points up the screen";
+    EXPECT_EQ(tip.x > foot.x, flight.x > 0.f) << "the needle leans to the side the ball flies to";
+    EXPECT_NEAR(std::abs(glm::degrees(std::atan2(tip.x - foot.x, foot.y - tip.y))), std::abs(aim), 0.5f);
+  }
 }
 
 TEST(DistanceKick, TheBestDistanceWinsAtTheTargetAndAShortKickLeavesTheBest) {
