@@ -9,6 +9,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Components.h"
@@ -326,6 +327,26 @@ TEST(DistanceKick, TheAimNeedleLeansTheWayTheBallWillFly) {
     EXPECT_EQ(tip.x > foot.x, flight.x > 0.f) << "the needle leans to the side the ball flies to";
     EXPECT_NEAR(std::abs(glm::degrees(std::atan2(tip.x - foot.x, foot.y - tip.y))), std::abs(aim), 0.5f);
   }
+}
+
+// Water is no collider: a ball that drops into the pond has landed there, at the surface,
+// and does not fly on to the bottom.
+TEST(DistanceKick, ABallThatDropsIntoWaterHasLanded) {
+  KickWorld t;
+  auto& pond = t.rt.CreateObject("Pond");
+  pond.Node().SetPosition({0.f, -0.7f, 11.5f});  // the surface 0.3 above the ground
+  pond.AddComponent<engine::WaterVolume>().SetSize({20.f, 2.f, 20.f});
+  t.gauge.maxForce = 16.f;
+  t.gauge.Init();
+  t.gauge.Press();
+  t.Steps(1);
+  t.gauge.SetCurrentFillAmount(0.5f);
+  t.gauge.Press();
+  ASSERT_TRUE(t.rt.StepUntil([&] { return t.gauge.ball && t.gauge.ball->collided; }, 400));
+  const glm::vec3 at = t.gauge.ball->Node().Position();
+  EXPECT_GT(at.z, 1.5f) << "over the water";
+  EXPECT_LT(at.y, 0.3f) << "below its surface";
+  EXPECT_GT(at.y, 0.2f) << "landed as it went in, not on the ground under the water";
 }
 
 TEST(DistanceKick, TheBestDistanceWinsAtTheTargetAndAShortKickLeavesTheBest) {
