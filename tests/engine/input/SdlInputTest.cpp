@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -73,6 +75,89 @@ TEST_F(SdlInputTest, FingersBecomeSmallPointerNumbersInScreenPixels) {
   ASSERT_EQ(in.PointerChanges().size(), 1u);
   EXPECT_EQ(in.PointerChanges()[0].kind, engine::input::PointerChange::Kind::Up);
   EXPECT_TRUE(in.ActivePointers().empty());
+}
+
+// A click is a tap and a drag is a swipe, from the mouse as from a finger: the same reports
+// (where, from where, how far), whichever device the SDL events came from.
+TEST_F(SdlInputTest, MouseClicksAndDragsReportTheSameTapsAndSwipesAsFingerTouches) {
+  in.SetScreenSize({800.f, 600.f});
+  std::vector<engine::input::Tap> taps;
+  std::vector<engine::input::Swipe> swipes;
+  in.Tapped().Subscribe([&](const engine::input::Tap& t) { taps.push_back(t); });
+  in.Swiped().Subscribe([&](const engine::input::Swipe& s) { swipes.push_back(s); });
+  auto mouse = [&](Uint32 type, glm::vec2 at) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = 0;
+      e.motion.state = SDL_BUTTON_LMASK;
+      e.motion.x = static_cast<Sint32>(at.x);
+      e.motion.y = static_cast<Sint32>(at.y);
+    } else {
+      e.button.which = 0;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = static_cast<Sint32>(at.x);
+      e.button.y = static_cast<Sint32>(at.y);
+    }
+    EXPECT_TRUE(in.HandleSdlEvent(e));
+  };
+  auto finger = [&](Uint32 type, glm::vec2 at) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 4242;
+    e.tfinger.x = at.x / 800.f;
+    e.tfinger.y = at.y / 600.f;
+    EXPECT_TRUE(in.HandleSdlEvent(e));
+  };
+  struct Gesture {
+    const char* what;
+    glm::vec2 from, to;
+    bool swipe;
+  };
+  const Gesture gestures[] = {{"tap", {200.f, 300.f}, {204.f, 302.f}, false},
+                              {"swipe", {100.f, 500.f}, {400.f, 200.f}, true}};
+  for (const Gesture& g : gestures) {
+    SCOPED_TRACE(g.what);
+    std::vector<engine::input::Tap> tapsBy[2];
+    std::vector<engine::input::Swipe> swipesBy[2];
+    for (int device = 0; device < 2; ++device) {
+      taps.clear();
+      swipes.clear();
+      const bool isMouse = device == 0;
+      isMouse ? mouse(SDL_MOUSEBUTTONDOWN, g.from) : finger(SDL_FINGERDOWN, g.from);
+      rt.StepFrames(2);
+      const glm::vec2 mid = (g.from + g.to) * 0.5f;
+      isMouse ? mouse(SDL_MOUSEMOTION, mid) : finger(SDL_FINGERMOTION, mid);
+      rt.StepFrames(2);
+      isMouse ? mouse(SDL_MOUSEMOTION, g.to) : finger(SDL_FINGERMOTION, g.to);
+      isMouse ? mouse(SDL_MOUSEBUTTONUP, g.to) : finger(SDL_FINGERUP, g.to);
+      rt.StepFrames(1);
+      tapsBy[device] = taps;
+      swipesBy[device] = swipes;
+      EXPECT_EQ(taps.size(), g.swipe ? 0u : 1u) << (isMouse ? "mouse" : "finger");
+      EXPECT_EQ(swipes.size(), g.swipe ? 1u : 0u) << (isMouse ? "mouse" : "finger");
+    }
+    ASSERT_EQ(tapsBy[0].size(), tapsBy[1].size());
+    ASSERT_EQ(swipesBy[0].size(), swipesBy[1].size());
+    if (!g.swipe && !tapsBy[0].empty()) {
+      EXPECT_EQ(tapsBy[0][0].pointer, engine::input::kMousePointer);
+      EXPECT_EQ(tapsBy[1][0].pointer, 0);
+      EXPECT_NEAR(tapsBy[0][0].position.x, g.to.x, 0.01f);
+      EXPECT_NEAR(tapsBy[0][0].position.y, g.to.y, 0.01f);
+      EXPECT_NEAR(tapsBy[1][0].position.x, g.to.x, 0.01f);
+      EXPECT_NEAR(tapsBy[1][0].position.y, g.to.y, 0.01f);
+    }
+    if (g.swipe && !swipesBy[0].empty()) {
+      for (const auto& s : {swipesBy[0][0], swipesBy[1][0]}) {
+        EXPECT_NEAR(s.start.x, g.from.x, 0.01f);
+        EXPECT_NEAR(s.start.y, g.from.y, 0.01f);
+        EXPECT_NEAR(s.delta.x, g.to.x - g.from.x, 0.01f);
+        EXPECT_NEAR(s.delta.y, g.to.y - g.from.y, 0.01f);
+        EXPECT_NEAR(s.scaledDelta.y, (g.to.y - g.from.y) * 1080.f / 600.f, 0.05f);
+      }
+      EXPECT_FLOAT_EQ(swipesBy[0][0].duration, swipesBy[1][0].duration);
+    }
+  }
 }
 
 TEST_F(SdlInputTest, AControllerPluggedInDrivesTheAxesAndPullingItOutReleasesThem) {

@@ -224,7 +224,6 @@ class LevelMiniGame : public Level {
   std::string GetLevelInfo() const override;
   std::string GetLoseMessage() const override;
   std::vector<std::string> TextKeys() const override;
-  bool Playable() const override { return false; }
 };
 
 class LevelTutorial : public Level {

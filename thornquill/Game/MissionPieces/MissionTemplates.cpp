@@ -23,6 +23,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/Image.h"
 #include "thornquill/Data/Levels/LevelData.h"
+#include "thornquill/Game/Minigames/MiniGamePieces.h"
 #include "thornquill/Game/MissionPieces/Destroyer.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
 #include "thornquill/Game/MissionPieces/QuestItems.h"
@@ -50,6 +51,8 @@ struct Kind {
   std::set<std::string> required;
   bool arrow = false;
   bool look = false;
+  // Numeric fields kept in Piece::numbers, each with its allowed range.
+  std::map<std::string, std::pair<float, float>> numbers;
 };
 
 const std::vector<std::pair<std::string, Kind>>& Kinds() {
@@ -85,6 +88,30 @@ const std::vector<std::pair<std::string, Kind>>& Kinds() {
       {"SceneLevelTargets", {{}, {}, false, false}},
       {"SwimModifier", {{}, {}, false, false}},
       {"WalkModifier", {{}, {}, false, false}},
+      // The minigames (Game/Minigames/MiniGamePieces.h): their setups and tuning.
+      {"MiniGameFootballDistance",
+       {{},
+        {},
+        false,
+        false,
+        {{"bestScoreTarget", {1.f, 500.f}},
+         {"timeToFinish", {1.f, 3600.f}},
+         {"maxForce", {0.f, 1000.f}},
+         {"directionScale", {0.f, 720.f}},
+         {"changeForceScale", {0.f, 10.f}}}}},
+      {"MiniGameTapIcon",
+       {{},
+        {},
+        false,
+        false,
+        {{"timeToSpawn", {0.01f, 60.f}},
+         {"needCorrectTargets", {1.f, 1000.f}},
+         {"lifes", {1.f, 100.f}},
+         {"timeToFinish", {1.f, 3600.f}},
+         {"maxObjectCount", {0.f, 1000.f}},
+         {"iconSize", {10.f, 600.f}},
+         {"movableIcons", {0.f, 1.f}}}}},
+      {"MiniGameTapIconKind", {{}, {}, false, true, {{"isTarget", {0.f, 1.f}}, {"timeToLive", {0.05f, 60.f}}}}},
   };
   return kinds;
 }
@@ -110,7 +137,8 @@ Piece ReadPiece(const ContentNode& n) {
   const Kind* kind = KindOf(p.type);
   if (!kind) n["type"].Fail("unknown piece \"" + p.type + "\"");
   for (auto it = n.Json().begin(); it != n.Json().end(); ++it)
-    if (!kCommon.contains(it.key()) && !kind->fields.contains(it.key()) && !(kind->look && kLook.contains(it.key())))
+    if (!kCommon.contains(it.key()) && !kind->fields.contains(it.key()) && !kind->numbers.contains(it.key()) &&
+        !(kind->look && kLook.contains(it.key())))
       n[it.key()].Fail("not a field of " + p.type);
   for (auto& r : kind->required) (void)n[r];
   p.name = n.String("name", p.type);
@@ -164,6 +192,9 @@ Piece ReadPiece(const ContentNode& n) {
   if (auto s = n.Optional("connectedAnchor")) p.connectedAnchor = s->Vec3();
   p.noLightAmbientColor = n.Color("noLightAmbientColor", p.noLightAmbientColor);
   if (auto s = n.Optional("noLightAtmosphereThickness")) p.noLightAtmosphereThickness = s->Float(0.f, 1.f);
+  for (const auto& [field, range] : kind->numbers)
+    if (auto s = n.Optional(field))
+      p.numbers[field] = s->Json().is_boolean() ? (s->Bool() ? 1.f : 0.f) : s->Float(range.first, range.second);
   return p;
 }
 
@@ -408,6 +439,8 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     o.AddComponent<SwimModifier>();
   } else if (t == "WalkModifier") {
     o.AddComponent<WalkModifier>();
+  } else if (t.starts_with("MiniGame")) {
+    BuildMiniGamePiece(p, o, root, scene);
   }
 }
 

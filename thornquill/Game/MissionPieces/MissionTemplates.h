@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ class MissionTemplates {
     float explosionForce = 400.f;
     glm::vec4 noLightAmbientColor{0.06f, 0.07f, 0.12f, 1.f};
     float noLightAtmosphereThickness = 0.15f;
+    // The numeric fields of the kinds that list them as numbers (true and false read 1, 0).
+    std::map<std::string, float> numbers;
   };
   struct Template {
     std::string id;
