@@ -29,6 +29,7 @@
 #include "thornquill/Game/MissionPieces/QuestPlayerPieces.h"
 #include "thornquill/Game/MissionPieces/QuestSteps.h"
 #include "thornquill/Game/MissionPieces/QuestWorldPieces.h"
+#include "thornquill/Game/Races/RacePieces.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Utils/ContentReader.h"
 #include "thornquill/Utils/UiBuild.h"
@@ -85,6 +86,12 @@ const std::vector<std::pair<std::string, Kind>>& Kinds() {
       {"SceneLevelTargets", {{}, {}, false, false}},
       {"SwimModifier", {{}, {}, false, false}},
       {"WalkModifier", {{}, {}, false, false}},
+      // Races and follow runs (Game/Races): the piece's position and yaw are the start line.
+      {"RaceQuest", {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
+      {"RaceSwimQuest",
+       {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
+      {"FollowQuest",
+       {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
   };
   return kinds;
 }
@@ -113,6 +120,7 @@ Piece ReadPiece(const ContentNode& n) {
     if (!kCommon.contains(it.key()) && !kind->fields.contains(it.key()) && !(kind->look && kLook.contains(it.key())))
       n[it.key()].Fail("not a field of " + p.type);
   for (auto& r : kind->required) (void)n[r];
+  if (IsRacePiece(p.type)) p.race = ReadRaceSetup(n, p.type);
   p.name = n.String("name", p.type);
   p.position = n["position"].Vec3();
   p.yaw = n.Float("yaw", 0.f);
@@ -405,6 +413,8 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     o.AddComponent<SwimModifier>();
   } else if (t == "WalkModifier") {
     o.AddComponent<WalkModifier>();
+  } else if (IsRacePiece(t) && p.race) {
+    BuildRacePiece(t, *p.race, o, root, scene);
   }
 }
 

@@ -19,6 +19,7 @@ class SceneObject;
 namespace Thornquill::Data::Levels {
 
 class LevelData;
+struct RaceSetup;
 
 class MissionTemplates {
  public:
@@ -50,6 +51,8 @@ class MissionTemplates {
     float explosionForce = 400.f;
     glm::vec4 noLightAmbientColor{0.06f, 0.07f, 0.12f, 1.f};
     float noLightAtmosphereThickness = 0.15f;
+    // A race or a follow run (Game/Races/RacePieces.h).
+    std::shared_ptr<const RaceSetup> race;
   };
   struct Template {
     std::string id;

@@ -174,9 +174,7 @@ TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCance
   t.Level("killDucks").startedTimes = 1;
   t.Level("killSquirrels").startedTimes = 1;
   // The missions the game cannot play yet are never offered, however rarely they were.
-  t.Level("raceDog").startedTimes = 0;
   t.Level("kickBall").startedTimes = 0;
-  t.Level("raceCatTime").startedTimes = 0;
   t.Level("tutorial").startedTimes = 0;  // no goal: not a mission a giver offers
 
   t.Meet(giver);
@@ -186,8 +184,7 @@ TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCance
   EXPECT_EQ(ducks + squirrels, 3) << "one of the two offered once was offered";
   const lv::Level& first = ducks == 2 ? t.Level("killDucks") : t.Level("killSquirrels");
   EXPECT_EQ(t.Gui().questText->GetText(), engine::Localization::Get().Text(first.description));
-  for (const char* never : {"raceDog", "kickBall", "raceCatTime", "tutorial"})
-    EXPECT_EQ(t.Level(never).startedTimes, 0) << never;
+  for (const char* never : {"kickBall", "tutorial"}) EXPECT_EQ(t.Level(never).startedTimes, 0) << never;
   const auto portrait = t.Gui().Portrait();
   ASSERT_NE(portrait, nullptr);
   EXPECT_EQ(portrait->Width(), 256);
