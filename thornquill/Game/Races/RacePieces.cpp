@@ -1,5 +1,6 @@
 #include "thornquill/Game/Races/RacePieces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,6 +10,7 @@
 #include "engine/locomotion/AnimalAIControl.h"
 #include "engine/locomotion/AnimalInput.h"
 #include "engine/locomotion/AnimalLocomotion.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -52,13 +54,17 @@ float YawToward(const glm::vec3& from, const glm::vec3& to) {
   return glm::degrees(std::atan2(to.x - from.x, to.z - from.z));
 }
 
-// The point at x, z standing `lift` above the highest ground or roof below it.
+// The point at x, z standing `lift` above the highest ground or roof below it, or above the
+// water's surface where there is water (a swimming race's rings float).
 glm::vec3 Stand(const glm::vec3& at) {
   Game::WorldLayers::Define();
   const std::uint32_t below = engine::Layers::Mask(Game::WorldLayers::kGround, Game::WorldLayers::kBuilding);
-  if (auto hit = engine::PhysicsWorld::Get().Raycast({at.x, 200.f, at.z}, {0.f, -1.f, 0.f}, 400.f, below))
-    return {at.x, hit->point.y + at.y, at.z};
-  return at;
+  auto hit = engine::PhysicsWorld::Get().Raycast({at.x, 200.f, at.z}, {0.f, -1.f, 0.f}, 400.f, below);
+  if (!hit) return at;
+  float y = hit->point.y;
+  if (engine::WaterVolume* water = engine::WaterVolume::Find({at.x, y + 0.05f, at.z}))
+    y = std::max(y, water->SurfaceHeight());
+  return {at.x, y + at.y, at.z};
 }
 
 void Look(engine::SceneObject& o, engine::render::Mesh mesh, const glm::vec4& color, bool shadows) {

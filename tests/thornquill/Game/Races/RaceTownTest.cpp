@@ -5,12 +5,17 @@
 
 #include <glm/geometric.hpp>
 #include <string>
+#include <vector>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/locomotion/AnimalAIControl.h"
 #include "engine/locomotion/AnimalInput.h"
+#include "engine/locomotion/WaterVolume.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "tests/thornquill/Game/World/EmptyTown.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/MissionPieces/MissionTemplates.h"
@@ -19,6 +24,7 @@
 #include "thornquill/Game/Player/PlayerAnimal.h"
 #include "thornquill/Game/Races/Follow.h"
 #include "thornquill/Game/Races/Race.h"
+#include "thornquill/Game/World/WorldBuilder.h"
 
 namespace {
 
@@ -215,6 +221,84 @@ TEST(RaceInTown, AnAnimalExchangedDuringTheCountdownIsPutOnTheLineAndSetFreeAtTh
     engine::Destroy(root);
     town.rt.StepFrames(2);
   }
+}
+
+// A run put away during its countdown (the mission lost to a faint, say) gives the player's
+// animal its input back.
+TEST(RaceInTown, ARunEndedDuringTheCountdownGivesThePlayerItsInputBack) {
+  RaceTown town;
+  for (const char* id : {"shortRace", "walk"}) {
+    SCOPED_TRACE(id);
+    engine::SceneObject& root = town.Build(id);
+    town.Seconds(1.f);
+    ASSERT_FALSE(town.Input()->Enabled());
+    engine::Destroy(root);
+    town.rt.StepFrames(2);
+    EXPECT_TRUE(town.Input()->Enabled());
+  }
+}
+
+// Every shipped course in the town: its start, checkpoints or waypoints and contestants' start
+// places stand on open ground (on no roof, in no building), a swimming race's rings float on
+// the pond, and each leg is a way on the navigation surface.
+TEST(RaceInTown, EveryShippedCourseStandsOnOpenGroundAndEachLegIsAWay) {
+  RaceTown town;
+  const auto shipped = MissionTemplates::FromFile(std::string(THORNQUILL_CONTENT_DIR) + "/missions.json");
+  Thornquill::Game::WorldLayers::Define();
+  auto& physics = engine::PhysicsWorld::Get();
+  const int ground = engine::Layers::NameToLayer(Thornquill::Game::WorldLayers::kGround);
+  const std::uint32_t building = engine::Layers::Mask(Thornquill::Game::WorldLayers::kBuilding);
+  const std::uint32_t solid =
+      engine::Layers::Mask(Thornquill::Game::WorldLayers::kGround, Thornquill::Game::WorldLayers::kBuilding);
+  int courses = 0;
+  for (const auto& t : shipped.templates) {
+    for (const auto& piece : t.pieces) {
+      if (!piece.race) continue;
+      SCOPED_TRACE(t.id);
+      ++courses;
+      engine::SceneObject* root = shipped.Build(t.id, *town.rt.Scenes().Active());
+      ASSERT_NE(root, nullptr);
+      town.rt.StepFrames(1);
+      auto* race = root->FindComponentInChildren<RaceQuest>(true);
+      auto* follow = root->FindComponentInChildren<FollowQuest>(true);
+      ASSERT_TRUE(race || follow);
+      std::vector<glm::vec3> places;
+      std::vector<glm::vec3> course;
+      if (race) {
+        for (auto& p : race->points) course.push_back(p->Node().Position());
+        for (auto& p : race->contestantPos) places.push_back(p->Node().Position());
+        places.push_back(race->playerStartPos->Node().Position());
+      } else {
+        for (auto& p : follow->points) course.push_back(p->Node().Position());
+        for (auto& p : follow->contestantPos) places.push_back(p->Node().Position());
+        places.push_back(follow->playerStartPos->Node().Position());
+      }
+      places.insert(places.end(), course.begin(), course.end());
+      for (const glm::vec3& at : places) {
+        SCOPED_TRACE(testing::Message() << at.x << ", " << at.z);
+        auto below = physics.Raycast(at + glm::vec3(0.f, 0.05f, 0.f), {0.f, -1.f, 0.f}, 30.f, solid);
+        ASSERT_TRUE(below.has_value());
+        EXPECT_EQ(below->layer, ground) << "on a roof";
+        EXPECT_TRUE(physics.OverlapSphere(at + glm::vec3(0.f, 0.5f, 0.f), 0.3f, building).empty()) << "in a building";
+        if (dynamic_cast<RaceSwimQuest*>(race) &&
+            engine::WaterVolume::Find(below->point + glm::vec3(0.f, 0.05f, 0.f))) {
+          EXPECT_NEAR(at.y, engine::WaterVolume::Find(below->point + glm::vec3(0.f, 0.05f, 0.f))->SurfaceHeight(),
+                      0.01f)
+              << "a swimming race's ring floats";
+        }
+      }
+      // Each leg, from the contestants' start on, is a whole way on the surface.
+      std::vector<glm::vec3> legs{places.front()};
+      legs.insert(legs.end(), course.begin(), course.end());
+      std::vector<glm::vec3> corners;
+      for (std::size_t i = 0; i + 1 < legs.size(); ++i)
+        EXPECT_EQ(engine::NavMesh::Get().CalculatePath(legs[i], legs[i + 1], corners), engine::NavPathStatus::Complete)
+            << "leg " << i;
+      engine::Destroy(*root);
+      town.rt.StepFrames(2);
+    }
+  }
+  EXPECT_EQ(courses, 5) << "three races and two follow runs";
 }
 
 }  // namespace
