@@ -74,6 +74,7 @@ engine::Routine StartLineQuest::Countdown() {
   if (!text) co_return;
   auto& l = engine::Localization::Get();
   text->Owner().SetActive(true);
+  text->SetFont(engine::ui::Font{l.Font()});
   PlaySound("countdown", 1.f, 1.f);
   const std::string words[] = {"3", "2", "1", l.Text("startRace")};
   for (int i = 0; i < 4; ++i) {

@@ -17,6 +17,7 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "tests/thornquill/Game/World/EmptyTown.h"
+#include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/MissionPieces/MissionTemplates.h"
 #include "thornquill/Game/Player/CharacterStats.h"
@@ -46,11 +47,15 @@ struct RaceTown : town_test::EmptyTown {
   MissionTemplates courses = MissionTemplates::FromText(kCourses, "courses.json");
   int wins = 0, loses = 0;
   engine::EventToken winToken, loseToken;
+  // The mission's level, counting on the hub: the runs win through it.
+  Thornquill::Data::Levels::LevelRace level;
   RaceTown() {
     winToken = Hub().Win.Subscribe([this] { ++wins; });
     loseToken = Hub().Lose.Subscribe([this] { ++loses; });
+    level.Listen(Hub());
   }
   ~RaceTown() {
+    level.Unlisten();
     Hub().Win.Unsubscribe(winToken);
     Hub().Lose.Unsubscribe(loseToken);
   }
@@ -192,6 +197,38 @@ TEST(FollowInTown, TheLeaderStandsWhileThePlayerIsThirtyMetresBehindAndWalksAtTw
   town.Seconds(2.f);
   EXPECT_TRUE(leader.Waiting()) << "25 m ahead again";
   EXPECT_NEAR(glm::distance(town.Animal().Node().Position(), leader.Node().Position()), 25.f, 0.5f);
+  engine::Destroy(root);
+  town.rt.StepFrames(2);
+}
+
+// The leader at the end of its route waits for the player: 10 m away nothing happens; within
+// 4 m the run is won, once.
+TEST(FollowInTown, TheRunIsWonOnceWhenThePlayerComesWithinFourMetresOfTheArrivedLeader) {
+  RaceTown town;
+  engine::SceneObject& root = town.Build("walk");
+  auto* follow = root.FindComponentInChildren<FollowQuest>();
+  ASSERT_NE(follow, nullptr);
+  FollowContestant& leader = *follow->contestants[0].Get();
+  town.Seconds(3.5f);
+  // Keep 8 m behind it (east) while it walks west along its route.
+  for (int i = 0; i < 120 && !leader.finished; ++i) {
+    const glm::vec3 l = leader.Node().Position();
+    town.Put({l.x + 8.f, l.y + 0.05f, l.z});
+    town.Seconds(0.5f);
+  }
+  ASSERT_TRUE(leader.finished) << "it got to waypoint " << leader.currentPointIndex;
+  EXPECT_TRUE(follow->npcArrivedToFinish);
+  EXPECT_LT(town.Flat(leader.Node().Position(), {-55.f, 0.f, 4.6f}), 2.5f);
+  const glm::vec3 l = leader.Node().Position();
+  town.Put({l.x + 10.f, l.y + 0.05f, l.z});
+  town.Seconds(1.f);
+  EXPECT_EQ(town.wins, 0) << "10 m away";
+  town.Put({l.x + 2.f, l.y + 0.05f, l.z});
+  town.Seconds(1.f);
+  EXPECT_EQ(town.wins, 1);
+  town.Seconds(1.f);
+  EXPECT_EQ(town.wins, 1) << "once";
+  EXPECT_EQ(town.loses, 0);
   engine::Destroy(root);
   town.rt.StepFrames(2);
 }
