@@ -190,6 +190,8 @@ class LevelReachPoint : public Level {
   engine::EventToken token_;
 };
 
+// A race (Game/Races): the race wins through the hub's PointReached when the player passes
+// the last checkpoint, and loses through the hub when a contestant finishes first.
 class LevelRace : public Level {
  public:
   std::string shortDescriptionLocalizationKey;
@@ -200,7 +202,7 @@ class LevelRace : public Level {
   std::string GetLevelInfo() const override;
   std::string GetLoseMessage() const override;
   std::vector<std::string> TextKeys() const override;
-  bool Playable() const override { return false; }
+  virtual void OnPointReached() { Finish(); }
 
  private:
   engine::EventToken token_;
@@ -212,6 +214,8 @@ class LevelRaceTime : public LevelRace {
 
   void Listen(LevelHub& state) override;
   void Unlisten() override;
+  // Won: the clock stops before the win, so it cannot run out under the win screen.
+  void OnPointReached() override;
 };
 
 class LevelMiniGame : public Level {

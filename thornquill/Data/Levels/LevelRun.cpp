@@ -261,7 +261,7 @@ std::vector<std::string> LevelReachPoint::TextKeys() const { return {description
 void LevelRace::Listen(LevelHub& hub) {
   Level::Listen(hub);
   hub.PointReached.Unsubscribe(token_);
-  token_ = hub.PointReached.Subscribe([this] { Finish(); });
+  token_ = hub.PointReached.Subscribe([this] { OnPointReached(); });
 }
 
 void LevelRace::Unlisten() {
@@ -287,6 +287,11 @@ void LevelRaceTime::Listen(LevelHub& hub) {
 void LevelRaceTime::Unlisten() {
   if (state) state->StopTimer();
   LevelRace::Unlisten();
+}
+
+void LevelRaceTime::OnPointReached() {
+  if (state && !finished_) state->StopTimer();
+  LevelRace::OnPointReached();
 }
 
 // --- LevelMiniGame: the minigame ends the level through the hub.

@@ -30,6 +30,7 @@
 #include "thornquill/Game/MissionPieces/QuestPlayerPieces.h"
 #include "thornquill/Game/MissionPieces/QuestSteps.h"
 #include "thornquill/Game/MissionPieces/QuestWorldPieces.h"
+#include "thornquill/Game/Races/RacePieces.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Utils/ContentReader.h"
 #include "thornquill/Utils/UiBuild.h"
@@ -112,6 +113,12 @@ const std::vector<std::pair<std::string, Kind>>& Kinds() {
          {"iconSize", {10.f, 600.f}},
          {"movableIcons", {0.f, 1.f}}}}},
       {"MiniGameTapIconKind", {{}, {}, false, true, {{"isTarget", {0.f, 1.f}}, {"timeToLive", {0.05f, 60.f}}}}},
+      // Races and follow runs (Game/Races): the piece's position and yaw are the start line.
+      {"RaceQuest", {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
+      {"RaceSwimQuest",
+       {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
+      {"FollowQuest",
+       {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
   };
   return kinds;
 }
@@ -141,6 +148,7 @@ Piece ReadPiece(const ContentNode& n) {
         !(kind->look && kLook.contains(it.key())))
       n[it.key()].Fail("not a field of " + p.type);
   for (auto& r : kind->required) (void)n[r];
+  if (IsRacePiece(p.type)) p.race = ReadRaceSetup(n, p.type);
   p.name = n.String("name", p.type);
   p.position = n["position"].Vec3();
   p.yaw = n.Float("yaw", 0.f);
@@ -441,6 +449,8 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     o.AddComponent<WalkModifier>();
   } else if (t.starts_with("MiniGame")) {
     BuildMiniGamePiece(p, o, root, scene);
+  } else if (IsRacePiece(t) && p.race) {
+    BuildRacePiece(t, *p.race, o, root, scene);
   }
 }
 

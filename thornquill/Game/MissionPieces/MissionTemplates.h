@@ -20,6 +20,7 @@ class SceneObject;
 namespace Thornquill::Data::Levels {
 
 class LevelData;
+struct RaceSetup;
 
 class MissionTemplates {
  public:
@@ -53,6 +54,8 @@ class MissionTemplates {
     float noLightAtmosphereThickness = 0.15f;
     // The numeric fields of the kinds that list them as numbers (true and false read 1, 0).
     std::map<std::string, float> numbers;
+    // A race or a follow run (Game/Races/RacePieces.h).
+    std::shared_ptr<const RaceSetup> race;
   };
   struct Template {
     std::string id;

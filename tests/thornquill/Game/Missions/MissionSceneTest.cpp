@@ -173,10 +173,8 @@ TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCance
   t.Level("killRats").startedTimes = 2;
   t.Level("killDucks").startedTimes = 1;
   t.Level("killSquirrels").startedTimes = 1;
-  // The missions the game cannot play yet are never offered, however rarely they were.
-  t.Level("raceDog").startedTimes = 0;
-  t.Level("raceCatTime").startedTimes = 0;
-  t.Level("tutorial").startedTimes = 0;  // no goal: not a mission a giver offers
+  // A mission with no goal is never offered, however rarely it was.
+  t.Level("tutorial").startedTimes = 0;
 
   t.Meet(giver);
   ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
@@ -185,8 +183,7 @@ TEST(MissionScene, AnOfferIsTheLeastOfferedPlayableMissionAndCountsEvenWhenCance
   EXPECT_EQ(ducks + squirrels, 3) << "one of the two offered once was offered";
   const lv::Level& first = ducks == 2 ? t.Level("killDucks") : t.Level("killSquirrels");
   EXPECT_EQ(t.Gui().questText->GetText(), engine::Localization::Get().Text(first.description));
-  for (const char* never : {"raceDog", "raceCatTime", "tutorial"})
-    EXPECT_EQ(t.Level(never).startedTimes, 0) << never;
+  EXPECT_EQ(t.Level("tutorial").startedTimes, 0) << "no goal: not a mission a giver offers";
   const auto portrait = t.Gui().Portrait();
   ASSERT_NE(portrait, nullptr);
   EXPECT_EQ(portrait->Width(), 256);
