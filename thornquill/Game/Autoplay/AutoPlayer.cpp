@@ -771,8 +771,10 @@ void AutoPlayer::GetUnstuck(const glm::vec3& here, const Stick& stick, float dt)
       // Somewhere its walks lead through but the body does not pass: kept clear of from now on.
       if (blocked_.size() >= kBlockedSpots) blocked_.erase(blocked_.begin());
       blocked_.push_back({here, kForgetBlocked});
-      // Against a wall on the way to a point (no object to give up on): round it first.
-      if (!targetObject_) {
+      // Against a wall on the way to a point or a giver (the walks to the next one may well
+      // lead through the same gap): a few steps off first, from where the way round it is
+      // looked for.
+      if (!targetObject_ || targetObject_->FindComponent<Data::Levels::QuestGiver>()) {
         const glm::vec2 r = rng_.InsideUnitCircle() * kDetour;
         if (auto p = engine::NavMesh::Get().SamplePosition(here + glm::vec3(r.x, 0.f, r.y), 4.f)) {
           detour_ = *p;

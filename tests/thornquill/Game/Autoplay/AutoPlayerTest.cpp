@@ -1,7 +1,8 @@
 // The headless player's choices in the real game scene: it turns on an angry animal that has
 // caught up with it when it would come through the fight (running only gets it bitten from
 // behind), says not now to a hunt for runaways it cannot catch while it takes other hunts,
-// and walks onto a mission's dig spot when nothing else is left to collect.
+// walks onto a mission's dig spot when nothing else is left to collect, and finds its way
+// out of a garden whose walks lead through a gap too narrow for its body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "thornquill/Game/Autoplay/AutoPlayer.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/Flow/GameState.h"
+#include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/MissionPieces/QuestItems.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"
@@ -148,6 +150,19 @@ TEST(AutoPlayer, WalksOntoAMissionsDigSpotWhenNothingElseIsLeftToCollect) {
     driver.Step(1);
   EXPECT_GE(driver.Counts().digs, 1);
   EXPECT_EQ(driver.Counts().missionsWon.count("LevelCollectItems"), 1u) << driver.Summary();
+}
+
+TEST(AutoPlayer, FindsAnotherWayToAGiverWhenTheWalkThereLeadsThroughAGapItDoesNotFit) {
+  Town t(true);
+  AutoPlayDriver driver(t.rt);
+  ASSERT_TRUE(driver.Playing());
+  // In the garden east of the town's middle, by its west fence: the walks to the givers
+  // west of it lead through the gap where its fence meets the next garden's, too narrow for
+  // the animal; the gate in its south side is the way out.
+  OnLevelLoadTeleport::PlaceAt(t.Animal(), {106.f, 0.3f, -50.f}, t.Animal().Node().Rotation());
+  t.rt.StepFrames(2);
+  for (int frame = 0; frame < 60 * 150 && !t.Quests().currentQuest; ++frame) driver.Step(1);
+  EXPECT_NE(t.Quests().currentQuest, nullptr) << "it reached a giver: " << driver.Summary();
 }
 
 }  // namespace
