@@ -19,11 +19,13 @@
 #include "engine/input/Input.h"
 #include "engine/locomotion/WaterVolume.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
+#include "thornquill/Data/Levels/LevelText.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Animals/AnimalBot.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
@@ -41,8 +43,8 @@
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
+#include "thornquill/Game/MissionPieces/QuestItems.h"
 #include "thornquill/Game/MissionPieces/QuestPieceUtils.h"
-#include "thornquill/Data/Levels/LevelText.h"
 #include "thornquill/Game/Missions/QuestArrow.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"
@@ -64,6 +66,7 @@ constexpr float kTakeOnHealthRatio = 2.f;  // the most an animal's health may be
 constexpr float kForgetIgnored = 30.f;     // seconds before it tries what it gave up on again
 constexpr float kAnimalReach = 1.05f;      // the bite reaches about a metre ahead
 constexpr float kGiveUpFighting = 20.f;
+constexpr float kNoBiteLands = 5.f;            // seconds at an animal without hurting it before it tries something else
 constexpr float kFightWhenHealthAbove = 0.5f;  // share of maximum health
 constexpr float kCarDanger = 9.f;
 // A fight is taken on when it would cost less than this share of the health it has now.
@@ -71,7 +74,9 @@ constexpr float kAffordableLoss = 0.6f;
 // Bites that miss (the animal moves, the bite is early): the player's bites land this much slower.
 // A fight it cannot run from is taken on when it would cost less than this share.
 constexpr float kSurvivableLoss = 0.9f;
-constexpr float kTurnAfter = 2.f;  // seconds of flight before it turns on a pursuer that caught up
+// An angry animal this far beyond the reach of its bite is on it: a pursuer runs at twice
+// its walking pace, so running only gets it bitten from behind; it turns and fights.
+constexpr float kOnIt = 2.f;
 constexpr float kBiteMisses = 1.f;
 constexpr float kAnimalBiteEvery = 2.f;  // seconds between an animal's bites
 constexpr float kFleeMargin = 6.f;       // kept beyond an angry animal's pursuit range
@@ -100,7 +105,9 @@ constexpr float kKnee = 0.4f;          // the height of the look ahead for a fen
 constexpr float kHopFrom = 1.4f;       // how far before a fence it jumps
 constexpr float kGiveUpPicking = 3.f;  // seconds over an item that is not picked up
 constexpr float kGiveUpChase = 12.f;   // seconds after one runaway before another
-constexpr float kByTheWay = 8.f;       // how far it turns aside on the way to a giver
+constexpr float kByTheWay = 8.f;
+constexpr float kApproachWithin = 8.f;  // how far from a fenced-in goal the walk beside it may end       // how far it
+                                        // turns aside on the way to a giver
 
 float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -159,13 +166,32 @@ bool LivesOnWater(const std::string& name) {
 //   moves it, so the point is never reached (and a mission cannot be given up).
 constexpr std::array<std::string_view, 1> kCannotPlay = {"balloonFetch"};
 
-// Whether the offer on screen is one of those: the mission whose description the window shows.
-bool OfferedCannotBePlayed(const Data::Levels::QuestController& quests, const Data::Levels::QuestGUIController& gui) {
+// Whether a hunt names runaways one bite does not bring down: a runaway once bitten flees
+// at three times its pace whenever the biter comes within its fear range, so it is never
+// caught for the second bite. Judged by the animals of that name the scene holds (those
+// out and those waiting in the pools), all of them runaways.
+bool HuntForRunawaysItCannotCatch(const Data::Levels::Level& level, float bite) {
+  const auto* kill = dynamic_cast<const Data::Levels::LevelKill*>(&level);
+  if (!kill || !kill->needToKillSpecialName || kill->specialName.empty()) return false;
+  int named = 0;
+  for (const AnimalBotBase* bot : engine::Runtime::Current().FindAll<AnimalBotBase>(true)) {
+    if (bot->Owner().Name().find(kill->specialName) == std::string::npos) continue;
+    if (!dynamic_cast<const AnimalBotCoward*>(bot) || bot->health <= bite) return false;
+    ++named;
+  }
+  return named > 0;
+}
+
+// Whether the offer on screen is one it cannot play: the mission whose description the
+// window shows is one of those above, or a hunt for runaways it cannot catch.
+bool OfferedCannotBePlayed(const Data::Levels::QuestController& quests, const Data::Levels::QuestGUIController& gui,
+                           float bite) {
   const engine::ui::Text* text = gui.questText.Get();
   if (!text) return false;
   for (const Data::Levels::Level* level : quests.levels)
-    if (level && std::find(kCannotPlay.begin(), kCannotPlay.end(), level->assetName) != kCannotPlay.end() &&
-        Data::Levels::LevelText(level->description) == text->GetText())
+    if (level && Data::Levels::LevelText(level->description) == text->GetText() &&
+        (std::find(kCannotPlay.begin(), kCannotPlay.end(), level->assetName) != kCannotPlay.end() ||
+         HuntForRunawaysItCannotCatch(*level, bite)))
       return true;
   return false;
 }
@@ -174,13 +200,23 @@ bool MissionRunning() {
   const Data::Levels::QuestController* quests = Quests();
   return quests && quests->currentQuest;
 }
+
+// The name of the animals the running mission hunts, empty when none runs that names one.
+std::string HuntedName() {
+  const Data::Levels::QuestController* quests = Quests();
+  const auto* kill = quests ? dynamic_cast<const Data::Levels::LevelKill*>(quests->currentQuest) : nullptr;
+  return kill && kill->needToKillSpecialName ? kill->specialName : std::string();
+}
 }  // namespace
 
 void AutoPlayer::OnFirstFrame() {
   auto* hub = GameState::instance.Get();
   if (!hub) return;
   coinToken_ = hub->CoinPicked.Subscribe([this] { ++tally->coins; });
-  killToken_ = hub->BotKill.Subscribe([this](const std::string& name) { ++tally->kills[name]; });
+  killToken_ = hub->BotKill.Subscribe([this](const std::string& name) {
+    ++tally->kills[name];
+    engine::Log::Debug("autoplay: t {:.0f} killed {}", engine::Time::GameTime(), name);
+  });
   hub_ = hub;
   // A mission that ends in a loss or a faint (the quest controller has already ended it).
   loseToken_ = hub->Lose.Subscribe([this] {
@@ -240,6 +276,14 @@ void AutoPlayer::ChooseTarget() {
       targetObject_ = &out->Owner();
       return;
     }
+  // An angry animal on it that it would come through a fight with: fought before anything
+  // else (walking off to food or a mission only gets it bitten from behind).
+  if (AnimalBotBase* foe = FoeOnIt(here)) {
+    targetObject_ = &foe->Owner();
+    targetToBite_ = targetIsAnimal_ = true;
+    target_ = foe->Node().Position();
+    return;
+  }
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   const bool healthy = stats && stats->Health() > kFightWhenHealthAbove * stats->MaxHealth();
   // Hurt: health first (food, the bodies of the beaten, health packs), before any mission.
@@ -276,8 +320,11 @@ void AutoPlayer::ChooseTarget() {
     // A body of one it has beaten comes first: a meal.
     for (auto* body : rt.FindAll<EatableBot>())
       if (body->dead) consider(body, kSeeAnimals, false);
+    // On a hunt that names its animals, no new fight with others: those come to it.
+    const bool hunting = !HuntedName().empty();
     for (auto* bot : rt.FindAll<AnimalBotBase>()) {
       if (bot->IsDead()) continue;
+      if (hunting && !Angry(*bot)) continue;
       // Not one much stronger than itself or one that would cost too much, and a runaway
       // only when it is close.
       if (bot->MaxHealth() > kTakeOnHealthRatio * stats->MaxHealth()) continue;
@@ -338,7 +385,7 @@ void AutoPlayer::OnFrame() {
   const Stick stick = Steer(here, dodging, fleeing, dt);
   Bite(stick, dodging || fleeing, dt);
   Eat();
-  GetUnstuck(here, stick.ahead, dt);
+  GetUnstuck(here, stick, dt);
   // Standing over something to pick up that does not come (a coin sunk in the pond): give up on it.
   atTargetClock_ = targetObject_ && !targetToBite_ && stick.dist < 1.f ? atTargetClock_ + dt : 0.f;
   if (atTargetClock_ > kGiveUpPicking) {
@@ -378,8 +425,9 @@ bool AutoPlayer::AnswerMissionWindows() {
   Data::Levels::QuestGUIController* gui = quests->questGUI.Get();
   if (!gui) return false;
   // An offer: take it, unless the offer's text is that of a mission it cannot play.
-  if (ShownObject(gui->questProposalWindow) && OfferedCannotBePlayed(*quests, *gui) && gui->cancelButton &&
-      gui->cancelButton->Click()) {
+  const CharacterStats* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  if (ShownObject(gui->questProposalWindow) && OfferedCannotBePlayed(*quests, *gui, stats ? stats->Damage() : 0.f) &&
+      gui->cancelButton && gui->cancelButton->Click()) {
     engine::Log::Debug("autoplay: said not now to a mission it cannot play");
     // Not straight back to the same giver: another one next.
     if (Data::Levels::QuestGiver* giver = quests->currentQuestGiver.Get()) ignored_.emplace_back(&giver->Owner());
@@ -487,6 +535,15 @@ bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
     if (targetObject_) target_ = targetObject_->Node().Position();
     return true;
   }
+  // No arrow to follow: a dig spot the mission laid out (what is dug up there counts too),
+  // walked onto to dig.
+  best = kSeeGivers;
+  for (auto* spot : rt.FindAll<Data::Levels::QuestOnTriggerActivateObject>())
+    if (spot->canvas) take(spot, false, false, kSeeGivers);
+  if (targetObject_) {
+    target_ = targetObject_->Node().Position();
+    return true;
+  }
   return false;
 }
 
@@ -504,6 +561,11 @@ bool AutoPlayer::PressDigButton() {
   pressedCanvas_ = &shown->Owner();
   if (!shown->button->Click()) return false;
   ++tally->digs;
+  // Dug there: on to the rest.
+  if (targetObject_ && targetObject_->FindComponent<Data::Levels::QuestOnTriggerActivateObject>()) {
+    ignored_.emplace_back(targetObject_.Get());
+    targetObject_.Reset();
+  }
   rethink_ = 0.f;
   return true;
 }
@@ -585,6 +647,12 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
   auto& in = engine::input::Input::Get();
   Stick stick;
   stick.reach = targetIsAnimal_ ? kAnimalReach : kBiteReach;
+  stick.biteFrom = stick.reach;
+  // An animal's body stands out in front of it: the bite lands on it from farther off than
+  // its middle, by as much as half its length when it faces the player to bite.
+  if (targetIsAnimal_ && targetObject_)
+    if (const auto* box = targetObject_->FindComponent<engine::BoxCollider>())
+      stick.biteFrom += 0.5f * std::max(box->Size().x, box->Size().z);
   const glm::vec3 fwd = animal->Node().Forward();
   stick.dist = FlatDistance(target_, here);
   const bool climbing = target_.y - here.y > kClimbHeight && stick.dist < kClimbReach;
@@ -608,8 +676,8 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
     stick.ahead = std::abs(a) < 1.2f ? 1.f : 0.25f;
     if (!dodging && targetToBite_ && stick.dist < stick.reach)
       stick.ahead = 0.f;
-    else if (!dodging && targetToBite_ && stick.dist < 3.f)
-      stick.ahead = std::min(stick.ahead, 0.35f);  // walk up to it
+    else if (!dodging && targetToBite_ && stick.dist < (targetIsAnimal_ ? stick.biteFrom + 0.5f : 3.f))
+      stick.ahead = std::min(stick.ahead, 0.35f);  // walk up to it (an animal walking off is caught up with first)
   }
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   const bool rested = stats && stats->Energy() > 0.5f * stats->MaxEnergy();
@@ -636,7 +704,7 @@ AutoPlayer::Stick AutoPlayer::Steer(const glm::vec3& here, bool dodging, bool fl
 void AutoPlayer::Bite(const Stick& stick, bool dodging, float dt) {
   // Bite the prop or animal in front of it (press, let go, press again).
   auto& in = engine::input::Input::Get();
-  const bool atTarget = !dodging && targetToBite_ && stick.dist < stick.reach;
+  const bool atTarget = !dodging && targetToBite_ && stick.dist < stick.biteFrom;
   if (!atTarget) {
     in.SetVirtualButton("Fire1", false);
     biteFrames_ = 0;
@@ -671,8 +739,30 @@ void AutoPlayer::Eat() {
   }
 }
 
-void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
-  // Stuck against something: jump, then try elsewhere.
+void AutoPlayer::GetUnstuck(const glm::vec3& here, const Stick& stick, float dt) {
+  // Stuck against something: jump, then try elsewhere. Pressed against an animal it bites,
+  // standing still is the fight: stuck is when its bites stop landing (a fence between).
+  const float ahead = stick.ahead;
+  auto* bot = targetIsAnimal_ && targetObject_ ? targetObject_->FindComponent<AnimalBotBase>() : nullptr;
+  if (bot && stick.dist < stick.biteFrom + 0.5f) {
+    stuckFrom_ = here;
+    stuckClock_ = 0.f;
+    if (fought_.Get() != &bot->Owner() || bot->CurrHealth() < foughtHealth_) {
+      fought_ = &bot->Owner();
+      foughtHealth_ = bot->CurrHealth();
+      noBiteClock_ = 0.f;
+    }
+    noBiteClock_ += dt;
+    if (noBiteClock_ > kNoBiteLands) {
+      ignored_.emplace_back(targetObject_.Get());
+      targetObject_.Reset();
+      targetToBite_ = targetIsAnimal_ = false;
+      fought_.Reset();
+      path_.clear();
+      ChooseTarget();
+    }
+    return;
+  }
   stuckClock_ += dt;
   if (stuckClock_ > 3.f) {
     if (FlatDistance(here, stuckFrom_) < 1.f && ahead > 0.f) {
@@ -681,8 +771,10 @@ void AutoPlayer::GetUnstuck(const glm::vec3& here, float ahead, float dt) {
       // Somewhere its walks lead through but the body does not pass: kept clear of from now on.
       if (blocked_.size() >= kBlockedSpots) blocked_.erase(blocked_.begin());
       blocked_.push_back({here, kForgetBlocked});
-      // Against a wall on the way to a point (no object to give up on): round it first.
-      if (!targetObject_) {
+      // Against a wall on the way to a point or a giver (the walks to the next one may well
+      // lead through the same gap): a few steps off first, from where the way round it is
+      // looked for.
+      if (!targetObject_ || targetObject_->FindComponent<Data::Levels::QuestGiver>()) {
         const glm::vec2 r = rng_.InsideUnitCircle() * kDetour;
         if (auto p = engine::NavMesh::Get().SamplePosition(here + glm::vec3(r.x, 0.f, r.y), 4.f)) {
           detour_ = *p;
@@ -709,10 +801,10 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
     corner_ = 0;
     pathAge_ = 0.f;
     pathGoal_ = goal;
+    towardApproach_ = false;
     auto& nav = engine::NavMesh::Get();
     const auto status = nav.IsBuilt() ? nav.CalculatePath(here, goal, path_) : engine::NavPathStatus::Invalid;
     if (status == engine::NavPathStatus::Invalid) path_.clear();
-    // The way ends short of the goal (a coin behind a wall): walk to the end, then give up.
     if (status == engine::NavPathStatus::Partial && !path_.empty() && FlatDistance(path_.back(), goal) > 1.5f) {
       // Something to pick up or bite that no walk leads to (behind a garden's fence): not
       // worth climbing in for; something else.
@@ -722,25 +814,63 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
         rethink_ = 0.f;
         return path_.back();
       }
-      // Shut in (a garden it jumped into, whose walks do not lead out): straight for the goal
-      // for a while, jumping what stands in the way, as a player climbs out.
-      if (FlatDistance(path_.back(), here) < 1.5f && straightFor_ < kStraightSeconds) {
-        straightClock_ = 1.f;
-        return goal;
+      // A point behind a fence no walk leads through (an item in a garden): to the walks'
+      // nearest point beside it, then straight in as below.
+      if (FlatDistance(approachGoal_, goal) > 2.f) {
+        approachGoal_ = goal;
+        haveApproach_ = FindApproach(here, goal, approach_);
       }
-      if (FlatDistance(path_.back(), here) < 1.5f && targetObject_) {
-        ignored_.emplace_back(targetObject_.Get());
-        targetObject_.Reset();
-        rethink_ = 0.f;
+      const bool atApproach = haveApproach_ && FlatDistance(approach_, here) < 1.5f;
+      if (haveApproach_ && !atApproach && FlatDistance(path_.back(), here) >= 1.5f) {
+        std::vector<glm::vec3> way;
+        if (nav.CalculatePath(here, approach_, way) == engine::NavPathStatus::Complete && !way.empty()) {
+          path_ = std::move(way);
+          towardApproach_ = true;
+        }
       }
-      return path_.back();
+      // Shut in (a garden it jumped into, whose walks do not lead out), or beside the fence of
+      // one it goes into: straight for the goal for a while, jumping what stands in the way,
+      // as a player climbs over.
+      if (!towardApproach_) {
+        if ((FlatDistance(path_.back(), here) < 1.5f || atApproach) && straightFor_ < kStraightSeconds) {
+          straightClock_ = 1.f;
+          return goal;
+        }
+        if (FlatDistance(path_.back(), here) < 1.5f && targetObject_) {
+          ignored_.emplace_back(targetObject_.Get());
+          targetObject_.Reset();
+          rethink_ = 0.f;
+        }
+        return path_.back();
+      }
     }
   }
   if (pathAge_ == 0.f && detourClock_ <= 0.f && PassesBlocked(path_, here)) GoRoundBlocked(here, goal);
   while (corner_ < path_.size() && FlatDistance(path_[corner_], here) < 1.f) ++corner_;
   // The last corner is the point of the surface nearest the goal: the goal itself is better.
-  if (corner_ + 1 >= path_.size()) return goal;
+  if (corner_ + 1 >= path_.size()) return towardApproach_ ? approach_ : goal;
   return path_[corner_];
+}
+
+bool AutoPlayer::FindApproach(const glm::vec3& here, const glm::vec3& goal, glm::vec3& at) const {
+  // The nearest point to the goal, in rings around it, that a whole walk from here leads to.
+  auto& nav = engine::NavMesh::Get();
+  std::vector<glm::vec3> way;
+  for (const float radius : {2.f, 3.5f, 5.f, 7.f}) {
+    float best = std::numeric_limits<float>::max();
+    for (int i = 0; i < 12; ++i) {
+      const float a = engine::math::kTwoPi * static_cast<float>(i) / 12.f;
+      const auto p = nav.SamplePosition(goal + glm::vec3(std::cos(a), 0.f, std::sin(a)) * radius, 1.5f);
+      if (!p || FlatDistance(*p, goal) > kApproachWithin || FlatDistance(*p, goal) >= best) continue;
+      if (nav.CalculatePath(here, *p, way) != engine::NavPathStatus::Complete || way.empty() ||
+          FlatDistance(way.back(), *p) > 0.5f)
+        continue;
+      best = FlatDistance(*p, goal);
+      at = *p;
+    }
+    if (best < std::numeric_limits<float>::max()) return true;
+  }
+  return false;
 }
 
 bool AutoPlayer::PassesBlocked(const std::vector<glm::vec3>& path, const glm::vec3& here) const {
@@ -786,6 +916,16 @@ void AutoPlayer::GoRoundBlocked(const glm::vec3& here, const glm::vec3& goal) {
 bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
   auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   if (!stats) return false;
+  // One on it that it would come through: turned on, not run from.
+  if (AnimalBotBase* foe = FoeOnIt(here)) {
+    if (fleeing_ || targetObject_.Get() != &foe->Owner()) rethink_ = 1.f;
+    targetObject_ = &foe->Owner();
+    targetToBite_ = targetIsAnimal_ = true;
+    target_ = foe->Node().Position();
+    detourClock_ = 0.f;  // no way round anything: it is right here
+    fleeing_ = false;
+    return false;
+  }
   const bool weak = stats->Health() <= kFightWhenHealthAbove * stats->MaxHealth();
   // Away from every angry animal close enough to come after it that it cannot take on.
   glm::vec2 from(0.f);
@@ -795,18 +935,10 @@ bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
     const float d = FlatDistance(at, here);
     if (d > bot->pursueRangeDist + kFleeMargin) continue;
     if (!weak && Winnable(*bot, *stats)) continue;
-    // Caught up with it after a flight: running on only gets it bitten from behind, so it
-    // turns and fights when it would come through the fight.
-    if (fleeing_ && fleeTime_ > kTurnAfter && d < bot->attackRangeDist + 1.f && Survivable(*bot, *stats)) {
-      targetObject_ = &bot->Owner();
-      targetToBite_ = targetIsAnimal_ = true;
-      continue;
-    }
     const glm::vec2 toMe(here.x - at.x, here.z - at.z);
     from += (d > 0.01f ? toMe / d : glm::vec2(1.f, 0.f)) / std::max(d, 1.f);
     // Not the one to bite now.
     if (targetObject_.Get() == &bot->Owner()) {
-      ignored_.emplace_back(targetObject_.Get());
       targetObject_.Reset();
       targetToBite_ = targetIsAnimal_ = false;
     }
@@ -814,11 +946,9 @@ bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
   if (glm::length(from) < 1e-4f) {
     if (fleeing_ && !targetIsAnimal_) rethink_ = 0.f;  // safe again: choose something to do
     fleeing_ = false;
-    fleeTime_ = 0.f;
     return false;
   }
   fleeClock_ -= dt;
-  fleeTime_ += dt;
   if (!fleeing_ || fleeClock_ <= 0.f || FlatDistance(here, fleeTo_) < 3.f) {
     // The way straight off, or turned aside where that runs into a wall or the water.
     const glm::vec2 dir = glm::normalize(from);
@@ -839,6 +969,23 @@ bool AutoPlayer::Flee(const glm::vec3& here, glm::vec3& away, float dt) {
   fleeing_ = true;
   away = fleeTo_;
   return true;
+}
+
+AnimalBotBase* AutoPlayer::FoeOnIt(const glm::vec3& here) const {
+  auto* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
+  if (!stats) return nullptr;
+  AnimalBotBase* nearest = nullptr;
+  float best = std::numeric_limits<float>::max();
+  for (auto* bot : engine::Runtime::Current().FindAll<AnimalBotBase>()) {
+    if (!bot->IsActiveAndEnabled() || bot->IsDead() || !Angry(*bot)) continue;
+    if (std::find(ignored_.begin(), ignored_.end(), &bot->Owner()) != ignored_.end()) continue;
+    const float d = FlatDistance(bot->Node().Position(), here);
+    if (d < bot->attackRangeDist + kOnIt && d < best && Survivable(*bot, *stats)) {
+      best = d;
+      nearest = bot;
+    }
+  }
+  return nearest;
 }
 
 bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {

@@ -4,16 +4,20 @@
 // picking up only what lies right by the way), plays them (the animals a kill mission
 // names, looked for where they live; coins for a coin mission; props, coins and safe fights
 // for points; the quest arrow's target for the rest, pressing a dig spot's button and
-// jumping for a point up on a roof), collects the reward and counts the missions won and
-// lost by kind. Between missions and on the way it runs to coins, health packs and food,
-// eats, bites the props it meets, fights the animals that come near while it has more than
-// half its health and the fight is one it would win with health to spare, eats their
-// bodies, goes for food first when hurt, runs away from the angry animals it cannot take
-// on (turning on one that caught up when it would come through), keeps clear of cars, of
-// the home door and of spots where it got stuck, hops a garden's fence when shut in, walks
-// out of the home yard, says not now to a mission it cannot play, tries again after
-// fainting, and keeps count (with what made it faint each time). It only presses what a
-// player can press (the stick, the buttons).
+// jumping for a point up on a roof, walking onto a dig spot when nothing else is left, and
+// going to the walks' point beside a goal behind a fence and hopping in), collects the
+// reward and counts the missions won and lost by kind. Between missions and on the way it
+// runs to coins, health packs and food, eats, bites the props it meets, fights the animals
+// that come near while it has more than half its health and the fight is one it would win
+// with health to spare (on a hunt that names its animals, only those and the ones that come
+// at it), eats their bodies, goes for food first when hurt, turns on an angry animal that
+// is on it whenever it would come through the fight (a pursuer runs at twice its pace), runs
+// away from the other angry animals it cannot take on, gives up on an animal its bites do
+// not reach, keeps clear of cars, of the home door and of spots where it got stuck, hops a
+// garden's fence when shut in, walks out of the home yard, says not now to a mission it
+// cannot play (among them a hunt for runaways one bite does not bring down), tries again
+// after fainting, and keeps count (with what made it faint each time). It only presses
+// what a player can press (the stick, the buttons).
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +32,7 @@
 
 namespace Thornquill::Game {
 
+class AnimalBotBase;
 class Car;
 class GameState;
 
@@ -66,9 +71,10 @@ class AutoPlayer : public engine::SceneComponent {
  private:
   // What the stick is doing this frame, for the steps after steering.
   struct Stick {
-    float dist = 0.f;   // flat distance to the target
-    float reach = 0.f;  // how close the target must be for a bite
-    float ahead = 0.f;  // the forward push
+    float dist = 0.f;      // flat distance to the target
+    float reach = 0.f;     // how close it walks up to the target to bite it
+    float biteFrom = 0.f;  // how close the target must be for the bite button
+    float ahead = 0.f;     // the forward push
   };
   // The steps of a frame, in order.
   bool TryAgain();  // after a faint: true when it pressed restart (the frame ends there)
@@ -88,7 +94,7 @@ class AutoPlayer : public engine::SceneComponent {
   Stick Steer(const glm::vec3& here, bool dodging, bool fleeing, float dt);
   void Bite(const Stick& stick, bool dodging, float dt);
   void Eat();
-  void GetUnstuck(const glm::vec3& here, float ahead, float dt);
+  void GetUnstuck(const glm::vec3& here, const Stick& stick, float dt);
   void ChooseTarget();
   // A point to run to when a car is close and coming this way; false when none is.
   bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
@@ -97,7 +103,9 @@ class AutoPlayer : public engine::SceneComponent {
   glm::vec3 fleeTo_{0.f};
   float fleeClock_ = 0.f;
   bool fleeing_ = false;
-  float fleeTime_ = 0.f;  // seconds of the flight so far
+  // The nearest angry animal on it (close enough to bite) that it would come through a fight
+  // with, if there is one.
+  AnimalBotBase* FoeOnIt(const glm::vec3& here) const;
   engine::Rng rng_{20261223};
   glm::vec3 target_{0.f};
   bool targetToBite_ = false;  // something to bite: a prop or an animal
@@ -108,6 +116,10 @@ class AutoPlayer : public engine::SceneComponent {
   bool haveLast_ = false;
   glm::vec3 stuckFrom_{0.f};
   float stuckClock_ = 0.f;
+  // The animal it stands at to bite, its health when last hurt and the seconds since.
+  engine::Ref<engine::SceneObject> fought_;
+  float foughtHealth_ = 0.f;
+  float noBiteClock_ = 0.f;
   // A way round what stopped it on the way to a point, for a few seconds.
   glm::vec3 detour_{0.f};
   float detourClock_ = 0.f;
@@ -131,6 +143,11 @@ class AutoPlayer : public engine::SceneComponent {
   std::size_t corner_ = 0;
   glm::vec3 pathGoal_{0.f};
   float pathAge_ = 0.f;
+  // For a goal no walk reaches (behind a fence): the walks' point beside it, gone to first.
+  bool FindApproach(const glm::vec3& here, const glm::vec3& goal, glm::vec3& at) const;
+  glm::vec3 approach_{0.f}, approachGoal_{1e9f};
+  bool haveApproach_ = false;
+  bool towardApproach_ = false;  // the present path leads to `approach_`
   // Where to head for now on the way to `goal` (the next corner, or the goal itself).
   glm::vec3 Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt);
   int biteFrames_ = 0;
