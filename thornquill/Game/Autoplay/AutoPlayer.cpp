@@ -51,6 +51,7 @@
 #include "thornquill/Game/Missions/QuestGiver.h"
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Races/AutoRacer.h"
 #include "thornquill/Game/Spawning/BotControllerSpawnOnCertainLayer.h"
 #include "thornquill/Skills/SkillData.h"
 
@@ -210,6 +211,9 @@ std::string HuntedName() {
 }  // namespace
 
 void AutoPlayer::OnFirstFrame() {
+  // A minigame's taps go through the input layer as a player's clicks do, so that a recorded
+  // session holds them and replays the same game.
+  miniGames_.throughInput = true;
   auto* hub = GameState::instance.Get();
   if (!hub) return;
   coinToken_ = hub->CoinPicked.Subscribe([this] { ++tally->coins; });
@@ -373,16 +377,25 @@ void AutoPlayer::OnFrame() {
   const float dt = engine::Time::DeltaTime();
   if (restartPending_ && TryAgain()) return;
   if (AnswerMissionWindows()) return;
-  if (dt <= 0.f) return;  // paused
+  if (miniGames_.Step(Owner().OwnerScene())) return;  // a minigame runs: play it, leave the animal be
+  if (dt <= 0.f) return;                              // paused
   if (PressDigButton()) return;
   const glm::vec3 here = animal->Node().Position();
   CountDistance(here);
   Rethink(here, dt);
+  // In a race or a follow run, the course comes before coins, props and prey.
+  const std::optional<AutoRaceStep> race = AutoRaceStepFor(here);
+  if (race) {
+    target_ = race->target;
+    targetObject_.Reset();
+    targetToBite_ = targetIsAnimal_ = false;
+  }
   glm::vec3 away;
   const bool dodging = DodgeCars(here, away);
   const bool fleeing = !dodging && Flee(here, away, dt);
   if (dodging || fleeing) target_ = away;
   const Stick stick = Steer(here, dodging, fleeing, dt);
+  if (race && !dodging && !fleeing) engine::input::Input::Get().SetVirtualButton("Fire3", race->sprint);
   Bite(stick, dodging || fleeing, dt);
   Eat();
   GetUnstuck(here, stick, dt);

@@ -29,6 +29,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneComponent.h"
 #include "engine/core/SceneObject.h"
+#include "thornquill/Game/Minigames/MiniGamePlayer.h"
 
 namespace Thornquill::Game {
 
@@ -159,6 +160,7 @@ class AutoPlayer : public engine::SceneComponent {
   // The mission running when last looked (its kind), counted once when it ends.
   std::string runningKind_;
   engine::Ref<GameState> hub_;
+  Data::Levels::MiniGamePlayer miniGames_;  // plays a running minigame
   bool restartPending_ = false;
 };
 
