@@ -24,9 +24,15 @@ RenderTexture::RenderTexture(int width, int height, int depthBits)
 
 // --- MeshRenderer -----------------------------------------------------------------------
 
+MeshRenderer::~MeshRenderer() {
+  if (watching_) Node().RemoveWatcher(*this);
+}
+
 void MeshRenderer::OnEnabled() { RendererOf(*this).Register(*this); }
 void MeshRenderer::OnDisabled() {
   if (registeredWith_) registeredWith_->Unregister(*this);
+  if (watching_) Node().RemoveWatcher(*this);
+  watching_ = false;
 }
 
 const Mesh* MeshRenderer::DrawnMesh() {
@@ -62,7 +68,7 @@ const Mesh* MeshRenderer::DrawnMesh() {
     d.RecalculateNormals();
   else
     d.normals = m->normals;
-  d.MarkChanged();
+  d.MarkCopyChanged();
   deformedFrom_ = m;
   deformedMeshVersion_ = m->Version();
   deformedWeightsVersion_ = weights->Version();

@@ -10,6 +10,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/SceneComponent.h"
+#include "engine/core/SceneNode.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 
@@ -17,10 +18,11 @@ namespace engine::render {
 
 class Renderer;
 
-class MeshRenderer : public SceneComponent {
+class MeshRenderer : public SceneComponent, private TransformWatcher {
  public:
   MeshRenderer() = default;
   MeshRenderer(MeshPtr mesh, MaterialPtr material) : mesh(std::move(mesh)), material(std::move(material)) {}
+  ~MeshRenderer() override;
 
   MeshPtr mesh;
   MaterialPtr material;
@@ -48,9 +50,13 @@ class MeshRenderer : public SceneComponent {
 
  private:
   friend class Renderer;
+  void OnTransformChanged() override { boundsMoved_ = true; }
   std::vector<glm::mat4> bones_;
   Renderer* registeredWith_ = nullptr;
   std::size_t registryIndex_ = 0;
+  // The node moved since the renderer last took this one's bounds into its culling list.
+  bool boundsMoved_ = true;
+  bool watching_ = false;
   // World bounds cache.
   unsigned boundsNodeVersion_ = ~0u;
   std::uint32_t boundsMeshVersion_ = 0;
