@@ -80,17 +80,21 @@ Bounds MeshRenderer::WorldBounds() {
   if (!m) return {};
   const unsigned nodeVersion = Node().Version();
   if (boundsMesh_ == m && boundsMeshVersion_ == m->Version() && boundsNodeVersion_ == nodeVersion) return worldBounds_;
-  Bounds local = m->LocalBounds();
-  if (!m->bones.empty() || !m->blendShapes.empty()) {
-    const glm::vec3 c = local.Center(), e = local.Extents() * 1.25f;
-    local.min = c - e;
-    local.max = c + e;
-  }
-  worldBounds_ = local.Transformed(Node().LocalToWorld());
+  worldBounds_ = PaddedBounds(*m).Transformed(Node().LocalToWorld());
   boundsMesh_ = m;
   boundsMeshVersion_ = m->Version();
   boundsNodeVersion_ = nodeVersion;
   return worldBounds_;
+}
+
+Bounds MeshRenderer::PaddedBounds(const Mesh& m) {
+  Bounds local = m.LocalBounds();
+  if (!m.bones.empty() || !m.blendShapes.empty()) {
+    const glm::vec3 c = local.Center(), e = local.Extents() * 1.25f;
+    local.min = c - e;
+    local.max = c + e;
+  }
+  return local;
 }
 
 // --- Camera --------------------------------------------------------------------------------

@@ -43,6 +43,9 @@ class MeshRenderer : public SceneComponent, private TransformWatcher {
   // Bounds in world space of the drawn mesh (bones ignored: they are expected to stay near
   // the rest pose, the bounds are padded by 25 % for skinned meshes).
   Bounds WorldBounds();
+  // The bounds in the node's space that WorldBounds() transforms: the mesh's, padded for
+  // skinned and blend-shaped meshes.
+  static Bounds PaddedBounds(const Mesh& mesh);
 
  protected:
   void OnEnabled() override;

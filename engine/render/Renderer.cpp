@@ -161,18 +161,23 @@ void Renderer::Register(MeshRenderer& r) {
   if (r.isStatic) ++staticGeneration_;
 }
 
-void Renderer::TakeCullEntry(std::size_t index) {
+void Renderer::TakeCullEntry(std::size_t index, bool meshChanged) {
   MeshRenderer& r = *renderers_[index];
   CullEntry& e = cull_[index];
   r.boundsMoved_ = false;
-  e.mesh = r.mesh.get();
+  if (meshChanged || e.mesh != r.mesh.get()) {
+    e.mesh = r.mesh.get();
+    e.drawable = e.mesh && !e.mesh->indices.empty();
+    if (e.drawable) e.local = MeshRenderer::PaddedBounds(*e.mesh);
+  }
   e.material = r.material.get();
-  e.drawable = e.mesh && e.material && !e.mesh->indices.empty();
   if (!e.drawable) {
     (void)r.Node().Version();  // read, so the node's next move is told again
     return;
   }
-  const Bounds wb = r.WorldBounds();  // reads the node's version
+  // As WorldBounds() makes them, without looking at the mesh again; reading the node's
+  // matrix has the node tell its next move again.
+  const Bounds wb = e.local.Transformed(r.Node().LocalToWorld());
   e.centre = wb.Center();
   e.radius = wb.Radius();
   e.minY = wb.min.y;
@@ -442,9 +447,9 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
     }
     MeshRenderer* r = renderers_[i];
     if (meshesEdited || r->boundsMoved_ || cull_[i].mesh != r->mesh.get() || cull_[i].material != r->material.get())
-      TakeCullEntry(i);
+      TakeCullEntry(i, meshesEdited);
     const CullEntry& e = cull_[i];
-    if (!e.drawable) continue;
+    if (!e.drawable || !e.material) continue;
     // Out of the view (up to the far plane) and out of the shadow map: culled whatever the
     // layer, its cull distance or the shadow flags say, without looking at them.
     const glm::vec3 c = e.centre;

@@ -277,8 +277,10 @@ class Renderer : public RuntimeService {
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
     bool drawable = false;  // a mesh with triangles and a material
+    Bounds local;           // the mesh's bounds as WorldBounds() pads them, while mesh stays
   };
-  void TakeCullEntry(std::size_t index);
+  // Takes the entry again; `meshChanged`: the mesh itself (not just the node) may differ.
+  void TakeCullEntry(std::size_t index, bool meshChanged);
   std::vector<CullEntry> cull_;
   std::uint64_t cullMeshEdits_ = 0;
   std::vector<Camera*> cameras_;
