@@ -123,9 +123,33 @@ void SceneNode::SetParent(SceneNode* parent, bool keepWorld) {
 }
 
 void SceneNode::Invalidate() {
+  if (untouched_) return;  // the subtree is invalid already and nobody has looked since
   ++version_;
   worldDirty_ = true;
+  // Set before the children: a watcher that reads one of them clears it again.
+  untouched_ = true;
+  for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->OnTransformChanged();
   for (auto* c : children_) c->Invalidate();
+}
+
+void SceneNode::MarkRead() const {
+  for (const SceneNode* n = this; n && n->untouched_; n = n->parent_) n->untouched_ = false;
+}
+
+void SceneNode::AddWatcher(TransformWatcher& watcher) {
+  for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_)
+    if (w == &watcher) return;
+  watcher.nextWatcher_ = watchers_;
+  watchers_ = &watcher;
+}
+
+void SceneNode::RemoveWatcher(TransformWatcher& watcher) {
+  for (TransformWatcher** w = &watchers_; *w; w = &(*w)->nextWatcher_)
+    if (*w == &watcher) {
+      *w = watcher.nextWatcher_;
+      watcher.nextWatcher_ = nullptr;
+      return;
+    }
 }
 
 void SceneNode::SetLocalPosition(const glm::vec3& p) {
@@ -149,6 +173,7 @@ const glm::mat4& SceneNode::LocalToWorld() const {
                       glm::scale(glm::mat4(1.f), localScale_);
     world_ = parent_ ? parent_->LocalToWorld() * local : local;
     worldDirty_ = false;
+    untouched_ = false;  // the parents' own reads cleared theirs
   }
   return world_;
 }

@@ -13,6 +13,25 @@ namespace engine {
 
 class SceneObject;
 
+// Told when the world transform of a watched node may have changed (its own or a parent's).
+// A watcher hears of the first such change after the node's Version() or world matrix was
+// last read; further changes before the next read are not told again, so whoever listens
+// reads Version() (or the matrix) when it acts on the news.
+class TransformWatcher {
+ public:
+  virtual void OnTransformChanged() = 0;
+
+ protected:
+  TransformWatcher() = default;
+  TransformWatcher(const TransformWatcher&) = delete;
+  TransformWatcher& operator=(const TransformWatcher&) = delete;
+  ~TransformWatcher() = default;
+
+ private:
+  friend class SceneNode;
+  TransformWatcher* nextWatcher_ = nullptr;
+};
+
 class SceneNode {
  public:
   explicit SceneNode(SceneObject& owner) : owner_(&owner) {}
@@ -70,8 +89,16 @@ class SceneNode {
   glm::vec3 TransformDirection(const glm::vec3& d) const;
   glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
 
-  // Grows every time this node's world transform may have changed (its own or a parent's).
-  unsigned Version() const { return version_; }
+  // Grows whenever this node's world transform may have changed (its own or a parent's)
+  // since the version was last read; changes between two reads may count as one.
+  unsigned Version() const {
+    if (untouched_) MarkRead();
+    return version_;
+  }
+
+  // A watcher stays on the node until it is removed (at the latest before it is destroyed).
+  void AddWatcher(TransformWatcher& watcher);
+  void RemoveWatcher(TransformWatcher& watcher);
 
   static glm::quat FromEuler(const glm::vec3& degrees);
   static glm::vec3 ToEuler(const glm::quat& q);
@@ -81,6 +108,7 @@ class SceneNode {
   friend class Runtime;
   void Invalidate();
   void DetachFromParent();
+  void MarkRead() const;
 
   SceneObject* owner_;
   SceneNode* parent_ = nullptr;
@@ -90,7 +118,12 @@ class SceneNode {
   glm::vec3 localScale_{1.f};
   mutable glm::mat4 world_{1.f};
   mutable bool worldDirty_ = true;
+  // Set when the node and its whole subtree have been invalidated and nothing has read the
+  // version or world matrix of any of them since: invalidating it again has nothing to add.
+  // A set node's children are all set; reading a node clears it and its ancestors.
+  mutable bool untouched_ = false;
   unsigned version_ = 0;
+  TransformWatcher* watchers_ = nullptr;
 };
 
 }  // namespace engine

@@ -24,9 +24,15 @@ RenderTexture::RenderTexture(int width, int height, int depthBits)
 
 // --- MeshRenderer -----------------------------------------------------------------------
 
+MeshRenderer::~MeshRenderer() {
+  if (watching_) Node().RemoveWatcher(*this);
+}
+
 void MeshRenderer::OnEnabled() { RendererOf(*this).Register(*this); }
 void MeshRenderer::OnDisabled() {
   if (registeredWith_) registeredWith_->Unregister(*this);
+  if (watching_) Node().RemoveWatcher(*this);
+  watching_ = false;
 }
 
 const Mesh* MeshRenderer::DrawnMesh() {
@@ -62,7 +68,7 @@ const Mesh* MeshRenderer::DrawnMesh() {
     d.RecalculateNormals();
   else
     d.normals = m->normals;
-  d.MarkChanged();
+  d.MarkCopyChanged();
   deformedFrom_ = m;
   deformedMeshVersion_ = m->Version();
   deformedWeightsVersion_ = weights->Version();
@@ -74,17 +80,21 @@ Bounds MeshRenderer::WorldBounds() {
   if (!m) return {};
   const unsigned nodeVersion = Node().Version();
   if (boundsMesh_ == m && boundsMeshVersion_ == m->Version() && boundsNodeVersion_ == nodeVersion) return worldBounds_;
-  Bounds local = m->LocalBounds();
-  if (!m->bones.empty() || !m->blendShapes.empty()) {
-    const glm::vec3 c = local.Center(), e = local.Extents() * 1.25f;
-    local.min = c - e;
-    local.max = c + e;
-  }
-  worldBounds_ = local.Transformed(Node().LocalToWorld());
+  worldBounds_ = PaddedBounds(*m).Transformed(Node().LocalToWorld());
   boundsMesh_ = m;
   boundsMeshVersion_ = m->Version();
   boundsNodeVersion_ = nodeVersion;
   return worldBounds_;
+}
+
+Bounds MeshRenderer::PaddedBounds(const Mesh& m) {
+  Bounds local = m.LocalBounds();
+  if (!m.bones.empty() || !m.blendShapes.empty()) {
+    const glm::vec3 c = local.Center(), e = local.Extents() * 1.25f;
+    local.min = c - e;
+    local.max = c + e;
+  }
+  return local;
 }
 
 // --- Camera --------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/SceneComponent.h"
+#include "engine/core/SceneNode.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 
@@ -17,10 +18,11 @@ namespace engine::render {
 
 class Renderer;
 
-class MeshRenderer : public SceneComponent {
+class MeshRenderer : public SceneComponent, private TransformWatcher {
  public:
   MeshRenderer() = default;
   MeshRenderer(MeshPtr mesh, MaterialPtr material) : mesh(std::move(mesh)), material(std::move(material)) {}
+  ~MeshRenderer() override;
 
   MeshPtr mesh;
   MaterialPtr material;
@@ -41,6 +43,9 @@ class MeshRenderer : public SceneComponent {
   // Bounds in world space of the drawn mesh (bones ignored: they are expected to stay near
   // the rest pose, the bounds are padded by 25 % for skinned meshes).
   Bounds WorldBounds();
+  // The bounds in the node's space that WorldBounds() transforms: the mesh's, padded for
+  // skinned and blend-shaped meshes.
+  static Bounds PaddedBounds(const Mesh& mesh);
 
  protected:
   void OnEnabled() override;
@@ -48,9 +53,13 @@ class MeshRenderer : public SceneComponent {
 
  private:
   friend class Renderer;
+  void OnTransformChanged() override { boundsMoved_ = true; }
   std::vector<glm::mat4> bones_;
   Renderer* registeredWith_ = nullptr;
   std::size_t registryIndex_ = 0;
+  // The node moved since the renderer last took this one's bounds into its culling list.
+  bool boundsMoved_ = true;
+  bool watching_ = false;
   // World bounds cache.
   unsigned boundsNodeVersion_ = ~0u;
   std::uint32_t boundsMeshVersion_ = 0;

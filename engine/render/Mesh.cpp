@@ -45,6 +45,11 @@ int Mesh::BlendShapeIndex(const std::string& shapeName) const {
 }
 
 void Mesh::MarkChanged() {
+  MarkCopyChanged();
+  ++edits_;
+}
+
+void Mesh::MarkCopyChanged() {
   bounds_ = {};
   for (const auto& p : positions) bounds_.Encapsulate(p);
   if (normals.size() != positions.size()) RecalculateNormals();

@@ -86,6 +86,9 @@ class Mesh {
 
   // Recomputes bounds, fills missing normals and bumps the version.
   void MarkChanged();
+  // Counts MarkChanged() calls on every mesh (not a renderer's own deformed copies): while it
+  // stays the same, no mesh's bounds or triangles have changed.
+  static std::uint64_t Edits() { return edits_; }
   // Face normals (flat) or area-weighted vertex normals (smooth).
   void RecalculateNormals();
   // Gives every triangle its own vertices (the low-poly look); blend shapes follow.
@@ -95,8 +98,13 @@ class Mesh {
   mutable GpuSlot gpu;
 
  private:
+  friend class MeshRenderer;
+  // MarkChanged() without counting it in Edits(): for the copies a renderer deforms itself.
+  void MarkCopyChanged();
+
   Bounds bounds_;
   std::uint32_t version_ = 1;
+  static inline std::uint64_t edits_ = 0;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

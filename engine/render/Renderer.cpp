@@ -154,7 +154,34 @@ void Renderer::Register(MeshRenderer& r) {
   r.registeredWith_ = this;
   r.registryIndex_ = renderers_.size();
   renderers_.push_back(&r);
+  cull_.push_back({});
+  if (!r.watching_) r.Node().AddWatcher(r);
+  r.watching_ = true;
+  r.boundsMoved_ = true;  // its entry is taken at the next cull
   if (r.isStatic) ++staticGeneration_;
+}
+
+void Renderer::TakeCullEntry(std::size_t index, bool meshChanged) {
+  MeshRenderer& r = *renderers_[index];
+  CullEntry& e = cull_[index];
+  r.boundsMoved_ = false;
+  if (meshChanged || e.mesh != r.mesh.get()) {
+    e.mesh = r.mesh.get();
+    e.drawable = e.mesh && !e.mesh->indices.empty();
+    if (e.drawable) e.local = MeshRenderer::PaddedBounds(*e.mesh);
+  }
+  e.material = r.material.get();
+  if (!e.drawable) {
+    (void)r.Node().Version();  // read, so the node's next move is told again
+    return;
+  }
+  // As WorldBounds() makes them, without looking at the mesh again; reading the node's
+  // matrix has the node tell its next move again.
+  const Bounds wb = e.local.Transformed(r.Node().LocalToWorld());
+  e.centre = wb.Center();
+  e.radius = wb.Radius();
+  e.minY = wb.min.y;
+  e.maxY = wb.max.y;
 }
 
 void Renderer::Unregister(MeshRenderer& r) {
@@ -164,7 +191,11 @@ void Renderer::Unregister(MeshRenderer& r) {
     renderers_[i] = renderers_.back();
     renderers_[i]->registryIndex_ = i;
     renderers_.pop_back();
+    cull_[i] = cull_.back();
+    cull_.pop_back();
   }
+  if (r.watching_) r.Node().RemoveWatcher(r);
+  r.watching_ = false;
   r.registeredWith_ = nullptr;
   if (r.isStatic) ++staticGeneration_;
 }
@@ -404,24 +435,42 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
   const float lod = std::max(0.f, settings.lodBias);
   int culled = 0;
   std::uint64_t staticSum = 0;  // what the static casters are: any change draws their map anew
-  for (std::size_t i = 0; i < renderers_.size(); ++i) {
+  const bool meshesEdited = Mesh::Edits() != cullMeshEdits_;
+  cullMeshEdits_ = Mesh::Edits();
+  const std::size_t count = renderers_.size();
+  constexpr std::size_t kAhead = 8;  // renderers fetched ahead: they lie scattered over the heap
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const MeshRenderer* next = renderers_[i + kAhead];
+      __builtin_prefetch(&next->mesh);
+      __builtin_prefetch(&next->boundsMoved_);
+    }
     MeshRenderer* r = renderers_[i];
-    if (!r->mesh || !r->material || r->mesh->indices.empty()) continue;
+    if (meshesEdited || r->boundsMoved_ || cull_[i].mesh != r->mesh.get() || cull_[i].material != r->material.get())
+      TakeCullEntry(i, meshesEdited);
+    const CullEntry& e = cull_[i];
+    if (!e.drawable || !e.material) continue;
+    // Out of the view (up to the far plane) and out of the shadow map: culled whatever the
+    // layer, its cull distance or the shadow flags say, without looking at them.
+    const glm::vec3 c = e.centre;
+    const float radius = e.radius;
+    const float dist = glm::length(c - view.eye);
+    const bool inFrustum = dist - radius <= farPlane && frustum.Sphere(c, radius);
+    const bool inMap = view.shadows && InShadowMap(view.lightViewProjection, mapRadius, c, radius);
+    if (!inFrustum && !inMap) {
+      ++culled;
+      continue;
+    }
     const int layer = r->Owner().Layer();
     if (!(mask & Layers::Bit(layer))) {
       ++culled;
       continue;
     }
-    const Bounds wb = r->WorldBounds();
-    const glm::vec3 c = wb.Center();
-    const float radius = wb.Radius();
-    const float dist = glm::length(c - view.eye);
-    const bool casts = view.shadows && r->castShadows && r->material->castShadows &&
-                       InShadowMap(view.lightViewProjection, mapRadius, c, radius);
+    const bool casts = inMap && r->castShadows && r->material->castShadows;
     float limit = farPlane;
     const float layerDist = camera.layerCullDistances[static_cast<std::size_t>(layer)];
     if (layerDist > 0.f) limit = std::min(farPlane, layerDist * q.drawDistance * lod);
-    const bool visible = dist - radius <= limit && frustum.Sphere(c, radius);
+    const bool visible = dist - radius <= limit && inFrustum;
     if (!visible && !casts) {
       ++culled;
       continue;
@@ -441,12 +490,12 @@ void Renderer::RenderOne(Camera& camera, RenderTexture* target, glm::ivec2 size)
         h = Mix(h, item.mesh->Version());
         h = Mix(h, r->Node().Version());
         staticSum += Scramble(h);  // a sum: the registry's order does not matter
-      } else if (flatShadows && wb.max.y - wb.min.y > kFlatShadowMinHeight &&
+      } else if (flatShadows && e.maxY - e.minY > kFlatShadowMinHeight &&
                  InShadowMap(shadowBox, shadowRadius, c, radius)) {
         // Its shadow is drawn flat on the ground in the view, within the shadow distance only.
         // Something flat on the ground throws none beyond itself (and would shade itself).
         DrawItem flat = item;
-        flat.groundY = wb.min.y;
+        flat.groundY = e.minY;
         movingCasters_.push_back(flat);
       }
     }

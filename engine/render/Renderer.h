@@ -265,6 +265,24 @@ class Renderer : public RuntimeService {
   QualitySettings quality_;
   FrameStats stats_;
   std::vector<MeshRenderer*> renderers_;
+  // What the cull reads of each renderer, packed and in the order of renderers_: the world
+  // bounds as a sphere (and their height), and the mesh and material they were taken with.
+  // An entry is taken again when the renderer's node moved (it watches its node), its mesh or
+  // material was swapped, or any mesh was edited (Mesh::Edits); otherwise the cull does not
+  // touch the node or the mesh of a renderer it leaves out.
+  struct CullEntry {
+    glm::vec3 centre{0.f};
+    float radius = 0.f;
+    float minY = 0.f, maxY = 0.f;
+    const Mesh* mesh = nullptr;
+    const Material* material = nullptr;
+    bool drawable = false;  // a mesh with triangles and a material
+    Bounds local;           // the mesh's bounds as WorldBounds() pads them, while mesh stays
+  };
+  // Takes the entry again; `meshChanged`: the mesh itself (not just the node) may differ.
+  void TakeCullEntry(std::size_t index, bool meshChanged);
+  std::vector<CullEntry> cull_;
+  std::uint64_t cullMeshEdits_ = 0;
   std::vector<Camera*> cameras_;
   std::vector<DirectionalLight*> lights_;
   std::vector<std::pair<int, std::function<void(glm::ivec2)>>> overlays_;

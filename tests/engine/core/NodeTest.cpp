@@ -67,4 +67,64 @@ TEST(SceneNode, LookAtAndFindByPath) {
   ExpectNear(a.Node().Forward(), {0.6f, 0.8f, 0});
 }
 
+struct CountingWatcher : engine::TransformWatcher {
+  int told = 0;
+  void OnTransformChanged() override { ++told; }
+};
+
+TEST(SceneNode, VersionsAndWatchersHearOfEveryMoveAfterTheyLooked) {
+  engine::Runtime rt;
+  auto& p = rt.CreateObject("p");
+  auto& c = p.CreateChild("c");
+  auto& g = c.CreateChild("g");
+  c.Node().SetLocalPosition({0, 1, 0});
+  g.Node().SetLocalPosition({0, 0, 1});
+  CountingWatcher watcher;
+  g.Node().AddWatcher(watcher);
+  unsigned seen = g.Node().Version();
+
+  // Two moves before anyone looks: one piece of news, one new version.
+  p.Node().SetPosition({1, 0, 0});
+  p.Node().SetPosition({2, 0, 0});
+  EXPECT_EQ(watcher.told, 1);
+  EXPECT_NE(g.Node().Version(), seen);
+  seen = g.Node().Version();
+  // Looked at: the next move of any ancestor is news again, through either way of looking.
+  p.Node().SetPosition({3, 0, 0});
+  EXPECT_EQ(watcher.told, 2);
+  EXPECT_NE(g.Node().Version(), seen);
+  ExpectNear(g.Node().Position(), {3, 1, 1});
+  c.Node().SetLocalPosition({0, 2, 0});
+  EXPECT_EQ(watcher.told, 3);
+  ExpectNear(g.Node().Position(), {3, 2, 1});
+  // Reading only the middle node's version leaves the grandchild unread: still one message.
+  p.Node().SetPosition({4, 0, 0});
+  (void)c.Node().Version();
+  p.Node().SetPosition({5, 0, 0});
+  EXPECT_EQ(watcher.told, 4);
+  ExpectNear(g.Node().Position(), {5, 2, 1});
+
+  // A child put under a parent that nobody has looked at since it moved still hears of the
+  // parent's next move.
+  p.Node().SetPosition({6, 0, 0});
+  auto& k = p.CreateChild("k");
+  const unsigned kSeen = k.Node().Version();
+  p.Node().SetPosition({7, 0, 0});
+  EXPECT_NE(k.Node().Version(), kSeen);
+  ExpectNear(k.Node().Position(), {7, 0, 0});
+  // A subtree moved under another parent follows that parent.
+  auto& q = rt.CreateObject("q");
+  q.Node().SetPosition({0, 0, 10});
+  c.Node().SetParent(&q.Node(), false);
+  seen = g.Node().Version();
+  q.Node().SetPosition({0, 0, 20});
+  EXPECT_NE(g.Node().Version(), seen);
+  ExpectNear(g.Node().Position(), {0, 2, 21});
+
+  const int before = watcher.told;
+  g.Node().RemoveWatcher(watcher);
+  q.Node().SetPosition({0, 0, 30});
+  EXPECT_EQ(watcher.told, before);
+}
+
 }  // namespace

@@ -79,6 +79,123 @@ TEST(NullRenderer, CountsWhatWouldBeDrawnAndCullsTheRest) {
   EXPECT_EQ(r.RenderToImage(cam, 8, 4).width, 8);
 }
 
+TEST(NullRenderer, TheCullFollowsWhatMovedOrChangedSinceItLastLooked) {
+  Layers::Reset();
+  const int hidden = Layers::Define("Hidden");
+  Runtime rt;
+  Renderer& r = rt.Service<Renderer>();
+  r.Quality().SetLevel(0);  // no shadows: what is out of the view is out of the frame
+  auto mat = Material::Make({1, 1, 1, 1});
+  Camera& cam = AddCamera(rt, {0, 0, -10}, {0, 0, 0});
+  cam.cullingMask = Layers::kAll & ~Layers::Bit(hidden);
+  const auto visible = [&] {
+    rt.StepFrames(1);
+    return r.Stats().visibleRenderers;
+  };
+
+  // Moved into the view after a frame that culled it.
+  SceneObject& box = AddBox(rt, {0, 0, -30}, mat);  // behind the camera
+  EXPECT_EQ(visible(), 0);
+  box.Node().SetPosition({0, 0, 0});
+  EXPECT_EQ(visible(), 1);
+  box.Node().SetPosition({0, 0, -30});
+  EXPECT_EQ(visible(), 0);
+
+  // Moved through its parent, twice between two frames, then once more.
+  SceneObject& parent = rt.CreateObject("Parent");
+  parent.Node().SetPosition({0, 0, -30});
+  SceneObject& child = parent.CreateChild("Child");
+  child.Node().SetLocalPosition({0, 0, -1});
+  child.AddComponent<MeshRenderer>(std::make_shared<Mesh>(shapes::Box({1, 1, 1})), mat);
+  EXPECT_EQ(visible(), 0);
+  parent.Node().SetPosition({0, 0, -40});
+  parent.Node().SetPosition({0, 0, -50});
+  EXPECT_EQ(visible(), 0);
+  parent.Node().SetPosition({0, 0, 3});
+  EXPECT_EQ(visible(), 1);
+  parent.Node().SetPosition({0, 0, -30});
+  EXPECT_EQ(visible(), 0);
+
+  // Its mesh swapped for a larger one that reaches into the view, then edited in place
+  // back to a small one, then its material taken away and given back.
+  auto& mr = *box.FindComponent<MeshRenderer>();
+  box.Node().SetPosition({0, 0, -14});  // 4 m behind the camera
+  EXPECT_EQ(visible(), 0);
+  mr.mesh = std::make_shared<Mesh>(shapes::Box({12, 12, 12}));
+  EXPECT_EQ(visible(), 1);
+  for (glm::vec3& p : mr.mesh->positions) p /= 12.f;
+  mr.mesh->MarkChanged();
+  EXPECT_EQ(visible(), 0);
+  box.Node().SetPosition({0, 0, 0});
+  EXPECT_EQ(visible(), 1);
+  MaterialPtr kept = mr.material;
+  mr.material = nullptr;
+  EXPECT_EQ(visible(), 0);
+  mr.material = kept;
+  EXPECT_EQ(visible(), 1);
+  // Its layer changed to one the camera leaves out, and back.
+  box.SetLayer(hidden);
+  EXPECT_EQ(visible(), 0);
+  box.SetLayer(0);
+  EXPECT_EQ(visible(), 1);
+}
+
+TEST(NullRenderer, RenderersLeavingTheFrameTakeTheirCullEntriesWithThem) {
+  Layers::Reset();
+  Runtime rt;
+  Renderer& r = rt.Service<Renderer>();
+  r.Quality().SetLevel(0);
+  auto mat = Material::Make({1, 1, 1, 1});
+  AddCamera(rt, {0, 0, -10}, {0, 0, 0});
+  // One mesh and one material for all: nothing but the place tells the renderers apart.
+  auto mesh = std::make_shared<Mesh>(shapes::Box({1, 1, 1}));
+  const auto add = [&](const glm::vec3& at) -> SceneObject& {
+    SceneObject& o = rt.CreateObject("Box");
+    o.Node().SetPosition(at);
+    o.AddComponent<MeshRenderer>(mesh, mat);
+    return o;
+  };
+  SceneObject& behind = add({0, 0, -30});
+  SceneObject& a = add({-2, 0, 0});
+  SceneObject& b = add({2, 0, 0});
+  rt.StepFrames(1);
+  EXPECT_EQ(r.Stats().visibleRenderers, 2);
+  EXPECT_EQ(r.RendererCount(), 3u);
+
+  // The last renderer takes the place of the one that leaves: it keeps its own bounds.
+  behind.FindComponent<MeshRenderer>()->SetEnabled(false);
+  rt.StepFrames(1);
+  EXPECT_EQ(r.RendererCount(), 2u);
+  EXPECT_EQ(r.Stats().visibleRenderers, 2);
+  EXPECT_EQ(r.Stats().culledRenderers, 0);
+  DestroyImmediate(a);
+  rt.StepFrames(1);
+  EXPECT_EQ(r.RendererCount(), 1u);
+  EXPECT_EQ(r.Stats().visibleRenderers, 1);
+  EXPECT_EQ(r.Stats().drawCalls, 1);
+
+  // Back in the frame where it was, and then moved (while it was out) into the view.
+  auto& back = *behind.FindComponent<MeshRenderer>();
+  back.SetEnabled(true);
+  rt.StepFrames(1);
+  EXPECT_EQ(r.RendererCount(), 2u);
+  EXPECT_EQ(r.Stats().visibleRenderers, 1);
+  EXPECT_EQ(r.Stats().culledRenderers, 1);
+  back.SetEnabled(false);
+  behind.Node().SetPosition({0, 0, 0});
+  rt.StepFrames(1);
+  back.SetEnabled(true);
+  rt.StepFrames(1);
+  EXPECT_EQ(r.Stats().visibleRenderers, 2);
+  // A renderer's node outliving the renderer forgets it.
+  DestroyImmediate(back);
+  behind.Node().SetPosition({0, 0, 1});
+  rt.StepFrames(1);
+  EXPECT_EQ(r.RendererCount(), 1u);
+  EXPECT_EQ(r.Stats().visibleRenderers, 1);
+  (void)b;
+}
+
 TEST(NullRenderer, DrawDistanceOfTheQualityLevelAndLodBiasScaleCulling) {
   Layers::Reset();
   Runtime rt;
