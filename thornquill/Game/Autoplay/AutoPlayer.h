@@ -55,6 +55,12 @@ class AutoPlayer : public engine::SceneComponent {
     std::vector<std::string> faintCauses;
     // Missions by their kind ("LevelKill"…).
     std::map<std::string, int> missionsWon, missionsLost;
+    // The races, follow runs and minigames by mission id: won and lost.
+    struct Outcomes {
+      int won = 0, lost = 0;
+    };
+    std::map<std::string, Outcomes> races, followRuns, miniGames;
+    int longestKick = 0;  // metres, in the long-kick games
   };
   // The counts survive the world being reloaded after a faint: the driver hands the same
   // tally to the player of the new world.
@@ -151,6 +157,20 @@ class AutoPlayer : public engine::SceneComponent {
   bool towardApproach_ = false;  // the present path leads to `approach_`
   // Where to head for now on the way to `goal` (the next corner, or the goal itself).
   glm::vec3 Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt);
+  // The fenced gardens, found from their fences: the walks know nothing of a garden's fence
+  // (too thin for them) and lead straight through it, so into a garden and out of it it
+  // goes by the gate, the gap in the fence.
+  struct Garden {
+    glm::vec2 min{0.f}, max{0.f};
+    glm::vec2 gate{0.f}, out{0.f};  // the gate's middle and the way out through it
+    float gateHalf = 0.f;
+    bool Inside(const glm::vec3& p) const { return p.x > min.x && p.x < max.x && p.z > min.y && p.z < max.y; }
+  };
+  std::vector<Garden> gardens_;
+  bool gardensFound_ = false;
+  void FindGardens();
+  // `next` on the way from `here`, or the gate of a garden to go out or in by first.
+  glm::vec3 ThroughGate(const glm::vec3& here, const glm::vec3& goal, const glm::vec3& next);
   int biteFrames_ = 0;
   float biteClock_ = 0.f;
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
@@ -159,6 +179,10 @@ class AutoPlayer : public engine::SceneComponent {
   engine::EventToken coinToken_, killToken_, deadToken_, loseToken_;
   // The mission running when last looked (its kind), counted once when it ends.
   std::string runningKind_;
+  // Its id, and where it is counted by id too (races, follow runs, minigames), if anywhere.
+  std::string runningId_;
+  std::map<std::string, Tally::Outcomes>* runningGroup_ = nullptr;
+  void CountOutcome(bool won);
   engine::Ref<GameState> hub_;
   Data::Levels::MiniGamePlayer miniGames_;  // plays a running minigame
   bool restartPending_ = false;
