@@ -164,10 +164,9 @@ bool LivesOnWater(const std::string& name) {
       if (bot.find(name) != std::string::npos) return true;
   return false;
 }
-// The missions it cannot play, by id, and why:
-// - balloonFetch: on the balloon the animal floats off the ground and the stick no longer
-//   moves it, so the point is never reached (and a mission cannot be given up).
-constexpr std::array<std::string_view, 1> kCannotPlay = {"balloonFetch"};
+// The missions it cannot play, by id (none now: on the balloon the stick steers the floating
+// animal as on the ground, so the balloon mission is played like any point to reach).
+constexpr std::array<std::string_view, 0> kCannotPlay = {};
 
 // Whether a hunt names runaways one bite does not bring down: a runaway once bitten flees
 // at three times its pace whenever the biter comes within its fear range, so it is never

@@ -239,4 +239,22 @@ TEST(AutoPlayer, TakesAFollowRunAndWinsIt) {
   EXPECT_NE(driver.Summary().find("follow runs: followCat won 1"), std::string::npos) << driver.Summary();
 }
 
+// The balloon mission, taken from its giver: floating on the balloon, the stick steers the
+// animal to the point.
+TEST(AutoPlayer, TakesTheBalloonMissionAndFloatsToThePoint) {
+  Town t(true);
+  AutoPlayDriver driver(t.rt);
+  ASSERT_TRUE(driver.Playing());
+  lv::Level& balloon = t.OfferNext("balloonFetch");
+  bool taken = false;
+  for (int frame = 0; frame < 60 * 400 && driver.Counts().missionsWon.count("LevelReachPoint") == 0; ++frame) {
+    driver.Step(1);
+    taken = taken || t.Quests().currentQuest == &balloon;
+  }
+  const glm::vec3 end = t.Animal().Node().Position();
+  EXPECT_TRUE(taken) << driver.Summary();
+  EXPECT_EQ(driver.Counts().missionsWon.count("LevelReachPoint"), 1u)
+      << "ended at " << end.x << ", " << end.y << ", " << end.z << ": " << driver.Summary();
+}
+
 }  // namespace
