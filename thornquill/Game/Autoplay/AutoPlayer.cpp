@@ -72,6 +72,7 @@ constexpr float kGiveUpFighting = 20.f;
 constexpr float kNoBiteLands = 5.f;            // seconds at an animal without hurting it before it tries something else
 constexpr float kFightWhenHealthAbove = 0.5f;  // share of maximum health
 constexpr float kCarDanger = 9.f;
+constexpr float kCarLane = 2.f;  // how far off a car's line of travel it is in its way
 // A fight is taken on when it would cost less than this share of the health it has now.
 constexpr float kAffordableLoss = 0.6f;
 // Bites that miss (the animal moves, the bite is early): the player's bites land this much slower.
@@ -397,8 +398,9 @@ void AutoPlayer::OnFrame() {
     targetToBite_ = targetIsAnimal_ = false;
   }
   glm::vec3 away;
-  const bool dodging = DodgeCars(here, away);
-  const bool fleeing = !dodging && Flee(here, away, dt);
+  const bool dodging = DodgeCars(here, away, race.has_value());
+  // On a course the sprint is the way away from whatever comes after it: no turning aside.
+  const bool fleeing = !dodging && !race && Flee(here, away, dt);
   if (dodging || fleeing) target_ = away;
   const Stick stick = Steer(here, dodging, fleeing, dt);
   if (race && !dodging && !fleeing) engine::input::Input::Get().SetVirtualButton("Fire3", race->sprint);
@@ -1088,7 +1090,7 @@ AnimalBotBase* AutoPlayer::FoeOnIt(const glm::vec3& here) const {
   return nearest;
 }
 
-bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {
+bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away, bool racing) const {
   for (const auto& ref : cars_) {
     const Car* car = ref.Get();
     if (!car || !car->IsActiveAndEnabled() || car->destroyed) continue;
@@ -1097,6 +1099,11 @@ bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {
     const glm::vec3 fwd = car->Node().Forward();
     const glm::vec2 heading(fwd.x, fwd.z), toMe(here.x - at.x, here.z - at.z);
     if (glm::dot(heading, toMe) <= 0.f) continue;  // driving away
+    // Racing, it keeps to the course beside a passing car: it steps off only the car's own
+    // line (its lane, as wide as a car with the animal beside it).
+    if (racing && glm::length(heading) > 1e-4f &&
+        std::abs(heading.x * toMe.y - heading.y * toMe.x) / glm::length(heading) > kCarLane)
+      continue;
     // Step off its line, to the side it is already on.
     glm::vec2 side(heading.y, -heading.x);
     if (glm::dot(side, toMe) < 0.f) side = -side;

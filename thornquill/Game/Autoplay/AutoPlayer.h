@@ -104,7 +104,8 @@ class AutoPlayer : public engine::SceneComponent {
   void GetUnstuck(const glm::vec3& here, const Stick& stick, float dt);
   void ChooseTarget();
   // A point to run to when a car is close and coming this way; false when none is.
-  bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
+  // `racing`: only a car coming straight at it counts.
+  bool DodgeCars(const glm::vec3& here, glm::vec3& away, bool racing) const;
   // A point to run to when an angry animal it cannot take on is close; false when none is.
   bool Flee(const glm::vec3& here, glm::vec3& away, float dt);
   glm::vec3 fleeTo_{0.f};

@@ -257,4 +257,19 @@ TEST(AutoPlayer, TakesTheBalloonMissionAndFloatsToThePoint) {
       << "ended at " << end.x << ", " << end.y << ", " << end.z << ": " << driver.Summary();
 }
 
+// A race taken from its giver in the living town is won: sprinting from checkpoint to
+// checkpoint, past whatever it meets on the way.
+TEST(AutoPlayer, TakesARaceFromItsGiverAndWinsIt) {
+  for (const char* id : {"raceDog", "raceCatTime"}) {
+    SCOPED_TRACE(id);
+    Town t(false);
+    AutoPlayDriver driver(t.rt);
+    ASSERT_TRUE(driver.Playing());
+    t.OfferNext(id);
+    for (int frame = 0; frame < 60 * 400 && driver.Counts().races.empty(); ++frame) driver.Step(1);
+    ASSERT_EQ(driver.Counts().races.count(id), 1u) << driver.Summary();
+    EXPECT_EQ(driver.Counts().races.at(id).won, 1) << driver.Summary();
+  }
+}
+
 }  // namespace
