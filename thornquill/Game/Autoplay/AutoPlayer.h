@@ -6,7 +6,8 @@
 // for points; the quest arrow's target for the rest, pressing a dig spot's button and
 // jumping for a point up on a roof, walking onto a dig spot when nothing else is left, and
 // going to the walks' point beside a goal behind a fence and hopping in), collects the
-// reward and counts the missions won and lost by kind. Between missions and on the way it
+// reward and counts the missions won and lost by kind (and the races, follow runs and
+// minigames by mission, with the longest kick). Between missions and on the way it
 // runs to coins, health packs and food, eats, bites the props it meets, fights the animals
 // that come near while it has more than half its health and the fight is one it would win
 // with health to spare (on a hunt that names its animals, only those and the ones that come
@@ -14,7 +15,10 @@
 // is on it whenever it would come through the fight (a pursuer runs at twice its pace), runs
 // away from the other angry animals it cannot take on, gives up on an animal its bites do
 // not reach, keeps clear of cars, of the home door and of spots where it got stuck, hops a
-// garden's fence when shut in, walks out of the home yard, says not now to a mission it
+// garden's fence when shut in, goes into and out of a garden by its gate (its walks lead
+// straight through the fences), walks out of the home yard by where it arrived, runs a race
+// or a follow run along the course (sprinting, stepping off only a car's own line, turning
+// aside for nothing else), plays the minigames, says not now to a mission it
 // cannot play (among them a hunt for runaways one bite does not bring down), tries again
 // after fainting, and keeps count (with what made it faint each time). It only presses
 // what a player can press (the stick, the buttons).
