@@ -36,6 +36,7 @@
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Food/Eatable.h"
 #include "thornquill/Game/Food/FoodController.h"
+#include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Home/OnLevelTeleportBack.h"
 #include "thornquill/Game/Home/WhenPlayerEnterAsyncLevelLoad.h"
 #include "thornquill/Game/Interface/GameOverState.h"
@@ -52,6 +53,7 @@
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Races/AutoRacer.h"
+#include "thornquill/Game/Races/Follow.h"
 #include "thornquill/Game/Spawning/BotControllerSpawnOnCertainLayer.h"
 #include "thornquill/Skills/SkillData.h"
 
@@ -70,6 +72,7 @@ constexpr float kGiveUpFighting = 20.f;
 constexpr float kNoBiteLands = 5.f;            // seconds at an animal without hurting it before it tries something else
 constexpr float kFightWhenHealthAbove = 0.5f;  // share of maximum health
 constexpr float kCarDanger = 9.f;
+constexpr float kCarLane = 2.f;  // how far off a car's line of travel it is in its way
 // A fight is taken on when it would cost less than this share of the health it has now.
 constexpr float kAffordableLoss = 0.6f;
 // Bites that miss (the animal moves, the bite is early): the player's bites land this much slower.
@@ -162,10 +165,9 @@ bool LivesOnWater(const std::string& name) {
       if (bot.find(name) != std::string::npos) return true;
   return false;
 }
-// The missions it cannot play, by id, and why:
-// - balloonFetch: on the balloon the animal floats off the ground and the stick no longer
-//   moves it, so the point is never reached (and a mission cannot be given up).
-constexpr std::array<std::string_view, 1> kCannotPlay = {"balloonFetch"};
+// The missions it cannot play, by id (none now: on the balloon the stick steers the floating
+// animal as on the ground, so the balloon mission is played like any point to reach).
+constexpr std::array<std::string_view, 0> kCannotPlay = {};
 
 // Whether a hunt names runaways one bite does not bring down: a runaway once bitten flees
 // at three times its pace whenever the biter comes within its fear range, so it is never
@@ -225,8 +227,7 @@ void AutoPlayer::OnFirstFrame() {
   // A mission that ends in a loss or a faint (the quest controller has already ended it).
   loseToken_ = hub->Lose.Subscribe([this] {
     engine::Log::Debug("autoplay: t {:.0f} lost the mission ({})", engine::Time::GameTime(), runningKind_);
-    if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
-    runningKind_.clear();
+    CountOutcome(false);
   });
   deadToken_ = hub->Dead.Subscribe([this] {
     ++tally->deaths;
@@ -235,8 +236,7 @@ void AutoPlayer::OnFirstFrame() {
     engine::Log::Debug("autoplay: t {:.0f} fainted ({}), mission {}", engine::Time::GameTime(),
                        tally->faintCauses.back(), runningKind_.empty() ? "none" : runningKind_);
     restartPending_ = true;
-    if (!runningKind_.empty()) ++tally->missionsLost[runningKind_];
-    runningKind_.clear();
+    CountOutcome(false);
   });
 }
 
@@ -274,10 +274,17 @@ void AutoPlayer::ChooseTarget() {
     }
   };
   // At home (a door on the way led in): out again by the yard's way back to the town.
+  // The way back is set in the back of the house: it is walked up to from where the animal
+  // arrived, out in the yard in front of it, not along the house's side.
   for (auto* out : rt.FindAll<OnLevelTeleportBack>())
     if (FlatDistance(out->Node().Position(), here) < kAtHome) {
       target_ = out->Node().Position();
       targetObject_ = &out->Owner();
+      if (const auto* arrival = out->teleport.Get())
+        if (FlatDistance(arrival->Node().Position(), here) > 2.5f && FlatDistance(target_, here) > 3.f) {
+          target_ = arrival->Node().Position();
+          targetObject_.Reset();
+        }
       return;
     }
   // An angry animal on it that it would come through a fight with: fought before anything
@@ -391,8 +398,9 @@ void AutoPlayer::OnFrame() {
     targetToBite_ = targetIsAnimal_ = false;
   }
   glm::vec3 away;
-  const bool dodging = DodgeCars(here, away);
-  const bool fleeing = !dodging && Flee(here, away, dt);
+  const bool dodging = DodgeCars(here, away, race.has_value());
+  // On a course the sprint is the way away from whatever comes after it: no turning aside.
+  const bool fleeing = !dodging && !race && Flee(here, away, dt);
   if (dodging || fleeing) target_ = away;
   const Stick stick = Steer(here, dodging, fleeing, dt);
   if (race && !dodging && !fleeing) engine::input::Input::Get().SetVirtualButton("Fire3", race->sprint);
@@ -434,7 +442,17 @@ void AutoPlayer::OnFrame() {
 bool AutoPlayer::AnswerMissionWindows() {
   Data::Levels::QuestController* quests = Quests();
   if (!quests) return false;
-  if (quests->currentQuest) runningKind_ = quests->currentQuest->kind;
+  if (const Data::Levels::Level* quest = quests->currentQuest) {
+    runningKind_ = quest->kind;
+    runningId_ = quest->assetName;
+    // A follow run is a mission to reach a point whose leader the scene holds.
+    if (runningKind_ == "LevelRace" || runningKind_ == "LevelRaceTime")
+      runningGroup_ = &tally->races;
+    else if (runningKind_ == "LevelMiniGame")
+      runningGroup_ = &tally->miniGames;
+    else if (!engine::Runtime::Current().FindAll<Data::Levels::FollowQuest>().empty())
+      runningGroup_ = &tally->followRuns;
+  }
   Data::Levels::QuestGUIController* gui = quests->questGUI.Get();
   if (!gui) return false;
   // An offer: take it, unless the offer's text is that of a mission it cannot play.
@@ -462,8 +480,7 @@ bool AutoPlayer::AnswerMissionWindows() {
   if (GameStateFinish* win = gui->winMenu.Get(); win && win->Shown() && ShownObject(win->winMenu)) {
     if (win->resumeButton && win->resumeButton->Click()) {
       engine::Log::Debug("autoplay: t {:.0f} won the mission ({})", engine::Time::GameTime(), runningKind_);
-      if (!runningKind_.empty()) ++tally->missionsWon[runningKind_];
-      runningKind_.clear();
+      CountOutcome(true);
       rethink_ = 0.f;
       return true;
     }
@@ -474,6 +491,16 @@ bool AutoPlayer::AnswerMissionWindows() {
       lose && ShownObject(lose->loseGUIwindow) && lose->continueButton && lose->continueButton->Click())
     return true;
   return false;
+}
+
+void AutoPlayer::CountOutcome(bool won) {
+  if (!runningKind_.empty()) ++(won ? tally->missionsWon : tally->missionsLost)[runningKind_];
+  if (runningGroup_ && !runningId_.empty())
+    ++((*runningGroup_)[runningId_].*(won ? &Tally::Outcomes::won : &Tally::Outcomes::lost));
+  tally->longestKick = std::max(tally->longestKick, miniGames_.LongestKick());
+  runningKind_.clear();
+  runningId_.clear();
+  runningGroup_ = nullptr;
 }
 
 bool AutoPlayer::ChooseMissionTarget(const glm::vec3& here) {
@@ -861,8 +888,70 @@ glm::vec3 AutoPlayer::Waypoint(const glm::vec3& here, const glm::vec3& goal, flo
   if (pathAge_ == 0.f && detourClock_ <= 0.f && PassesBlocked(path_, here)) GoRoundBlocked(here, goal);
   while (corner_ < path_.size() && FlatDistance(path_[corner_], here) < 1.f) ++corner_;
   // The last corner is the point of the surface nearest the goal: the goal itself is better.
-  if (corner_ + 1 >= path_.size()) return towardApproach_ ? approach_ : goal;
-  return path_[corner_];
+  if (corner_ + 1 >= path_.size()) return ThroughGate(here, goal, towardApproach_ ? approach_ : goal);
+  return ThroughGate(here, goal, path_[corner_]);
+}
+
+void AutoPlayer::FindGardens() {
+  gardensFound_ = true;
+  gardens_.clear();
+  // A garden's fence (or hedge) runs: boxes along their length, the gate a gap in one side.
+  std::map<const engine::SceneNode*, std::vector<std::pair<glm::vec2, glm::vec2>>> runs;
+  for (auto* box : engine::Runtime::Current().FindAll<engine::BoxCollider>()) {
+    const engine::SceneObject& o = box->Owner();
+    const engine::SceneNode* garden = o.Node().Parent();
+    if ((o.Name() != "Fence" && o.Name() != "Hedge") || !garden || garden->Owner().Name() != "Garden") continue;
+    const glm::vec3 mid = o.Node().Position(), along = o.Node().Forward() * (0.5f * box->Size().z);
+    runs[garden].push_back({glm::vec2(mid.x - along.x, mid.z - along.z), glm::vec2(mid.x + along.x, mid.z + along.z)});
+  }
+  for (const auto& [node, fence] : runs) {
+    Garden g;
+    g.min = g.max = fence.front().first;
+    for (const auto& [a, b] : fence) {
+      g.min = glm::min(g.min, glm::min(a, b));
+      g.max = glm::max(g.max, glm::max(a, b));
+    }
+    // The widest gap along a side: the gate.
+    const std::array<std::pair<int, float>, 4> sides{
+        {{0, g.min.x}, {0, g.max.x}, {1, g.min.y}, {1, g.max.y}}};  // (the axis across it, where it runs)
+    for (const auto& [axis, at] : sides) {
+      const int length = 1 - axis;
+      std::vector<std::pair<float, float>> covered;
+      for (const auto& [a, b] : fence)
+        if (std::abs(a[axis] - at) < 0.3f && std::abs(b[axis] - at) < 0.3f)
+          covered.push_back({std::min(a[length], b[length]), std::max(a[length], b[length])});
+      std::sort(covered.begin(), covered.end());
+      float reached = g.min[length];
+      covered.push_back({g.max[length], g.max[length]});
+      for (const auto& [from, to] : covered) {
+        if (from - reached > 2.f * g.gateHalf) {
+          g.gateHalf = 0.5f * (from - reached);
+          g.gate[axis] = at;
+          g.gate[length] = 0.5f * (from + reached);
+          g.out = glm::vec2(0.f);
+          g.out[axis] = at == g.min[axis] ? -1.f : 1.f;
+        }
+        reached = std::max(reached, to);
+      }
+    }
+    if (g.gateHalf > 0.f && g.max.x - g.min.x > 2.f && g.max.y - g.min.y > 2.f) gardens_.push_back(g);
+  }
+}
+
+glm::vec3 AutoPlayer::ThroughGate(const glm::vec3& here, const glm::vec3& goal, const glm::vec3& next) {
+  if (!gardensFound_) FindGardens();
+  for (const Garden& g : gardens_) {
+    const bool leaving = g.Inside(here) && !g.Inside(goal), entering = !g.Inside(here) && g.Inside(goal);
+    if (!leaving && !entering) continue;
+    // Lined up with the gate, close by: through it; otherwise to the gate first.
+    const glm::vec2 rel = glm::vec2(here.x, here.z) - g.gate;
+    const float across = glm::dot(rel, g.out), along = glm::dot(rel, glm::vec2(g.out.y, -g.out.x));
+    const bool inGateway = std::abs(along) < std::max(0.2f, g.gateHalf - 0.5f) && std::abs(across) < 2.f;
+    const float side = (leaving ? 1.f : -1.f) * (inGateway ? 2.f : -1.5f);
+    const glm::vec2 p = g.gate + g.out * side;
+    return {p.x, here.y, p.y};
+  }
+  return next;
 }
 
 bool AutoPlayer::FindApproach(const glm::vec3& here, const glm::vec3& goal, glm::vec3& at) const {
@@ -1001,7 +1090,7 @@ AnimalBotBase* AutoPlayer::FoeOnIt(const glm::vec3& here) const {
   return nearest;
 }
 
-bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {
+bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away, bool racing) const {
   for (const auto& ref : cars_) {
     const Car* car = ref.Get();
     if (!car || !car->IsActiveAndEnabled() || car->destroyed) continue;
@@ -1010,6 +1099,11 @@ bool AutoPlayer::DodgeCars(const glm::vec3& here, glm::vec3& away) const {
     const glm::vec3 fwd = car->Node().Forward();
     const glm::vec2 heading(fwd.x, fwd.z), toMe(here.x - at.x, here.z - at.z);
     if (glm::dot(heading, toMe) <= 0.f) continue;  // driving away
+    // Racing, it keeps to the course beside a passing car: it steps off only the car's own
+    // line (its lane, as wide as a car with the animal beside it).
+    if (racing && glm::length(heading) > 1e-4f &&
+        std::abs(heading.x * toMe.y - heading.y * toMe.x) / glm::length(heading) > kCarLane)
+      continue;
     // Step off its line, to the side it is already on.
     glm::vec2 side(heading.y, -heading.x);
     if (glm::dot(side, toMe) < 0.f) side = -side;
@@ -1050,12 +1144,28 @@ std::string AutoPlayer::Summarize(const Tally& t) {
   };
   int won = 0, lost = 0;
   const std::string wonKinds = byKind(t.missionsWon, won), lostKinds = byKind(t.missionsLost, lost);
+  // The races, follow runs and minigames by mission id ("raceDog won 1, lost 1").
+  std::string byMission;
+  auto group = [&](const char* name, const std::map<std::string, Tally::Outcomes>& m, const std::string& extra) {
+    if (m.empty()) return;
+    std::string out;
+    for (const auto& [id, o] : m) {
+      std::string line = id;
+      if (o.won) line += fmt::format(" won {}", o.won);
+      if (o.lost) line += fmt::format("{} lost {}", o.won ? "," : "", o.lost);
+      out += (out.empty() ? "" : ", ") + line;
+    }
+    byMission += fmt::format("; {}: {}{}", name, out, extra);
+  };
+  group("races", t.races, "");
+  group("follow runs", t.followRuns, "");
+  group("minigames", t.miniGames, t.longestKick > 0 ? fmt::format(" (longest kick {} m)", t.longestKick) : "");
   return fmt::format(
       "distance {:.0f} m, gold {}, food {}, experience {}, level {}; coins {}, meals {}, props knocked {}, bites {}; "
-      "kills {}{}, deaths {}{}; missions won {}{}, lost {}{}",
+      "kills {}{}, deaths {}{}; missions won {}{}, lost {}{}{}",
       t.distance, gold, food, xp, level, t.coins, t.meals, t.propsKnocked, t.bites, killed,
       bySpecies.empty() ? "" : " (" + bySpecies + ")", t.deaths, causes.empty() ? "" : " (" + causes + ")", won,
-      wonKinds, lost, lostKinds);
+      wonKinds, lost, lostKinds, byMission);
 }
 
 AutoPlayDriver::AutoPlayDriver(engine::Runtime& runtime) : rt_(runtime) {

@@ -6,7 +6,8 @@
 // for points; the quest arrow's target for the rest, pressing a dig spot's button and
 // jumping for a point up on a roof, walking onto a dig spot when nothing else is left, and
 // going to the walks' point beside a goal behind a fence and hopping in), collects the
-// reward and counts the missions won and lost by kind. Between missions and on the way it
+// reward and counts the missions won and lost by kind (and the races, follow runs and
+// minigames by mission, with the longest kick). Between missions and on the way it
 // runs to coins, health packs and food, eats, bites the props it meets, fights the animals
 // that come near while it has more than half its health and the fight is one it would win
 // with health to spare (on a hunt that names its animals, only those and the ones that come
@@ -14,7 +15,10 @@
 // is on it whenever it would come through the fight (a pursuer runs at twice its pace), runs
 // away from the other angry animals it cannot take on, gives up on an animal its bites do
 // not reach, keeps clear of cars, of the home door and of spots where it got stuck, hops a
-// garden's fence when shut in, walks out of the home yard, says not now to a mission it
+// garden's fence when shut in, goes into and out of a garden by its gate (its walks lead
+// straight through the fences), walks out of the home yard by where it arrived, runs a race
+// or a follow run along the course (sprinting, stepping off only a car's own line, turning
+// aside for nothing else), plays the minigames, says not now to a mission it
 // cannot play (among them a hunt for runaways one bite does not bring down), tries again
 // after fainting, and keeps count (with what made it faint each time). It only presses
 // what a player can press (the stick, the buttons).
@@ -55,6 +59,12 @@ class AutoPlayer : public engine::SceneComponent {
     std::vector<std::string> faintCauses;
     // Missions by their kind ("LevelKill"…).
     std::map<std::string, int> missionsWon, missionsLost;
+    // The races, follow runs and minigames by mission id: won and lost.
+    struct Outcomes {
+      int won = 0, lost = 0;
+    };
+    std::map<std::string, Outcomes> races, followRuns, miniGames;
+    int longestKick = 0;  // metres, in the long-kick games
   };
   // The counts survive the world being reloaded after a faint: the driver hands the same
   // tally to the player of the new world.
@@ -98,7 +108,8 @@ class AutoPlayer : public engine::SceneComponent {
   void GetUnstuck(const glm::vec3& here, const Stick& stick, float dt);
   void ChooseTarget();
   // A point to run to when a car is close and coming this way; false when none is.
-  bool DodgeCars(const glm::vec3& here, glm::vec3& away) const;
+  // `racing`: only a car coming straight at it counts.
+  bool DodgeCars(const glm::vec3& here, glm::vec3& away, bool racing) const;
   // A point to run to when an angry animal it cannot take on is close; false when none is.
   bool Flee(const glm::vec3& here, glm::vec3& away, float dt);
   glm::vec3 fleeTo_{0.f};
@@ -151,6 +162,20 @@ class AutoPlayer : public engine::SceneComponent {
   bool towardApproach_ = false;  // the present path leads to `approach_`
   // Where to head for now on the way to `goal` (the next corner, or the goal itself).
   glm::vec3 Waypoint(const glm::vec3& here, const glm::vec3& goal, float dt);
+  // The fenced gardens, found from their fences: the walks know nothing of a garden's fence
+  // (too thin for them) and lead straight through it, so into a garden and out of it it
+  // goes by the gate, the gap in the fence.
+  struct Garden {
+    glm::vec2 min{0.f}, max{0.f};
+    glm::vec2 gate{0.f}, out{0.f};  // the gate's middle and the way out through it
+    float gateHalf = 0.f;
+    bool Inside(const glm::vec3& p) const { return p.x > min.x && p.x < max.x && p.z > min.y && p.z < max.y; }
+  };
+  std::vector<Garden> gardens_;
+  bool gardensFound_ = false;
+  void FindGardens();
+  // `next` on the way from `here`, or the gate of a garden to go out or in by first.
+  glm::vec3 ThroughGate(const glm::vec3& here, const glm::vec3& goal, const glm::vec3& next);
   int biteFrames_ = 0;
   float biteClock_ = 0.f;
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
@@ -159,6 +184,10 @@ class AutoPlayer : public engine::SceneComponent {
   engine::EventToken coinToken_, killToken_, deadToken_, loseToken_;
   // The mission running when last looked (its kind), counted once when it ends.
   std::string runningKind_;
+  // Its id, and where it is counted by id too (races, follow runs, minigames), if anywhere.
+  std::string runningId_;
+  std::map<std::string, Tally::Outcomes>* runningGroup_ = nullptr;
+  void CountOutcome(bool won);
   engine::Ref<GameState> hub_;
   Data::Levels::MiniGamePlayer miniGames_;  // plays a running minigame
   bool restartPending_ = false;

@@ -1,5 +1,6 @@
 #include "thornquill/Game/Minigames/MiniGamePlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/vec2.hpp>
 
@@ -43,6 +44,9 @@ void MiniGamePlayer::Press(engine::ui::Button& button) {
 
 bool MiniGamePlayer::Step(engine::Scene& scene) {
   MiniGameController* controller = scene.FindFirst<MiniGameController>();
+  // (Read before the game is over: the winning kick ends it.)
+  if (const auto* kicks = scene.FindFirst<MinigameFootballDistance>())
+    longestKick_ = std::max(longestKick_, kicks->bestScore);
   if (!controller || !controller->IsActiveAndEnabled()) return false;
   if (wait_ > 0) {
     --wait_;

@@ -31,12 +31,15 @@ class MiniGamePlayer {
   // One frame: true while a minigame runs (whatever else plays should leave the animal be).
   bool Step(engine::Scene& scene);
   int Presses() const { return presses_; }
+  // The longest kick of the long-kick games it has played, in metres (0 before any).
+  int LongestKick() const { return longestKick_; }
 
  private:
   void Press(engine::ui::Button& button);
   void TapScreen(float x, float y);
   int wait_ = 0;
   int presses_ = 0;
+  int longestKick_ = 0;
 };
 
 }  // namespace Thornquill::Data::Levels

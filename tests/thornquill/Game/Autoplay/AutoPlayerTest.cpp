@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,112 @@ TEST(AutoPlayer, FindsAnotherWayToAGiverWhenTheWalkThereLeadsThroughAGapItDoesNo
   t.rt.StepFrames(2);
   for (int frame = 0; frame < 60 * 150 && !t.Quests().currentQuest; ++frame) driver.Step(1);
   EXPECT_NE(t.Quests().currentQuest, nullptr) << "it reached a giver: " << driver.Summary();
+}
+
+// Shut in a garden whose fences the walks do not know of (they lead straight through them):
+// out by the gate, as a player would, and on to a giver. Each start is a corner of a
+// garden far from its gate.
+TEST(AutoPlayer, LeavesAGardenByItsGateWhenItsWalksLeadThroughTheFence) {
+  for (const glm::vec3 at : {glm::vec3{65.5f, 0.3f, -60.f}, glm::vec3{66.f, 0.3f, -68.5f}}) {
+    SCOPED_TRACE(at.z);
+    Town t(true);
+    AutoPlayDriver driver(t.rt);
+    ASSERT_TRUE(driver.Playing());
+    ASSERT_NE(engine::Pool::Get().Acquire("CoinItem", {63.6f, 0.3f, -60.5f}), nullptr);
+    OnLevelLoadTeleport::PlaceAt(t.Animal(), at, t.Animal().Node().Rotation());
+    t.rt.StepFrames(2);
+    for (int frame = 0; frame < 60 * 120 && !t.Quests().currentQuest; ++frame) driver.Step(1);
+    const glm::vec3 end = t.Animal().Node().Position();
+    EXPECT_NE(t.Quests().currentQuest, nullptr)
+        << "it reached a giver; ended at " << end.x << ", " << end.z << ": " << driver.Summary();
+  }
+}
+
+// In the home yard beside the house, whose back holds the way out: round by the yard, where
+// it arrived, and out, back in the town.
+TEST(AutoPlayer, WalksOutOfTheHomeYardFromBesideTheHouse) {
+  Town t(true);
+  auto* door = t.Find("World/Entrance_home");
+  ASSERT_NE(door, nullptr);
+  OnLevelLoadTeleport::PlaceAt(t.Animal(), door->Node().Position() + glm::vec3(0.f, 0.2f, 0.f),
+                               t.Animal().Node().Rotation());
+  ASSERT_TRUE(t.rt.StepUntil([&] { return t.rt.Scenes().Get("home") != nullptr; }, 120)) << "the door loads the home";
+  t.rt.StepFrames(5);
+  AutoPlayDriver driver(t.rt);
+  ASSERT_TRUE(driver.Playing());
+  // Against the house's side, by the yard's south wall: the way out lies straight ahead,
+  // past the house's corner.
+  OnLevelLoadTeleport::PlaceAt(t.Animal(), {992.7f, 0.3f, 980.5f},
+                               glm::angleAxis(glm::radians(85.f), glm::vec3(0.f, 1.f, 0.f)));
+  t.rt.StepFrames(2);
+  for (int frame = 0; frame < 60 * 60 && t.rt.Scenes().Get("home"); ++frame) driver.Step(1);
+  const glm::vec3 end = t.Animal().Node().Position();
+  EXPECT_EQ(t.rt.Scenes().Get("home"), nullptr) << "still at home, at " << end.x << ", " << end.z;
+  EXPECT_LT(std::abs(end.x), 500.f) << "back in the town";
+}
+
+// The summary names the races, follow runs and minigames by mission id beside the count by
+// kind, with the longest kick.
+TEST(AutoPlayer, SummaryNamesTheRacesFollowRunsAndMinigames) {
+  AutoPlayer::Tally tally;
+  tally.missionsWon = {{"LevelMiniGame", 1}, {"LevelRace", 1}, {"LevelReachPoint", 1}};
+  tally.missionsLost = {{"LevelRace", 1}};
+  tally.races["raceDog"] = {1, 1};
+  tally.followRuns["followCat"] = {1, 0};
+  tally.miniGames["kickBall"] = {0, 1};
+  tally.longestKick = 31;
+  const std::string s = AutoPlayer::Summarize(tally);
+  EXPECT_NE(s.find("missions won 3 (LevelMiniGame 1, LevelRace 1, LevelReachPoint 1), lost 1 (LevelRace 1); "
+                   "races: raceDog won 1, lost 1; follow runs: followCat won 1; minigames: kickBall lost 1 "
+                   "(longest kick 31 m)"),
+            std::string::npos)
+      << s;
+  EXPECT_EQ(AutoPlayer::Summarize({}).find("races"), std::string::npos) << "none taken, none named";
+}
+
+// A follow run taken from its giver in the town is run after the leader, won, and named.
+TEST(AutoPlayer, TakesAFollowRunAndWinsIt) {
+  Town t(true);
+  AutoPlayDriver driver(t.rt);
+  ASSERT_TRUE(driver.Playing());
+  t.OfferNext("followCat");
+  for (int frame = 0; frame < 60 * 400 && driver.Counts().followRuns.empty(); ++frame) driver.Step(1);
+  ASSERT_EQ(driver.Counts().followRuns.count("followCat"), 1u) << driver.Summary();
+  EXPECT_EQ(driver.Counts().followRuns.at("followCat").won, 1) << driver.Summary();
+  EXPECT_NE(driver.Summary().find("follow runs: followCat won 1"), std::string::npos) << driver.Summary();
+}
+
+// The balloon mission, taken from its giver: floating on the balloon, the stick steers the
+// animal to the point.
+TEST(AutoPlayer, TakesTheBalloonMissionAndFloatsToThePoint) {
+  Town t(true);
+  AutoPlayDriver driver(t.rt);
+  ASSERT_TRUE(driver.Playing());
+  lv::Level& balloon = t.OfferNext("balloonFetch");
+  bool taken = false;
+  for (int frame = 0; frame < 60 * 400 && driver.Counts().missionsWon.count("LevelReachPoint") == 0; ++frame) {
+    driver.Step(1);
+    taken = taken || t.Quests().currentQuest == &balloon;
+  }
+  const glm::vec3 end = t.Animal().Node().Position();
+  EXPECT_TRUE(taken) << driver.Summary();
+  EXPECT_EQ(driver.Counts().missionsWon.count("LevelReachPoint"), 1u)
+      << "ended at " << end.x << ", " << end.y << ", " << end.z << ": " << driver.Summary();
+}
+
+// A race taken from its giver in the living town is won: sprinting from checkpoint to
+// checkpoint, past whatever it meets on the way.
+TEST(AutoPlayer, TakesARaceFromItsGiverAndWinsIt) {
+  for (const char* id : {"raceDog", "raceCatTime"}) {
+    SCOPED_TRACE(id);
+    Town t(false);
+    AutoPlayDriver driver(t.rt);
+    ASSERT_TRUE(driver.Playing());
+    t.OfferNext(id);
+    for (int frame = 0; frame < 60 * 400 && driver.Counts().races.empty(); ++frame) driver.Step(1);
+    ASSERT_EQ(driver.Counts().races.count(id), 1u) << driver.Summary();
+    EXPECT_EQ(driver.Counts().races.at(id).won, 1) << driver.Summary();
+  }
 }
 
 }  // namespace
