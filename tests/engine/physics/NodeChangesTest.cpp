@@ -40,37 +40,37 @@ TEST_F(NodeChangesTest, StaticColliderMovedAfterLongStillnessIsMovedInBulletAtTh
   struct Case {
     const char* what;
     std::function<void(SceneObject& house, SceneObject& wall)> move;
-    float hitX, missX;
+    float hitX, hitZ, missX;  // where a ray down meets it after the move, and where no longer
   };
   const Case cases[] = {
       {"its own node",
        [](SceneObject&, SceneObject& w) {
          w.Node().SetPosition({6, 0, 0});
        },
-       6.f, 0.f},
+       6.f, 0.f, 0.f},
       {"its parent",
        [](SceneObject& h, SceneObject&) {
          h.Node().SetPosition({-6, 0, 0});
        },
-       -6.f, 0.f},
+       -6.f, 0.f, 0.f},
       {"its parent, read just before",
        [](SceneObject& h, SceneObject& w) {
          (void)w.Node().Position();
          h.Node().Translate({0, 0, 0});
          h.Node().SetPosition({6, 0, 0});
        },
-       6.f, 0.f},
+       6.f, 0.f, 0.f},
       {"its scale",
        [](SceneObject&, SceneObject& w) {
          w.Node().SetLocalScale({5, 1, 1});
        },
-       4.5f, 5.5f},
+       4.5f, 0.f, 5.5f},
       {"a turn of its parent",
        [](SceneObject& h, SceneObject& w) {
          w.Node().SetLocalPosition({6, 0, 0});
          h.Node().SetEulerAngles({0, 90, 0});
        },
-       0.f, 6.f},
+       0.f, -6.f, 6.f},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -82,15 +82,14 @@ TEST_F(NodeChangesTest, StaticColliderMovedAfterLongStillnessIsMovedInBulletAtTh
     ASSERT_EQ(Below(0, 0), "wall");
     k.move(house, wall);
     Step();
-    const float z = std::string(k.what) == "a turn of its parent" ? -6.f : 0.f;
-    EXPECT_EQ(Below(k.hitX, z), "wall");
+    EXPECT_EQ(Below(k.hitX, k.hitZ), "wall");
     EXPECT_EQ(Below(k.missX, 0), "");
     // And once more after another still spell: the second move is not lost either.
     Step(50);
     house.Node().SetPosition(house.Node().Position() + glm::vec3(0, 0, 30));
     Step();
-    EXPECT_EQ(Below(k.hitX, z + 30), "wall");
-    EXPECT_EQ(Below(k.hitX, z), "");
+    EXPECT_EQ(Below(k.hitX, k.hitZ + 30), "wall");
+    EXPECT_EQ(Below(k.hitX, k.hitZ), "");
   }
 }
 
@@ -142,14 +141,15 @@ TEST_F(NodeChangesTest, RemovedCollidersLeaveNoWatcherBehind) {
   struct Case {
     const char* what;
     bool movedFirst;
+    bool objectGoes;  // the post's node goes with it
     std::function<void(SceneObject& post, Collider& c)> remove;
   };
   const Case cases[] = {
-      {"component destroyed", false, [](SceneObject&, Collider& c) { DestroyImmediate(c); }},
-      {"component destroyed after a move", true, [](SceneObject&, Collider& c) { DestroyImmediate(c); }},
-      {"disabled after a move", true, [](SceneObject&, Collider& c) { c.SetEnabled(false); }},
-      {"object deactivated after a move", true, [](SceneObject& o, Collider&) { o.SetActive(false); }},
-      {"parent destroyed after a move", true, [](SceneObject& o, Collider&) { DestroyImmediate(*o.Parent()); }},
+      {"component destroyed", false, false, [](SceneObject&, Collider& c) { DestroyImmediate(c); }},
+      {"component destroyed after a move", true, false, [](SceneObject&, Collider& c) { DestroyImmediate(c); }},
+      {"disabled after a move", true, false, [](SceneObject&, Collider& c) { c.SetEnabled(false); }},
+      {"object deactivated after a move", true, false, [](SceneObject& o, Collider&) { o.SetActive(false); }},
+      {"parent destroyed after a move", true, true, [](SceneObject& o, Collider&) { DestroyImmediate(*o.Parent()); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -166,13 +166,12 @@ TEST_F(NodeChangesTest, RemovedCollidersLeaveNoWatcherBehind) {
     (void)post.Node().Version();
     if (k.movedFirst) post.Node().SetPosition({0, 0, 3});
     const int colliders = PhysicsWorld::Get().GetStats().colliders;
-    const bool objectGoes = std::string(k.what) == "parent destroyed after a move";
     k.remove(post, col);
     EXPECT_EQ(PhysicsWorld::Get().GetStats().colliders, colliders - 1);
     Step();  // takes no removed collider
     EXPECT_EQ(Below(5, 0), "other");
     EXPECT_EQ(Below(0, 3), "");
-    if (!objectGoes) {
+    if (!k.objectGoes) {
       (void)post.Node().Version();
       const int told = mine.told;
       post.Node().SetPosition({0, 0, 9});  // tells only the watchers still there
