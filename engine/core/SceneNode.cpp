@@ -136,6 +136,10 @@ void SceneNode::MarkRead() const {
   for (const SceneNode* n = this; n && n->untouched_; n = n->parent_) n->untouched_ = false;
 }
 
+void SceneNode::TellLayerChanged() {
+  for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_) w->OnLayerChanged();
+}
+
 void SceneNode::AddWatcher(TransformWatcher& watcher) {
   for (TransformWatcher* w = watchers_; w; w = w->nextWatcher_)
     if (w == &watcher) return;

@@ -16,10 +16,12 @@ class SceneObject;
 // Told when the world transform of a watched node may have changed (its own or a parent's).
 // A watcher hears of the first such change after the node's Version() or world matrix was
 // last read; further changes before the next read are not told again, so whoever listens
-// reads Version() (or the matrix) when it acts on the news.
+// reads Version() (or the matrix) when it acts on the news. A new parent always counts as a
+// change. A watcher also hears, every time, that the node's object was put on another layer.
 class TransformWatcher {
  public:
   virtual void OnTransformChanged() = 0;
+  virtual void OnLayerChanged() {}
 
  protected:
   TransformWatcher() = default;
@@ -109,6 +111,7 @@ class SceneNode {
   void Invalidate();
   void DetachFromParent();
   void MarkRead() const;
+  void TellLayerChanged();
 
   SceneObject* owner_;
   SceneNode* parent_ = nullptr;

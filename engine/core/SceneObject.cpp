@@ -17,6 +17,13 @@ SceneObject& SceneObject::CreateChild(std::string name) {
   return child;
 }
 
+void SceneObject::SetLayer(int layer) {
+  if (layer < 0 || layer >= Layers::kCount) layer = 0;
+  if (layer == layer_) return;
+  layer_ = layer;
+  node_.TellLayerChanged();
+}
+
 void SceneObject::SetLayerRecursively(int layer) {
   SetLayer(layer);
   for (auto* c : node_.Children()) c->Owner().SetLayerRecursively(layer);

@@ -29,7 +29,8 @@ class SceneObject : public Object {
   // Containment: an object tagged "PlayerBody" has the tag "Player".
   bool TagContains(std::string_view needle) const { return engine::TagContains(tag_, needle); }
   int Layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = (layer >= 0 && layer < Layers::kCount) ? layer : 0; }
+  // An out-of-range layer is layer 0. The node's watchers hear of every change.
+  void SetLayer(int layer);
   // Sets the layer by name, defining the name if it is new.
   void SetLayer(std::string_view name) { SetLayer(Layers::Define(name)); }
   void SetLayerRecursively(int layer);

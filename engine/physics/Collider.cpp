@@ -192,6 +192,12 @@ btTransform WorldImpl::ShapePose(const ColliderState& s) {
   return t;
 }
 
+void ColliderState::Queue() {
+  if (queued) return;
+  queued = true;
+  world->movedColliders.push_back(this);
+}
+
 // ---- ownership ------------------------------------------------------------------------
 
 RigidBody* WorldImpl::NearestBody(const Collider& c) {
@@ -209,7 +215,9 @@ void WorldImpl::AddCollider(Collider& c) {
   s.world = this;
   s.phys.collider = &s;
   s.phys.single = &c;
+  s.order = ++colliderOrder;
   colliders.push_back(&c);
+  c.Node().AddWatcher(s);
   BuildShape(s);
   Attach(s, NearestBody(c));
 }
@@ -217,6 +225,8 @@ void WorldImpl::AddCollider(Collider& c) {
 // Places the collider: into a body (compound part or riding trigger) or on its own.
 void WorldImpl::Attach(ColliderState& s, RigidBody* body) {
   Collider& c = *s.self;
+  // The next step takes it as it stands now.
+  s.Queue();
   s.parentNode = c.Node().Parent();
   s.layer = c.Owner().Layer();
   s.refused = false;
@@ -301,6 +311,8 @@ void WorldImpl::RemoveCollider(Collider& c, bool deliverLeaves) {
   }
   Detach(s);
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
+  if (s.queued) movedColliders.erase(std::find(movedColliders.begin(), movedColliders.end(), &s));
+  c.Node().RemoveWatcher(s);
   c.state_.reset();
   if (!deliverLeaves || shuttingDown) return;
   Ref<Collider> self(&c);

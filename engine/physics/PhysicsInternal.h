@@ -51,7 +51,9 @@ struct PhysObj {
   RigidBody* Body() const;
 };
 
-struct ColliderState {
+// Watches its collider's node: a move, a new parent or a new layer puts it on the world's list
+// of colliders that SyncIn looks at (a collider nobody moved costs the step nothing).
+struct ColliderState final : TransformWatcher {
   Collider* self = nullptr;
   WorldImpl* world = nullptr;
   BodyState* body = nullptr;  // the body it belongs to (compound member or riding trigger)
@@ -66,9 +68,15 @@ struct ColliderState {
   const SceneNode* parentNode = nullptr;
   glm::vec3 builtScale{1.f};
   btTransform localInBody = btTransform::getIdentity();
-  bool refused = false;  // a mesh under a dynamic body: left out
+  bool refused = false;     // a mesh under a dynamic body: left out
+  std::uint64_t order = 0;  // when it came into the world (the order of WorldImpl::colliders)
+  bool queued = false;      // on WorldImpl::movedColliders
 
   btCollisionShape* UsedShape() const { return scaled ? scaled.get() : shape.get(); }
+  // Puts it on the list SyncIn looks at.
+  void Queue();
+  void OnTransformChanged() override { Queue(); }
+  void OnLayerChanged() override { Queue(); }
 };
 
 struct BodyState {
@@ -150,6 +158,11 @@ struct WorldImpl {
 
   std::vector<RigidBody*> bodies;
   std::vector<Collider*> colliders;
+  // The colliders whose node moved, got a new parent or layer, or that were placed anew since
+  // the last step: the only ones SyncIn looks at, in the order of `colliders`.
+  std::vector<ColliderState*> movedColliders;
+  std::vector<ColliderState*> syncing;  // SyncIn's copy of the list (kept for its capacity)
+  std::uint64_t colliderOrder = 0;
   std::vector<Joint*> joints;
   std::unordered_map<PairKey, PairInfo, PairHash> pairs;
   std::uint64_t stamp = 0;

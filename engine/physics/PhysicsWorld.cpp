@@ -72,8 +72,15 @@ void WorldImpl::SyncIn() {
     if (s.nodeTouched) Teleport(s, s.stepped);
     s.preStepVelocity = ToGlm(s.rb->getLinearVelocity());
   }
-  for (Collider* c : colliders) {
-    ColliderState& s = *c->state_;
+  // Only the colliders whose node told of a move, a new parent or layer (or that were placed
+  // anew); in the order of `colliders`, in which Bullet has to hear of them.
+  syncing.swap(movedColliders);
+  std::sort(syncing.begin(), syncing.end(),
+            [](const ColliderState* a, const ColliderState* b) { return a->order < b->order; });
+  for (ColliderState* state : syncing) {
+    ColliderState& s = *state;
+    s.queued = false;
+    Collider* c = s.self;
     const SceneNode& n = c->Node();
     if (n.Parent() != s.parentNode || c->Owner().Layer() != s.layer) {
       Reattach(s, NearestBody(*c));
@@ -108,6 +115,7 @@ void WorldImpl::SyncIn() {
       }
     }
   }
+  syncing.clear();
   for (Joint* j : joints)
     if (j->state_ && !j->state_->constraint) MakeConstraint(*j);
 }

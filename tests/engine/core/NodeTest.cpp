@@ -69,7 +69,9 @@ TEST(SceneNode, LookAtAndFindByPath) {
 
 struct CountingWatcher : engine::TransformWatcher {
   int told = 0;
+  int layerTold = 0;
   void OnTransformChanged() override { ++told; }
+  void OnLayerChanged() override { ++layerTold; }
 };
 
 TEST(SceneNode, VersionsAndWatchersHearOfEveryMoveAfterTheyLooked) {
@@ -125,6 +127,48 @@ TEST(SceneNode, VersionsAndWatchersHearOfEveryMoveAfterTheyLooked) {
   g.Node().RemoveWatcher(watcher);
   q.Node().SetPosition({0, 0, 30});
   EXPECT_EQ(watcher.told, before);
+}
+
+TEST(SceneNode, WatchersHearOfEveryNewParentAndLayer) {
+  engine::Runtime rt;
+  auto& p = rt.CreateObject("p");
+  auto& q = rt.CreateObject("q");
+  auto& c = p.CreateChild("c");
+  CountingWatcher watcher;
+  c.Node().AddWatcher(watcher);
+  (void)c.Node().Version();
+
+  // Moved and not looked at since: a new parent is news all the same.
+  c.Node().SetLocalPosition({1, 0, 0});
+  EXPECT_EQ(watcher.told, 1);
+  c.Node().SetParent(&q.Node());
+  EXPECT_EQ(watcher.told, 2);
+  c.Node().SetParent(&q.Node());  // the same parent: nothing happens
+  EXPECT_EQ(watcher.told, 2);
+  c.Node().SetParent(nullptr, false);
+  EXPECT_EQ(watcher.told, 3);
+  EXPECT_EQ(watcher.layerTold, 0);
+
+  // Layers: every change, whether or not anyone looked; none for the layer it is on.
+  struct Case {
+    int set;
+    int expectLayer;
+    int expectTold;
+  };
+  const Case cases[] = {{3, 3, 1}, {3, 3, 1}, {5, 5, 2}, {99, 0, 3}, {-1, 0, 3}, {0, 0, 3}, {7, 7, 4}};
+  for (const Case& k : cases) {
+    c.SetLayer(k.set);
+    EXPECT_EQ(c.Layer(), k.expectLayer) << k.set;
+    EXPECT_EQ(watcher.layerTold, k.expectTold) << k.set;
+  }
+  // Through a parent's recursive change too.
+  c.Node().SetParent(&p.Node());
+  p.SetLayerRecursively(9);
+  EXPECT_EQ(watcher.layerTold, 5);
+  EXPECT_EQ(watcher.told, 4);  // a layer is no move
+  c.Node().RemoveWatcher(watcher);
+  c.SetLayer(1);
+  EXPECT_EQ(watcher.layerTold, 5);
 }
 
 }  // namespace
