@@ -199,24 +199,6 @@ bool OfferedCannotBePlayed(const Data::Levels::QuestController& quests, const Da
   return false;
 }
 
-// The mission whose description the offer on screen shows, or nullptr.
-const Data::Levels::Level* OfferedLevel(const Data::Levels::QuestController& quests,
-                                        const Data::Levels::QuestGUIController& gui) {
-  const engine::ui::Text* text = gui.questText.Get();
-  if (!text) return nullptr;
-  for (const Data::Levels::Level* level : quests.levels)
-    if (level && Data::Levels::LevelText(level->description) == text->GetText()) return level;
-  return nullptr;
-}
-
-// A mission's kind without its variant: a timed hunt for items or score is the same kind of
-// play as the untimed one, as are items of several names.
-std::string KindFamily(std::string kind) {
-  for (std::string_view variant : {"MultipleKeys", "Time"})
-    if (kind.ends_with(variant)) kind.resize(kind.size() - variant.size());
-  return kind;
-}
-
 bool MissionRunning() {
   const Data::Levels::QuestController* quests = Quests();
   return quests && quests->currentQuest;
@@ -484,23 +466,7 @@ bool AutoPlayer::AnswerMissionWindows() {
     rethink_ = 0.f;
     return true;
   }
-  // A kind of mission it has won already waits while other kinds are about: it says not now
-  // to a few such offers in a row before it takes one again, so a session plays every kind.
-  if (ShownObject(gui->questProposalWindow) && repeatsDeclined_ < kRepeatsDeclined) {
-    const Data::Levels::Level* offered = OfferedLevel(*quests, *gui);
-    if (offered && wonFamilies_.contains(KindFamily(offered->kind)) && gui->cancelButton &&
-        gui->cancelButton->Click()) {
-      ++repeatsDeclined_;
-      engine::Log::Debug("autoplay: t {:.0f} said not now to {}: won that kind already", engine::Time::GameTime(),
-                         offered->assetName);
-      if (Data::Levels::QuestGiver* giver = quests->currentQuestGiver.Get()) ignored_.emplace_back(&giver->Owner());
-      targetObject_.Reset();
-      rethink_ = 0.f;
-      return true;
-    }
-  }
   if (ShownObject(gui->questProposalWindow) && gui->acceptButton && gui->acceptButton->Click()) {
-    repeatsDeclined_ = 0;
     runningKind_.clear();
     if (quests->currentQuest) {
       runningKind_ = quests->currentQuest->kind;
@@ -514,7 +480,6 @@ bool AutoPlayer::AnswerMissionWindows() {
   if (GameStateFinish* win = gui->winMenu.Get(); win && win->Shown() && ShownObject(win->winMenu)) {
     if (win->resumeButton && win->resumeButton->Click()) {
       engine::Log::Debug("autoplay: t {:.0f} won the mission ({})", engine::Time::GameTime(), runningKind_);
-      wonFamilies_.insert(KindFamily(runningKind_));
       CountOutcome(true);
       rethink_ = 0.f;
       return true;
