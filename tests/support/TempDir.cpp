@@ -1,6 +1,8 @@
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,7 +14,8 @@ namespace testing_support {
 
 TempDir::TempDir(bool makeDataFolder) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "thornquill-test-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  if (!::mkdtemp(tmpl.data()))
+    throw std::runtime_error("cannot make a temporary folder " + tmpl + ": " + std::strerror(errno));
   path_ = tmpl;
   if (makeDataFolder) {
     engine::Application::SetDataFolder(path_);
