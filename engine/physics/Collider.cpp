@@ -309,6 +309,9 @@ void WorldImpl::RemoveCollider(Collider& c, bool deliverLeaves) {
       ++it;
     }
   }
+  // In the order they came into the world, not the map's.
+  std::sort(others.begin(), others.end(),
+            [](const Ref<Collider>& x, const Ref<Collider>& y) { return CameFirst(x.Get(), y.Get()); });
   Detach(s);
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
   if (s.queued) movedColliders.erase(std::find(movedColliders.begin(), movedColliders.end(), &s));

@@ -113,6 +113,10 @@ inline bool SameScale(const glm::vec3& a, const glm::vec3& b) {
   return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
 }
 
+// A pair is keyed by its two colliders, the one that came into the world first as `a`. The
+// leaves of a step are told in that order: it must not hang on where the colliders happen to
+// lie in memory, or a replay in another process (or the same seed run again) would play the
+// game differently.
 struct PairKey {
   const Collider* a;
   const Collider* b;
@@ -173,6 +177,10 @@ struct WorldImpl {
 
   WorldImpl();
   ~WorldImpl();
+  // The key of the pair of two colliders in the world (the earlier one first).
+  static PairKey KeyOf(const Collider* x, const Collider* y);
+  // Whether x came into the world before y (both are in it).
+  static bool CameFirst(const Collider* x, const Collider* y);
 
   // ---- shapes and the placing of colliders (Collider.cpp) -------------------------------------
   void BuildShape(ColliderState& s);

@@ -151,8 +151,7 @@ void WorldImpl::GatherContacts() {
     Collider* ca = pa->ColliderFor(p0.m_index0);
     Collider* cb = pb->ColliderFor(p0.m_index1);
     if (!ca || !cb || ca == cb) continue;
-    bool swapped = ca > cb;
-    PairKey key{swapped ? cb : ca, swapped ? ca : cb};
+    const PairKey key = KeyOf(ca, cb);
     auto it = pairs.find(key);
     if (it != pairs.end()) {
       it->second.stamp = stamp;
@@ -171,6 +170,8 @@ void WorldImpl::GatherContacts() {
     if (!info.trigger) FillCollisions(e, *m, *pa, *pb, *ca, *cb);
     events.push_back(std::move(e));
   }
+  // The pairs that ended, told in the order of their colliders, not the map's.
+  std::vector<PairKey> ended;
   for (auto it = pairs.begin(); it != pairs.end();) {
     PairInfo& info = it->second;
     if (info.stamp == stamp) {
@@ -185,14 +186,23 @@ void WorldImpl::GatherContacts() {
       ++it;
       continue;
     }
-    if (info.trigger && info.entered)
-      events.push_back({PendingEvent::Leave,
-                        Ref<Collider>(const_cast<Collider*>(it->first.a)),
-                        Ref<Collider>(const_cast<Collider*>(it->first.b)),
-                        {},
-                        {}});
+    if (info.trigger && info.entered) ended.push_back(it->first);
     it = pairs.erase(it);
   }
+  std::sort(ended.begin(), ended.end(),
+            [](const PairKey& x, const PairKey& y) { return x.a != y.a ? CameFirst(x.a, y.a) : CameFirst(x.b, y.b); });
+  for (const PairKey& k : ended)
+    events.push_back({PendingEvent::Leave,
+                      Ref<Collider>(const_cast<Collider*>(k.a)),
+                      Ref<Collider>(const_cast<Collider*>(k.b)),
+                      {},
+                      {}});
+}
+
+bool WorldImpl::CameFirst(const Collider* x, const Collider* y) { return x->state_->order < y->state_->order; }
+
+PairKey WorldImpl::KeyOf(const Collider* x, const Collider* y) {
+  return CameFirst(y, x) ? PairKey{y, x} : PairKey{x, y};
 }
 
 // The Bullet object a collider is part of now.
@@ -285,10 +295,7 @@ void WorldImpl::Dispatch() {
     if (e.kind != PendingEvent::Leave) {
       // Still in the world and still touching (an earlier callback may have ended it).
       if (!e.a->state_ || !e.b->state_) continue;
-      const Collider* x = e.a.Get();
-      const Collider* y = e.b.Get();
-      if (x > y) std::swap(x, y);
-      auto it = pairs.find(PairKey{x, y});
+      auto it = pairs.find(KeyOf(e.a.Get(), e.b.Get()));
       if (it == pairs.end()) continue;
       it->second.entered = true;
     }

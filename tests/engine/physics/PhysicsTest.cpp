@@ -741,3 +741,52 @@ TEST_F(PhysicsTest, BadMeshIsRefusedWithAClearMessage) {
 }
 
 }  // namespace
+
+// Where the colliders lie in memory must not decide the order of what the game hears: a
+// replay in another process, or the same seed run again, plays the game the same.
+TEST_F(PhysicsTest, LeavesOfOneStepAreToldInTheOrderTheCollidersCameIntoTheWorld) {
+  auto& zone = rt.CreateObject("zone");
+  auto& box = zone.AddComponent<BoxCollider>();
+  box.SetSize({10, 10, 10});
+  box.SetTrigger(true);
+  Listen(zone);
+  // Made in one order, brought into the world in another.
+  const int comeIn[] = {5, 2, 7, 0, 3, 6, 1, 4};
+  std::vector<SceneObject*> balls;
+  for (int i = 0; i < 8; ++i) {
+    auto& o = rt.CreateObject("ball" + std::to_string(i));
+    o.Node().SetPosition({-3.f + 0.8f * static_cast<float>(i), 0, 0});
+    auto& c = o.AddComponent<SphereCollider>();
+    c.SetRadius(0.2f);
+    c.SetEnabled(false);
+    o.AddComponent<RigidBody>().SetKinematic(true);
+    Listen(o);
+    balls.push_back(&o);
+  }
+  for (int i : comeIn) balls[static_cast<std::size_t>(i)]->FindComponent<SphereCollider>()->SetEnabled(true);
+  rt.StepFrames(3);
+  ASSERT_EQ(Count(log, "zone:enter:ball0"), 1);
+  std::vector<std::string> want;
+  for (int i : comeIn) want.push_back("zone:leave:ball" + std::to_string(i));
+
+  // All out in the same step.
+  log.clear();
+  for (auto* b : balls) b->Node().SetPosition(b->Node().Position() + glm::vec3(0, 50, 0));
+  rt.StepFrames(2);
+  std::vector<std::string> zoneLeaves;
+  for (const auto& line : log)
+    if (line.starts_with("zone:leave:")) zoneLeaves.push_back(line);
+  EXPECT_EQ(zoneLeaves, want);
+
+  // And the same when the zone goes: each ball hears of it in that order.
+  for (auto* b : balls) b->Node().SetPosition(b->Node().Position() - glm::vec3(0, 50, 0));
+  rt.StepFrames(2);
+  log.clear();
+  zone.FindComponent<BoxCollider>()->SetEnabled(false);
+  std::vector<std::string> wantBalls;
+  for (int i : comeIn) wantBalls.push_back("ball" + std::to_string(i) + ":leave:zone");
+  std::vector<std::string> ballLeaves;
+  for (const auto& line : log)
+    if (line.find(":leave:zone") != std::string::npos) ballLeaves.push_back(line);
+  EXPECT_EQ(ballLeaves, wantBalls);
+}
