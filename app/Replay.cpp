@@ -13,6 +13,7 @@
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ClickQueue.h"
 #include "thornquill/Data/SaveData.h"
 #include "thornquill/Game/Replay/StateHash.h"
 
@@ -102,18 +103,21 @@ SessionRecorder::SessionRecorder(engine::Runtime& runtime, Recording recording, 
   recording_.standing = in.StandingEvents();
   recording_.frames.clear();
   in.SetObserver(this);
-  // Told of each click as it runs, before the button's listeners: the game may replace those
-  // listeners at any time (an offer's Accept gets new ones each time it opens, maybe in the
-  // very frame it is clicked), and its own may change the scenes the key is taken from.
+  // The clicks a player program makes (through the click queue), each told as it is made and
+  // before the button's listeners: the game may replace those listeners at any time (an
+  // offer's Accept gets new ones each time it opens, maybe in the very frame it is clicked),
+  // and its own may change the scenes the key is taken from. Clicks that come of the recorded
+  // input (a key that presses a button) are not kept: the replay makes them from the input.
   if (recordClicks_)
-    engine::ui::Button::SetClickObserver([this](engine::ui::Button& b) {
+    runtime.Service<engine::ui::ClickQueue>().SetObserver([this](engine::ui::Button& b) {
       if (frameOpen_) recording_.frames.back().clicks.push_back(ButtonKey(rt_, b));
     });
 }
 
 SessionRecorder::~SessionRecorder() {
-  if (recordClicks_) engine::ui::Button::SetClickObserver(nullptr);
   if (engine::Runtime::TryCurrent() != &rt_) return;
+  if (recordClicks_)
+    if (auto* clicks = rt_.FindService<engine::ui::ClickQueue>()) clicks->SetObserver(nullptr);
   if (auto* in = rt_.FindService<engine::input::Input>(); in && in->Observer() == this) in->SetObserver(nullptr);
 }
 
@@ -179,27 +183,11 @@ ReplayDataFolder::~ReplayDataFolder() {
 
 // --- playing back ---------------------------------------------------------------------------
 
-namespace {
-
-// Clicks the buttons a player program clicked in the frame, once the frame's components ran.
-struct ReplayClicks : engine::RuntimeService {
-  const std::vector<std::string>* clicks = nullptr;
-  engine::Runtime* rt = nullptr;
-  void OnFrame() override {
-    if (!clicks || !rt) return;
-    for (const std::string& key : *clicks)
-      if (auto* b = FindButton(*rt, key)) b->Click();
-    clicks = nullptr;
-  }
-};
-
-}  // namespace
-
 ReplayResult PlayRecording(engine::Runtime& rt, const Recording& r, const ReplayOptions& options, std::ostream& out) {
   ReplayResult result;
   auto& in = rt.Service<engine::input::Input>();
-  auto& clicker = rt.Service<ReplayClicks>();
-  clicker.rt = &rt;
+  // The player program's clicks are made again by the click queue, where it made them.
+  auto& clicks = rt.Service<engine::ui::ClickQueue>();
   for (const InputEvent& e : r.standing) in.Apply(e);
   const std::uint64_t last =
       options.until > 0 ? std::min<std::uint64_t>(options.until, r.frames.size()) : r.frames.size();
@@ -207,9 +195,8 @@ ReplayResult PlayRecording(engine::Runtime& rt, const Recording& r, const Replay
     const ReplayFrame& f = r.frames[i];
     if (options.beforeFrame && !options.beforeFrame(f)) break;
     for (const InputEvent& e : f.events) in.Apply(e);
-    clicker.clicks = f.clicks.empty() ? nullptr : &f.clicks;
+    for (const std::string& key : f.clicks) clicks.Click([&rt, key] { return FindButton(rt, key); });
     rt.Frame(f.deltaTime);
-    clicker.clicks = nullptr;
     result.frames = i + 1;
     result.hash = Game::HashGameState(rt);
     if (options.hashEvery > 0 && result.frames % static_cast<std::uint64_t>(options.hashEvery) == 0)

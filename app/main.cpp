@@ -23,6 +23,7 @@
 #include "engine/locale/Localization.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/ClickQueue.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Game/Autoplay/AutoPlayer.h"
@@ -104,6 +105,9 @@ int RunGame(App::CommandLine& cl, SessionFile& session) {
 
   engine::Runtime rt;
   App::QuitOnSignal(rt);
+  // First among the services, in a recorded run and in its replay alike: the clicks of a
+  // player program are made at the same point of the frame in both.
+  rt.Service<engine::ui::ClickQueue>();
   std::unique_ptr<engine::GameWindow> window;
   if (!cl.screenshot.empty() || !cl.headless) {
     engine::GameWindowOptions wo;

@@ -56,11 +56,6 @@ class Button : public Selectable {
   // Runs the click listeners when the button is usable; false (and nothing runs) otherwise.
   bool Click();
   bool Activate() override { return Click(); }
-  // Told of every click that runs, just before the button's listeners: how a session
-  // recorder keeps the clicks a player program makes directly, whatever the game does to
-  // the listeners meanwhile. One for the whole process; an empty function ends it.
-  using ClickObserver = std::function<void(Button&)>;
-  static void SetClickObserver(ClickObserver observer);
 
   void OnPointerClick(const PointerEvent& e) override;
 

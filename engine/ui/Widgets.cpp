@@ -46,18 +46,8 @@ void Selectable::OnPointerUp(const PointerEvent&) { SetPressed(false); }
 
 void Selectable::OnDisabled() { SetPressed(false); }
 
-namespace {
-Button::ClickObserver& TheClickObserver() {
-  static Button::ClickObserver observer;
-  return observer;
-}
-}  // namespace
-
-void Button::SetClickObserver(ClickObserver observer) { TheClickObserver() = std::move(observer); }
-
 bool Button::Click() {
   if (!IsUsable()) return false;
-  if (const ClickObserver& observer = TheClickObserver()) observer(*this);
   clicked_.Invoke();
   return true;
 }

@@ -30,9 +30,11 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneNode.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ClickQueue.h"
 #include "tests/support/TempDir.h"
 #include "thornquill/Game/Flow/Boot.h"
 
@@ -398,40 +400,82 @@ struct ClickingProgram : engine::SceneComponent {
     if (frame == offerFrame) {  // the offer opens: its accept gets a listener of this offer's own
       accept->Clicked().RemoveAllListeners();
       accept->Clicked().AddListener([this] { ++*accepted; });
-      if (clicks) accept->Click();
+      if (clicks) {
+        EXPECT_TRUE(engine::ui::ClickQueue::Get().Click(*accept));
+      }
     }
     if (frame == madeFrame) {
       auto& made = Owner().OwnerScene().Find("Canvas")->CreateChild("Made").AddComponent<engine::ui::Button>();
       made.Clicked().AddListener([this] { ++*madeClicked; });
-      if (clicks) made.Click();
+      if (clicks) {
+        EXPECT_TRUE(engine::ui::ClickQueue::Get().Click(made));
+      }
     }
   }
 };
 
-void BuildClickScene(engine::Runtime& rt, ClickingProgram*& program) {
+// A part of the game that runs after the program in the frame and reads what the click did.
+struct ClickWatcher : engine::SceneComponent {
+  const int* accepted = nullptr;
+  int frame = 0, sawAcceptedAt = 0;
+  void OnFrame() override {
+    ++frame;
+    if (accepted && *accepted > 0 && sawAcceptedAt == 0) sawAcceptedAt = frame;
+  }
+};
+
+// A key that presses a button, as the game's own keys do: the click comes of the input.
+struct KeyButton : engine::SceneComponent {
+  int clicked = 0;
+  engine::ui::Button* button = nullptr;
+  void OnFrame() override {
+    if (engine::input::Input::Get().KeyPressed(engine::input::Key::E)) button->Click();
+  }
+};
+
+struct ClickScene {
+  ClickingProgram* program = nullptr;
+  ClickWatcher* watcher = nullptr;
+  KeyButton* key = nullptr;
+};
+
+ClickScene BuildClickScene(engine::Runtime& rt, int& accepted, int& madeClicked) {
+  ClickScene s;
   engine::SceneObject& canvas = rt.CreateObject("Canvas");
   canvas.CreateChild("Offer").CreateChild("Accept").AddComponent<engine::ui::Button>();
-  program = &rt.CreateObject("Program").AddComponent<ClickingProgram>();
+  s.program = &rt.CreateObject("Program").AddComponent<ClickingProgram>();
+  s.program->accepted = &accepted;
+  s.program->madeClicked = &madeClicked;
+  s.watcher = &rt.CreateObject("Watcher").AddComponent<ClickWatcher>();
+  s.watcher->accepted = &accepted;
+  s.key = &rt.CreateObject("Key").AddComponent<KeyButton>();
+  s.key->button = &canvas.CreateChild("Eat").AddComponent<engine::ui::Button>();
+  s.key->button->Clicked().AddListener([k = s.key] { ++k->clicked; });
+  return s;
 }
 
-TEST(SessionRecorderTest, KeepsClicksOnButtonsGivenNewListenersOrMadeInTheFrameAndTheReplayClicksThem) {
+TEST(SessionRecorderTest, KeepsTheProgramsClicksWhereTheReplayMakesThemAgainAndLeavesTheInputsClicksToTheInput) {
   Recording recorded;
-  int accepted = 0, madeClicked = 0;
+  int accepted = 0, madeClicked = 0, sawAt = 0;
   {
     engine::Runtime rt;
-    ClickingProgram* program = nullptr;
-    BuildClickScene(rt, program);
-    program->accepted = &accepted;
-    program->madeClicked = &madeClicked;
+    const ClickScene scene = BuildClickScene(rt, accepted, madeClicked);
     Thornquill::App::SessionRecorder recorder(rt, Recording{}, 0, nullptr, true);
+    auto& in = engine::input::Input::Get();
     for (int i = 0; i < 10; ++i) {
+      if (i == 2) in.KeyDown(engine::input::Key::E);
+      if (i == 3) in.KeyUp(engine::input::Key::E);
       rt.Frame(1.f / 60.f);
       recorder.FrameDone();
     }
     recorded = recorder.Result();
+    ASSERT_EQ(scene.key->clicked, 1);
+    sawAt = scene.watcher->sawAcceptedAt;
   }
   ASSERT_EQ(accepted, 1);
   ASSERT_EQ(madeClicked, 1);
+  // The click asked for in frame 5 is made once the frame's components have run.
+  EXPECT_EQ(sawAt, 6);
   ASSERT_EQ(recorded.frames.size(), 10u);
   for (std::size_t i = 0; i < recorded.frames.size(); ++i) {
     const std::vector<std::string> want = i == 4   ? std::vector<std::string>{"Canvas/Offer/Accept#0"}
@@ -442,17 +486,16 @@ TEST(SessionRecorderTest, KeepsClicksOnButtonsGivenNewListenersOrMadeInTheFrameA
 
   accepted = madeClicked = 0;
   engine::Runtime rt;
-  ClickingProgram* program = nullptr;
-  BuildClickScene(rt, program);
-  program->clicks = false;
-  program->accepted = &accepted;
-  program->madeClicked = &madeClicked;
+  const ClickScene scene = BuildClickScene(rt, accepted, madeClicked);
+  scene.program->clicks = false;
   std::ostringstream out;
   const auto result = Thornquill::App::PlayRecording(rt, recorded, {}, out);
   EXPECT_EQ(result.frames, 10u);
   EXPECT_EQ(result.driftFrame, 0u) << out.str();
   EXPECT_EQ(accepted, 1) << "the replay did not accept the offer";
   EXPECT_EQ(madeClicked, 1) << "the replay did not click the button made in the frame";
+  EXPECT_EQ(scene.watcher->sawAcceptedAt, sawAt) << "the game saw the click at another point of the frame";
+  EXPECT_EQ(scene.key->clicked, 1) << "a click that came of the input was made twice";
 }
 
 // A session played in a real window: the keys and the mouse go through SDL's own event queue

@@ -22,6 +22,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ClickQueue.h"
 #include "engine/ui/Text.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
@@ -158,6 +159,9 @@ Data::Levels::QuestController* Quests() {
   return hub ? hub->questController.Get() : nullptr;
 }
 bool ShownObject(const engine::Ref<engine::SceneObject>& o) { return o && o->ActiveInHierarchy(); }
+// A click as a player's: made once the frame's components have run, where a replay of the
+// session makes it again (engine/ui/ClickQueue.h). True when the button can be clicked.
+bool Press(engine::ui::Button& button) { return engine::ui::ClickQueue::Get().Click(button); }
 // Whether a spawner that puts its animals on the water hands out animals of this name.
 bool LivesOnWater(const std::string& name) {
   for (auto* spawner : engine::Runtime::Current().FindAll<BotControllerSpawnOnCertainLayer>())
@@ -197,6 +201,24 @@ bool OfferedCannotBePlayed(const Data::Levels::QuestController& quests, const Da
          HuntForRunawaysItCannotCatch(*level, bite)))
       return true;
   return false;
+}
+
+// The mission whose description the offer on screen shows, or nullptr.
+const Data::Levels::Level* OfferedLevel(const Data::Levels::QuestController& quests,
+                                        const Data::Levels::QuestGUIController& gui) {
+  const engine::ui::Text* text = gui.questText.Get();
+  if (!text) return nullptr;
+  for (const Data::Levels::Level* level : quests.levels)
+    if (level && Data::Levels::LevelText(level->description) == text->GetText()) return level;
+  return nullptr;
+}
+
+// A mission's kind without its variant: a timed hunt for items or score is the same kind of
+// play as the untimed one, as are items of several names.
+std::string KindFamily(std::string kind) {
+  for (std::string_view variant : {"MultipleKeys", "Time"})
+    if (kind.ends_with(variant)) kind.resize(kind.size() - variant.size());
+  return kind;
 }
 
 bool MissionRunning() {
@@ -443,6 +465,10 @@ bool AutoPlayer::AnswerMissionWindows() {
   Data::Levels::QuestController* quests = Quests();
   if (!quests) return false;
   if (const Data::Levels::Level* quest = quests->currentQuest) {
+    if (justAccepted_)
+      engine::Log::Debug("autoplay: t {:.0f} took the mission {} ({})", engine::Time::GameTime(), quest->assetName,
+                         quest->kind);
+    justAccepted_ = false;
     runningKind_ = quest->kind;
     runningId_ = quest->assetName;
     // A follow run is a mission to reach a point whose leader the scene holds.
@@ -458,7 +484,7 @@ bool AutoPlayer::AnswerMissionWindows() {
   // An offer: take it, unless the offer's text is that of a mission it cannot play.
   const CharacterStats* stats = GameState::instance ? GameState::instance->player.Get() : nullptr;
   if (ShownObject(gui->questProposalWindow) && OfferedCannotBePlayed(*quests, *gui, stats ? stats->Damage() : 0.f) &&
-      gui->cancelButton && gui->cancelButton->Click()) {
+      gui->cancelButton && Press(*gui->cancelButton)) {
     engine::Log::Debug("autoplay: said not now to a mission it cannot play");
     // Not straight back to the same giver: another one next.
     if (Data::Levels::QuestGiver* giver = quests->currentQuestGiver.Get()) ignored_.emplace_back(&giver->Owner());
@@ -466,20 +492,32 @@ bool AutoPlayer::AnswerMissionWindows() {
     rethink_ = 0.f;
     return true;
   }
-  if (ShownObject(gui->questProposalWindow) && gui->acceptButton && gui->acceptButton->Click()) {
-    runningKind_.clear();
-    if (quests->currentQuest) {
-      runningKind_ = quests->currentQuest->kind;
-      engine::Log::Debug("autoplay: t {:.0f} took the mission {} ({})", engine::Time::GameTime(),
-                         quests->currentQuest->assetName, runningKind_);
+  // A kind of mission it has won already waits while other kinds are about: it says not now
+  // to a few such offers in a row before it takes one again, so a session plays every kind.
+  if (ShownObject(gui->questProposalWindow) && repeatsDeclined_ < kRepeatsDeclined) {
+    const Data::Levels::Level* offered = OfferedLevel(*quests, *gui);
+    if (offered && wonFamilies_.contains(KindFamily(offered->kind)) && gui->cancelButton && Press(*gui->cancelButton)) {
+      ++repeatsDeclined_;
+      engine::Log::Debug("autoplay: t {:.0f} said not now to {}: won that kind already", engine::Time::GameTime(),
+                         offered->assetName);
+      if (Data::Levels::QuestGiver* giver = quests->currentQuestGiver.Get()) ignored_.emplace_back(&giver->Owner());
+      targetObject_.Reset();
+      rethink_ = 0.f;
+      return true;
     }
+  }
+  if (ShownObject(gui->questProposalWindow) && gui->acceptButton && Press(*gui->acceptButton)) {
+    repeatsDeclined_ = 0;
+    runningKind_.clear();
+    justAccepted_ = true;  // the mission starts once the click is made, at the end of the frame
     rethink_ = 0.f;
     return true;
   }
   // Won: collect the reward and play on.
   if (GameStateFinish* win = gui->winMenu.Get(); win && win->Shown() && ShownObject(win->winMenu)) {
-    if (win->resumeButton && win->resumeButton->Click()) {
+    if (win->resumeButton && Press(*win->resumeButton)) {
       engine::Log::Debug("autoplay: t {:.0f} won the mission ({})", engine::Time::GameTime(), runningKind_);
+      wonFamilies_.insert(KindFamily(runningKind_));
       CountOutcome(true);
       rethink_ = 0.f;
       return true;
@@ -488,7 +526,7 @@ bool AutoPlayer::AnswerMissionWindows() {
   }
   // Lost (already counted): play on.
   if (Data::Levels::QuestLoseGUIController* lose = gui->loseGUIController.Get();
-      lose && ShownObject(lose->loseGUIwindow) && lose->continueButton && lose->continueButton->Click())
+      lose && ShownObject(lose->loseGUIwindow) && lose->continueButton && Press(*lose->continueButton))
     return true;
   return false;
 }
@@ -599,7 +637,7 @@ bool AutoPlayer::PressDigButton() {
   }
   if (pressedCanvas_.Get() == &shown->Owner()) return false;
   pressedCanvas_ = &shown->Owner();
-  if (!shown->button->Click()) return false;
+  if (!Press(*shown->button)) return false;
   ++tally->digs;
   // Dug there: on to the rest.
   if (targetObject_ && targetObject_->FindComponent<Data::Levels::QuestOnTriggerActivateObject>()) {
@@ -634,7 +672,7 @@ bool AutoPlayer::ChooseGiver(const glm::vec3& here) {
 bool AutoPlayer::TryAgain() {
   // Fainted: try again, as a player would on the game-over screen.
   for (auto* over : engine::Runtime::Current().FindAll<GameOverState>())
-    if (over->restartButton && over->restartButton->Click()) {
+    if (over->restartButton && Press(*over->restartButton)) {
       restartPending_ = false;
       return true;
     }
@@ -775,7 +813,7 @@ void AutoPlayer::Bite(const Stick& stick, bool dodging, float dt) {
 void AutoPlayer::Eat() {
   // Whatever the food controller offers.
   if (auto* hub = GameState::instance.Get(); hub && hub->foodController && !hub->foodController->eatables.empty()) {
-    if (hub->foodController->eatFoodBtn && hub->foodController->eatFoodBtn->Click()) ++tally->meals;
+    if (hub->foodController->eatFoodBtn && Press(*hub->foodController->eatFoodBtn)) ++tally->meals;
   }
 }
 
@@ -896,13 +934,16 @@ void AutoPlayer::FindGardens() {
   gardensFound_ = true;
   gardens_.clear();
   // A garden's fence (or hedge) runs: boxes along their length, the gate a gap in one side.
-  std::map<const engine::SceneNode*, std::vector<std::pair<glm::vec2, glm::vec2>>> runs;
+  // (In the order the scene holds the gardens, not their addresses: the same seed plays alike.)
+  std::vector<std::pair<const engine::SceneNode*, std::vector<std::pair<glm::vec2, glm::vec2>>>> runs;
   for (auto* box : engine::Runtime::Current().FindAll<engine::BoxCollider>()) {
     const engine::SceneObject& o = box->Owner();
     const engine::SceneNode* garden = o.Node().Parent();
     if ((o.Name() != "Fence" && o.Name() != "Hedge") || !garden || garden->Owner().Name() != "Garden") continue;
     const glm::vec3 mid = o.Node().Position(), along = o.Node().Forward() * (0.5f * box->Size().z);
-    runs[garden].push_back({glm::vec2(mid.x - along.x, mid.z - along.z), glm::vec2(mid.x + along.x, mid.z + along.z)});
+    auto it = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == garden; });
+    if (it == runs.end()) it = runs.insert(runs.end(), {garden, {}});
+    it->second.push_back({glm::vec2(mid.x - along.x, mid.z - along.z), glm::vec2(mid.x + along.x, mid.z + along.z)});
   }
   for (const auto& [node, fence] : runs) {
     Garden g;

@@ -24,6 +24,7 @@
 // what a player can press (the stick, the buttons).
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,12 @@ class AutoPlayer : public engine::SceneComponent {
   // `next` on the way from `here`, or the gate of a garden to go out or in by first.
   glm::vec3 ThroughGate(const glm::vec3& here, const glm::vec3& goal, const glm::vec3& next);
   int biteFrames_ = 0;
+  // The kinds of mission won this session (without their timed or several-names variants),
+  // and how many offers of those it said not now to since it last took one.
+  std::set<std::string> wonFamilies_;
+  int repeatsDeclined_ = 0;
+  bool justAccepted_ = false;  // clicked Accept: the next mission seen is the one taken
+  static constexpr int kRepeatsDeclined = 3;
   float biteClock_ = 0.f;
   std::vector<engine::Ref<engine::SceneObject>> ignored_;  // targets it could not reach or beat
   float forgetClock_ = 0.f;

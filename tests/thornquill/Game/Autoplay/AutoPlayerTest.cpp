@@ -241,6 +241,27 @@ TEST(AutoPlayer, TakesAFollowRunAndWinsIt) {
 
 // The balloon mission, taken from its giver: floating on the balloon, the stick steers the
 // animal to the point.
+// Having won a kind of mission, it says not now to a few offers of that kind (a timed or
+// untimed variant alike) so that a session plays every kind, then takes one again.
+TEST(AutoPlayer, WaitsForOtherKindsAfterWinningOneThenTakesItAgain) {
+  Town t(true);
+  AutoPlayDriver driver(t.rt);
+  ASSERT_TRUE(driver.Playing());
+  t.OfferNext("reachRoof");
+  for (int frame = 0; frame < 60 * 300 && driver.Counts().missionsWon.count("LevelReachPoint") == 0; ++frame)
+    driver.Step(1);
+  ASSERT_EQ(driver.Counts().missionsWon.count("LevelReachPoint"), 1u) << driver.Summary();
+  lv::Level& again = t.OfferNext("reachPond");
+  bool taken = false;
+  for (int frame = 0; frame < 60 * 600 && !taken; ++frame) {
+    driver.Step(1);
+    taken = t.Quests().currentQuest == &again;
+  }
+  ASSERT_TRUE(taken) << driver.Summary();
+  // Three offers declined, the fourth taken: each offer counts.
+  EXPECT_EQ(again.startedTimes, 3 + 4);
+}
+
 TEST(AutoPlayer, TakesTheBalloonMissionAndFloatsToThePoint) {
   Town t(true);
   AutoPlayDriver driver(t.rt);
