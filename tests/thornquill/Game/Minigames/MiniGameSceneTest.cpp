@@ -19,7 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
@@ -41,64 +41,10 @@ namespace {
 namespace lv = Thornquill::Data::Levels;
 using Thornquill::Game::GameState;
 
-struct Town {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  engine::LogCapture log;
-  Town() {
-    // No ad break before the offers (a development build shows one before every ad).
-    engine::Application::SetDevelopmentBuild(false);
-    rt.Service<engine::render::Renderer>();
-    Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-  }
-  engine::SceneObject* Find(const std::string& path) { return rt.Scenes().Active()->Find(path); }
-  bool Shown(const std::string& path) {
-    auto* o = Find(path);
-    return o && o->ActiveInHierarchy();
-  }
-  engine::SceneObject& Animal() { return Find("Player/Models")->Node().Child(0)->Owner(); }
-  GameState& Hub() { return *GameState::instance.Get(); }
-  lv::QuestController& Quests() { return *Hub().questController.Get(); }
-  lv::Level& OfferNext(const std::string& id) {
-    lv::Level* found = nullptr;
-    for (auto& l : Thornquill::Data::GameData::Instance()->levelData->levels) {
-      l->startedTimes = 50;
-      if (l->assetName == id) found = l.get();
-    }
-    EXPECT_NE(found, nullptr) << id;
-    found->startedTimes = 3;
-    return *found;
-  }
-  void Meet(const std::string& giverId) {
-    auto* giver = Find("QuestGivers/" + giverId + "/Trigger")->FindComponent<lv::QuestGiver>();
-    const glm::vec3 at = giver->Node().Position();
-    Thornquill::Game::OnLevelLoadTeleport::PlaceAt(Animal(), at + glm::vec3(6.f, 0.3f, 0.f),
-                                                   Animal().Node().Rotation());
-    rt.StepFrames(3);
-    Thornquill::Game::OnLevelLoadTeleport::PlaceAt(Animal(), at + glm::vec3(0.5f, 0.3f, 0.f),
-                                                   Animal().Node().Rotation());
-    rt.StepFrames(3);
-  }
-  // A mouse click on the middle of the button, through the input layer.
-  void Click(const std::string& path, int frames = 2) {
-    auto* o = Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    auto* b = o->FindComponent<engine::ui::Button>();
-    ASSERT_NE(b, nullptr) << path;
-    glm::vec2 c[4];
-    ASSERT_TRUE(engine::ui::UISystem::ScreenCorners(*b, c)) << path;
-    const glm::vec2 at = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    auto& in = engine::input::Input::Get();
-    in.MouseMoved(at);
-    in.MouseButtonDown(0, at);
-    in.MouseButtonUp(0, at);
-    rt.StepFrames(frames);
-  }
-  int Gold() { return Thornquill::Data::GameData::Instance()->moneyData->Money(); }
-  void Seconds(float s) { rt.StepFrames(static_cast<int>(s / rt.FixedFrameTime() + 0.5f)); }
+struct Town : testing_support::GameTown {
+  // The whole town about (the minigames put it to sleep); no ad break before the offers (a
+  // development build shows one before every ad).
+  Town() : GameTown({.quiet = false}) {}
 
   // What the minigame puts to sleep, as it stands now.
   struct World {

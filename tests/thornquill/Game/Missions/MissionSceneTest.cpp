@@ -21,7 +21,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/LevelSaveData.h"
 #include "thornquill/Data/Levels/LevelData.h"
@@ -47,76 +47,12 @@ namespace {
 namespace lv = Thornquill::Data::Levels;
 using Thornquill::Game::GameState;
 
-struct MissionTown {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  engine::LogCapture log;
+struct MissionTown : testing_support::GameTown {
   // `quiet`: the spawners and walkers are switched off.
-  explicit MissionTown(bool quiet = true, bool development = false) {
-    engine::Application::SetDevelopmentBuild(development);
-    rt.Service<engine::render::Renderer>();
-    Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-    if (!quiet) return;
-    // Nobody else about: the animal, the town and the givers.
-    for (const char* group : {"Population/Spawners", "Population/Walkers"})
-      for (int i = 0; i < Find(group)->Node().ChildCount(); ++i) Find(group)->Node().Child(i)->Owner().SetActive(false);
-  }
-  ~MissionTown() { engine::Application::SetDevelopmentBuild(false); }
-  engine::SceneObject* Find(const std::string& path) { return rt.Scenes().Active()->Find(path); }
-  bool Shown(const std::string& path) {
-    auto* o = Find(path);
-    return o && o->ActiveInHierarchy();
-  }
-  engine::SceneObject& Animal() { return Find("Player/Models")->Node().Child(0)->Owner(); }
-  void Put(const glm::vec3& at) {
-    Thornquill::Game::OnLevelLoadTeleport::PlaceAt(Animal(), at, Animal().Node().Rotation());
-  }
-  GameState& Hub() { return *GameState::instance.Get(); }
-  lv::QuestController& Quests() { return *Hub().questController.Get(); }
-  lv::QuestGUIController& Gui() { return *Quests().questGUI.Get(); }
-  lv::QuestGiver& Giver(const std::string& id) {
-    return *Find("QuestGivers/" + id + "/Trigger")->FindComponent<lv::QuestGiver>();
-  }
-  lv::Level& Level(const std::string& id) {
-    for (auto& l : Thornquill::Data::GameData::Instance()->levelData->levels)
-      if (l->assetName == id) return *l;
-    throw std::runtime_error("no mission " + id);
-  }
-  // The next offer is `id`: every other mission has been offered far more often.
-  lv::Level& OfferNext(const std::string& id) {
-    for (auto& l : Thornquill::Data::GameData::Instance()->levelData->levels) l->startedTimes = 50;
-    lv::Level& l = Level(id);
-    l.startedTimes = 3;
-    return l;
-  }
-  // The animal walks into the giver (from a few metres off, so the trigger sees it enter).
-  void Meet(lv::QuestGiver& giver) {
-    Put(giver.Node().Position() + glm::vec3(6.f, 0.3f, 0.f));
-    rt.StepFrames(3);
-    Put(giver.Node().Position() + glm::vec3(0.5f, 0.3f, 0.f));
-    rt.StepFrames(3);
-  }
-  void Click(const std::string& path) {
-    auto* o = Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    auto* b = o->FindComponent<engine::ui::Button>();
-    ASSERT_NE(b, nullptr) << path;
-    glm::vec2 c[4];
-    ASSERT_TRUE(engine::ui::UISystem::ScreenCorners(*b, c)) << path;
-    const glm::vec2 at = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    auto& in = engine::input::Input::Get();
-    in.MouseMoved(at);
-    in.MouseButtonDown(0, at);
-    in.MouseButtonUp(0, at);
-    rt.StepFrames(2);
-  }
+  explicit MissionTown(bool quiet = true, bool development = false) : GameTown({quiet, development}) {}
   std::string MissionText() { return Gui().missionText->GetText(); }
   bool MissionTextShown() { return Gui().missionText->Owner().ActiveInHierarchy(); }
   std::string FastMessage() { return Hub().fastMessage->textUI->GetText(); }
-  int Gold() { return Thornquill::Data::GameData::Instance()->moneyData->Money(); }
   int Saves() { return log.Count("File saved at"); }
   // Kills `count` rats beside the animal in one step.
   void KillRats(int count) {

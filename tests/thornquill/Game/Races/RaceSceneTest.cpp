@@ -18,7 +18,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Data/MoneyData.h"
@@ -37,21 +37,10 @@ namespace {
 namespace lv = Thornquill::Data::Levels;
 using Thornquill::Game::GameState;
 
-struct RaceScene {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  engine::LogCapture log;
+struct RaceScene : testing_support::GameTown {
   int wins = 0, loses = 0;
   engine::EventToken winToken, loseToken;
   RaceScene() {
-    engine::Application::SetDevelopmentBuild(false);
-    rt.Service<engine::render::Renderer>();
-    Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-    for (const char* group : {"Population/Spawners", "Population/Walkers"})
-      for (int i = 0; i < Find(group)->Node().ChildCount(); ++i) Find(group)->Node().Child(i)->Owner().SetActive(false);
     winToken = Hub().Win.Subscribe([this] { ++wins; });
     loseToken = Hub().Lose.Subscribe([this] { ++loses; });
   }
@@ -59,49 +48,6 @@ struct RaceScene {
     Hub().Win.Unsubscribe(winToken);
     Hub().Lose.Unsubscribe(loseToken);
   }
-  engine::SceneObject* Find(const std::string& path) { return rt.Scenes().Active()->Find(path); }
-  bool Shown(const std::string& path) {
-    auto* o = Find(path);
-    return o && o->ActiveInHierarchy();
-  }
-  engine::SceneObject& Animal() { return Find("Player/Models")->Node().Child(0)->Owner(); }
-  void Put(const glm::vec3& at) {
-    Thornquill::Game::OnLevelLoadTeleport::PlaceAt(Animal(), at, Animal().Node().Rotation());
-  }
-  GameState& Hub() { return *GameState::instance.Get(); }
-  lv::QuestController& Quests() { return *Hub().questController.Get(); }
-  lv::Level& Level(const std::string& id) {
-    for (auto& l : Thornquill::Data::GameData::Instance()->levelData->levels)
-      if (l->assetName == id) return *l;
-    throw std::runtime_error("no mission " + id);
-  }
-  lv::Level& OfferNext(const std::string& id) {
-    for (auto& l : Thornquill::Data::GameData::Instance()->levelData->levels) l->startedTimes = 50;
-    lv::Level& l = Level(id);
-    l.startedTimes = 3;
-    return l;
-  }
-  void Meet(lv::QuestGiver& giver) {
-    Put(giver.Node().Position() + glm::vec3(6.f, 0.3f, 0.f));
-    rt.StepFrames(3);
-    Put(giver.Node().Position() + glm::vec3(0.5f, 0.3f, 0.f));
-    rt.StepFrames(3);
-  }
-  void Click(const std::string& path) {
-    auto* o = Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    auto* b = o->FindComponent<engine::ui::Button>();
-    ASSERT_NE(b, nullptr) << path;
-    glm::vec2 c[4];
-    ASSERT_TRUE(engine::ui::UISystem::ScreenCorners(*b, c)) << path;
-    const glm::vec2 at = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    auto& in = engine::input::Input::Get();
-    in.MouseMoved(at);
-    in.MouseButtonDown(0, at);
-    in.MouseButtonUp(0, at);
-    rt.StepFrames(2);
-  }
-  int Gold() { return Thornquill::Data::GameData::Instance()->moneyData->Money(); }
   lv::RaceQuest* Race() { return rt.FindFirst<lv::RaceQuest>(); }
   engine::AnimalInput* Input() { return Animal().FindComponent<engine::AnimalInput>(); }
 };

@@ -19,7 +19,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Game/World/WorldLayout.h"
@@ -30,18 +30,9 @@ namespace {
 
 using namespace Thornquill::Game;
 
-struct Game {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  Game() {
-    rt.Service<engine::render::Renderer>();
-    RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-  }
-  engine::SceneObject* Find(const std::string& path) { return rt.Scenes().Active()->Find(path); }
-  engine::SceneObject& Animal() { return Find("Player/Models")->Node().Child(0)->Owner(); }
+// The town as the game builds it, everyone about.
+struct Game : testing_support::GameTown {
+  Game() : GameTown({.quiet = false}) {}
 };
 
 // What the follow camera's sphere cast keeps in front of (as the game scene sets it up).

@@ -14,7 +14,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/render/Renderer.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Game/Flow/Boot.h"
 #include "thornquill/Game/World/WorldLayout.h"
 
@@ -22,16 +22,9 @@ namespace {
 
 using namespace Thornquill::Game;
 
-struct Game {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  Game() {
-    rt.Service<engine::render::Renderer>();
-    RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-  }
+// The town as the game builds it, everyone about.
+struct Game : testing_support::GameTown {
+  Game() : GameTown({.quiet = false}) {}
 };
 
 // The middle of the pavement nearest to `p`, on p's side of its street.

@@ -10,7 +10,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/pool/Pool.h"
 #include "engine/render/Renderer.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
 #include "thornquill/Game/Animals/Bot.h"
 #include "thornquill/Game/Flow/Boot.h"
@@ -26,18 +26,8 @@ namespace {
 
 using namespace Thornquill::Game;
 
-struct Game {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  Game() {
-    rt.Service<engine::render::Renderer>();
-    RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-  }
-  engine::SceneObject* Find(const std::string& path) { return rt.Scenes().Active()->Find(path); }
-  engine::SceneObject& Animal() { return Find("Player/Models")->Node().Child(0)->Owner(); }
+struct Game : testing_support::GameTown {
+  Game() : GameTown({.quiet = false}) {}
   glm::vec3 At() { return Animal().Node().Position(); }
   std::vector<Spawner*> Spawners() {
     std::vector<Spawner*> out;
