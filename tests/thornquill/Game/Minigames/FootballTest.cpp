@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Components.h"
 #include "engine/ui/Text.h"
 #include "tests/thornquill/Game/Player/CharacterWorld.h"
 #include "thornquill/Game/Minigames/BallToTarget.h"
@@ -244,6 +246,49 @@ TEST(Football, TheClockLosesWhenItRunsOut) {
   EXPECT_EQ(t.loses, 1);
   EXPECT_EQ(t.ui.timer->GetText(), "0:00");
   EXPECT_EQ(t.wins, 0);
+}
+
+TEST(Football, ThePlainerSwipeThrowsOnEverySwipeThatStartsOnItsBall) {
+  Pitch t(1);
+  auto& camObj = t.rt.CreateObject("Camera");
+  camObj.Node().SetPosition({0.f, 1.f, -4.f});
+  auto& cam = camObj.AddComponent<engine::render::Camera>();
+  auto& ball = t.rt.CreateObject("Ball");
+  ball.Node().SetPosition({0.f, 1.f, 0.f});
+  auto& body = ball.AddComponent<engine::RigidBody>();
+  body.SetMass(0.5f);
+  body.SetKinematic(true);
+  body.SetUseGravity(false);
+  ball.AddComponent<engine::SphereCollider>().SetRadius(0.15f);
+  auto& swipe = ball.AddComponent<SwipeFootball>();
+  swipe.ForceMultiplier = 0.5f;
+  swipe.Init(&cam);
+  t.rt.StepFrames(1);
+  auto& in = engine::input::Input::Get();
+  const auto drag = [&](glm::vec2 from) {
+    in.MouseMoved(from);
+    in.MouseButtonDown(0, from);
+    in.MouseMoved(from + glm::vec2(0.f, -200.f));
+    in.MouseButtonUp(0, from + glm::vec2(0.f, -200.f));
+    t.rt.StepFrames(2);
+  };
+  const glm::vec2 screen = in.ScreenSize();
+  const auto onBall = [&] {
+    const glm::vec3 v = cam.WorldToViewport(ball.Node().Position(), screen.x / screen.y);
+    return glm::vec2(v.x * screen.x, v.y * screen.y);
+  };
+  drag(onBall() + glm::vec2(120.f, 0.f));
+  EXPECT_TRUE(body.IsKinematic()) << "beside it: nothing";
+  drag(onBall());
+  ASSERT_FALSE(body.IsKinematic());
+  const glm::vec3 once = body.Velocity();
+  EXPECT_GT(once.z, 0.5f);
+  // One multiplier for every axis: straight up gives as much up as forward (less what gravity,
+  // now on, took over the two frames since).
+  EXPECT_LT(once.y, once.z);
+  EXPECT_GT(once.y, once.z - 0.5f);
+  drag(onBall());
+  EXPECT_NEAR(body.Velocity().z, 2.f * once.z, 0.05f) << "no single-throw guard";
 }
 
 }  // namespace
