@@ -23,6 +23,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/Image.h"
 #include "thornquill/Data/Levels/LevelData.h"
+#include "thornquill/Game/Minigames/BallGamePieces.h"
 #include "thornquill/Game/Minigames/MiniGamePieces.h"
 #include "thornquill/Game/MissionPieces/Destroyer.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
@@ -119,6 +120,42 @@ const std::vector<std::pair<std::string, Kind>>& Kinds() {
        {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
       {"FollowQuest",
        {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
+      // The throwing minigames (Game/Minigames/BallGamePieces.h): basketball and football.
+      {"MiniGameBallToTarget",
+       {{},
+        {},
+        false,
+        false,
+        {{"needCorrectTargets", {1.f, 1000.f}},
+         {"lifes", {1.f, 100.f}},
+         {"timeToFinish", {1.f, 3600.f}},
+         {"spawnTime", {0.05f, 60.f}},
+         {"destroyTimer", {0.1f, 60.f}},
+         {"forceMultiplierX", {0.f, 100.f}},
+         {"forceMultiplierY", {0.f, 100.f}},
+         {"forceMultiplierZ", {0.f, 100.f}},
+         {"hoopDistance", {2.f, 12.f}},
+         {"hoopHeight", {1.5f, 5.f}},
+         {"balls", {1.f, 6.f}}}}},
+      {"MiniGameFootball",
+       {{},
+        {},
+        false,
+        false,
+        {{"needCorrectTargets", {1.f, 1000.f}},
+         {"lifes", {1.f, 100.f}},
+         {"timeToFinish", {1.f, 3600.f}},
+         {"spawnTime", {0.05f, 60.f}},
+         {"targetSpawnTime", {0.05f, 60.f}},
+         {"destroyTimer", {0.1f, 60.f}},
+         {"forceMultiplierX", {0.f, 100.f}},
+         {"forceMultiplierY", {0.f, 100.f}},
+         {"forceMultiplierZ", {0.f, 100.f}},
+         {"goalDistance", {3.f, 20.f}},
+         {"paths", {1.f, 6.f}},
+         {"balls", {1.f, 6.f}},
+         {"moveTargets", {0.f, 1.f}},
+         {"randomRotation", {0.f, 1.f}}}}},
   };
   return kinds;
 }
@@ -447,6 +484,8 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     o.AddComponent<SwimModifier>();
   } else if (t == "WalkModifier") {
     o.AddComponent<WalkModifier>();
+  } else if (IsBallGamePiece(t)) {
+    BuildBallGamePiece(p, o, root, scene);
   } else if (t.starts_with("MiniGame")) {
     BuildMiniGamePiece(p, o, root, scene);
   } else if (IsRacePiece(t) && p.race) {

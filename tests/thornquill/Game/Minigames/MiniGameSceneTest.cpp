@@ -179,8 +179,9 @@ TEST(MiniGameScene, FaintingDuringAMinigameEndsItAndWakesTheTown) {
 TEST(MiniGameScene, AGiverOffersTapTheIconsWhichIsTappedToTheWinScreen) {
   Town t;
   lv::Level& mission = t.OfferNext("tapButterflies");
-  EXPECT_EQ(Thornquill::Data::GameData::Instance()->levelData->levels.back().get(), &mission)
-      << "appended at the end of the list";
+  // The save file keeps missions by position: it stays in the slot it was appended in.
+  EXPECT_EQ(Thornquill::Data::GameData::Instance()->levelData->levels.at(31).get(), &mission)
+      << "appended after the first 31 missions";
   t.Meet("Schoolgirl");
   ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
   t.Click("GameCanvas/QuestProposal/Accept", 1);
