@@ -169,9 +169,10 @@ bool LivesOnWater(const std::string& name) {
       if (bot.find(name) != std::string::npos) return true;
   return false;
 }
-// The missions it cannot play, by id (none now: on the balloon the stick steers the floating
-// animal as on the ground, so the balloon mission is played like any point to reach).
-constexpr std::array<std::string_view, 0> kCannotPlay = {};
+// The missions it cannot play, by id: the throwing games (the minigame player does not aim
+// a throw). On the balloon the stick steers the floating animal as on the ground, so the
+// balloon mission is played like any point to reach.
+constexpr std::array<std::string_view, 2> kCannotPlay = {"basketball", "football"};
 
 // Whether a hunt names runaways one bite does not bring down: a runaway once bitten flees
 // at three times its pace whenever the biter comes within its fear range, so it is never

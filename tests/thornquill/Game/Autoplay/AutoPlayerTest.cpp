@@ -98,13 +98,13 @@ TEST(AutoPlayer, TurnsOnAnAngryAnimalThatCaughtUpWithItWhenItWouldComeThroughThe
   EXPECT_LT(farthest, 6.f) << "it stood its ground instead of running";
 }
 
-TEST(AutoPlayer, SaysNotNowToAHuntForRunawaysItCannotCatchAndTakesOtherHunts) {
-  // A runaway once bitten keeps out of reach; a rat comes to be bitten.
+TEST(AutoPlayer, SaysNotNowToAHuntForRunawaysItCannotCatchOrAThrowingGameAndTakesOtherHunts) {
+  // A runaway once bitten keeps out of reach; a rat comes to be bitten; a throw it cannot aim.
   struct Case {
     const char* mission;
     bool taken;
   };
-  for (const Case c : {Case{"killSquirrels", false}, Case{"killRats", true}}) {
+  for (const Case c : {Case{"killSquirrels", false}, Case{"killRats", true}, Case{"basketball", false}}) {
     SCOPED_TRACE(c.mission);
     Town t(false);
     // One of each about the town, far off.
