@@ -23,6 +23,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/Image.h"
 #include "thornquill/Data/Levels/LevelData.h"
+#include "thornquill/Game/Minigames/CatchTapPieces.h"
 #include "thornquill/Game/Minigames/MiniGamePieces.h"
 #include "thornquill/Game/MissionPieces/Destroyer.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
@@ -119,6 +120,28 @@ const std::vector<std::pair<std::string, Kind>>& Kinds() {
        {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
       {"FollowQuest",
        {{RacePieceFields().begin(), RacePieceFields().end()}, {"points", "contestants", "contestantPos"}}},
+      // Catch the fruit and tap the balloons (Game/Minigames/CatchTapPieces.h): `points` are the
+      // trees or the balloons' spots in the piece's frame.
+      {"MiniGameCatchItems",
+       {{"points"},
+        {"points"},
+        false,
+        false,
+        {{"timeToFinish", {1.f, 3600.f}},
+         {"needCorrectTargets", {1.f, 1000.f}},
+         {"maxCount", {0.f, 100.f}},
+         {"spawnTime", {0.05f, 60.f}},
+         {"objectLiveTime", {0.1f, 60.f}}}}},
+      {"MiniGameTapToItems",
+       {{"points"},
+        {"points"},
+        false,
+        false,
+        {{"timeToFinish", {1.f, 3600.f}},
+         {"needCorrectTargets", {1.f, 1000.f}},
+         {"maxCount", {0.f, 100.f}},
+         {"spawnTime", {0.05f, 60.f}},
+         {"objectLiveTime", {0.1f, 60.f}}}}},
   };
   return kinds;
 }
@@ -447,6 +470,8 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     o.AddComponent<SwimModifier>();
   } else if (t == "WalkModifier") {
     o.AddComponent<WalkModifier>();
+  } else if (IsCatchTapPiece(t)) {
+    BuildCatchTapPiece(p, o, root, scene);
   } else if (t.starts_with("MiniGame")) {
     BuildMiniGamePiece(p, o, root, scene);
   } else if (IsRacePiece(t) && p.race) {
