@@ -96,9 +96,9 @@ struct FruitKind {
   glm::vec4 color;
   float radius;
 };
-const FruitKind kFruit[] = {{kFruitTemplates[0], "Fruit", {0.85f, 0.12f, 0.1f, 1.f}, 0.14f},
-                            {kFruitTemplates[1], "FruitPear", {0.78f, 0.82f, 0.22f, 1.f}, 0.13f},
-                            {kFruitTemplates[2], "FruitPlum", {0.45f, 0.16f, 0.55f, 1.f}, 0.11f}};
+const FruitKind kFruit[] = {{kFruitTemplates[0], "Fruit", {0.85f, 0.12f, 0.1f, 1.f}, 0.2f},
+                            {kFruitTemplates[1], "FruitPear", {0.78f, 0.82f, 0.22f, 1.f}, 0.18f},
+                            {kFruitTemplates[2], "FruitPlum", {0.45f, 0.16f, 0.55f, 1.f}, 0.16f}};
 
 const glm::vec4 kBalloonColors[] = {
     {0.9f, 0.12f, 0.12f, 1.f}, {0.98f, 0.84f, 0.15f, 1.f}, {0.18f, 0.42f, 0.95f, 1.f}, {0.2f, 0.75f, 0.3f, 1.f}};
@@ -145,7 +145,7 @@ void BuildCatch(const Piece& p, engine::SceneObject& o, engine::Scene& scene) {
     for (int b = 0; b < 3; ++b) {
       const float a = glm::radians(120.f * static_cast<float>(b) + 40.f * static_cast<float>(i));
       auto& branch = tree.CreateChild("Branch" + std::to_string(b));
-      branch.Node().SetLocalPosition({std::sin(a) * 1.05f, 2.75f, std::cos(a) * 1.05f});
+      branch.Node().SetLocalPosition({std::sin(a) * 1.05f, 2.5f, std::cos(a) * 1.05f});
       spawner.spawnPositions.emplace_back(&branch);
     }
   }
@@ -163,13 +163,13 @@ void BuildCatch(const Piece& p, engine::SceneObject& o, engine::Scene& scene) {
   rules.trigger = &relay;
   auto& wicker = basket.CreateChild("Wicker");
   wicker.Node().SetLocalPosition({0.f, 0.12f, 0.f});
-  Look(wicker, shapes::Frustum(0.34f, 0.46f, 0.3f, 14), {0.72f, 0.52f, 0.26f, 1.f});
+  Look(wicker, shapes::Frustum(0.27f, 0.37f, 0.26f, 14), {0.72f, 0.52f, 0.26f, 1.f});
   auto& inside = basket.CreateChild("Inside");
-  inside.Node().SetLocalPosition({0.f, 0.275f, 0.f});
-  Look(inside, shapes::Cylinder(0.42f, 0.02f, 14), {0.35f, 0.23f, 0.1f, 1.f}, false);
+  inside.Node().SetLocalPosition({0.f, 0.25f, 0.f});
+  Look(inside, shapes::Cylinder(0.34f, 0.02f, 14), {0.35f, 0.23f, 0.1f, 1.f}, false);
 
-  // Watched from behind and above, looking ahead over the trees.
-  MakeCamera(o, {0.f, 5.5f, -10.f}, 22.f);
+  // Watched from behind, a little above the animal and under the crowns.
+  MakeCamera(o, {0.f, 3.1f, -6.f}, 13.f);
   auto& overlay = MakeOverlay(o);
   ui.correctTargetsText = &Counter(overlay, "Caught", -170.f, loc.Text("catchFruitCaught"));
   ui.timer = &Counter(overlay, "Time", 170.f, loc.Text("miniGameTime"));
