@@ -1,6 +1,7 @@
 #include "thornquill/Game/Minigames/CatchTapPieces.h"
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
 #include "engine/locale/Localization.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -17,6 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectNode.h"
+#include "engine/ui/UISystem.h"
 #include "thornquill/Game/Minigames/CatchItems.h"
 #include "thornquill/Game/Minigames/MiniGameController.h"
 #include "thornquill/Game/Minigames/TapItems.h"
@@ -283,6 +286,95 @@ void RegisterCatchTapTemplates(engine::Scene& scene) {
       balloon.type = engine::ForceMode::Acceleration;
     });
   }
+}
+
+// --- a steady player
+
+namespace {
+constexpr engine::input::Key kKeys[5] = {engine::input::Key::Right, engine::input::Key::Left, engine::input::Key::Up,
+                                         engine::input::Key::Down, engine::input::Key::LeftShift};
+}
+
+void CatchTapPlayer::Hold(int key, bool down) {
+  if (held_[key] == down) return;
+  auto& in = engine::input::Input::Get();
+  if (down)
+    in.KeyDown(kKeys[key]);
+  else
+    in.KeyUp(kKeys[key]);
+  held_[key] = down;
+}
+
+void CatchTapPlayer::Release() {
+  for (int k = 0; k < 5; ++k) Hold(k, false);
+}
+
+bool CatchTapPlayer::Step(engine::SceneObject& setup) {
+  if (auto* rules = setup.FindComponent<MiniGameCatchItems>()) {
+    auto* basket = setup.FindComponentInChildren<MiniGameCatchBasket>();
+    MiniGameSpawner* spawner = rules->spawner.Get();
+    if (!rules->Playing() || !basket || !spawner) {
+      Release();
+      return false;
+    }
+    // The fruit that comes down first: one falling, else the one that has hung longest.
+    const glm::vec3 at = basket->Node().Position();
+    const SpawnedObject* aim = nullptr;
+    bool aimFalling = false;
+    for (auto& ref : spawner->spawnedObj) {
+      const SpawnedObject* f = ref.Get();
+      if (!f || f->destroy || f->Node().Position().y < at.y) continue;
+      const auto* fruit = dynamic_cast<const MiniGameFallingFruit*>(f);
+      const bool falling = !fruit || !fruit->Hanging();
+      if (!aim || (falling && !aimFalling)) aim = f, aimFalling = falling;
+    }
+    glm::vec2 d(0.f);
+    if (aim) d = glm::vec2(aim->Node().Position().x - at.x, aim->Node().Position().z - at.z);
+    // Seen from the minigame's camera: its right and its forward on the ground.
+    const float yaw = glm::radians(basket->steerYaw);
+    const float h = glm::dot(d, glm::vec2(std::cos(yaw), -std::sin(yaw)));
+    const float v = glm::dot(d, glm::vec2(std::sin(yaw), std::cos(yaw)));
+    Hold(0, h > 0.2f);
+    Hold(1, h < -0.2f);
+    Hold(2, v > 0.2f);
+    Hold(3, v < -0.2f);
+    Hold(4, glm::length(d) > 2.5f);
+    return true;
+  }
+  auto* rules = setup.FindComponent<MiniGameTapToItems>();
+  if (!rules) return false;
+  Release();
+  MiniGameTapToItem_Spawner* spawner = rules->spawner.Get();
+  engine::render::Camera* cam = rules->raycastCamera.Get();
+  if (!rules->Playing() || !spawner || !cam) return false;
+  if (wait_ > 0) {
+    --wait_;
+    return true;
+  }
+  const glm::vec2 screen = engine::ui::UISystem::Get().ScreenSize();
+  for (auto& ref : spawner->spawnedObj) {
+    MinigameTapToItem_Item* b = ref.Get();
+    if (!b || b->destroy) continue;
+    const glm::vec3 v = cam->WorldToViewport(b->Node().Position(), screen.x / screen.y);
+    const glm::vec2 p(v.x * screen.x, v.y * screen.y);
+    // Well in view, and clear of the counters at the top.
+    if (v.z <= 0.f || p.x < 40.f || p.x > screen.x - 40.f || p.y < 200.f || p.y > screen.y - 40.f) continue;
+    if (!throughInput) {
+      b->Tapped(p);
+    } else if (byTouch) {
+      engine::input::Input::Get().TouchDown(0, p);
+      engine::input::Input::Get().TouchUp(0, p);
+    } else {
+      auto& in = engine::input::Input::Get();
+      in.MouseMoved(p);
+      in.MouseButtonDown(0, p);
+      in.MouseButtonUp(0, p);
+    }
+    ++taps_;
+    wait_ = kFramesBetweenTaps;
+    break;
+  }
+  return true;
 }
 
 }  // namespace Thornquill::Data::Levels

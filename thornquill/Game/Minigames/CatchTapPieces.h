@@ -31,4 +31,28 @@ void BuildCatchTapPiece(const MissionTemplates::Piece& p, engine::SceneObject& o
 // Registers the fruit and balloon templates with the runtime (once).
 void RegisterCatchTapTemplates(engine::Scene& scene);
 
+// Plays a running catch or tap minigame as a steady player would, one frame at a time (for
+// the autoplay and the tests): it runs the animal with the arrow keys under the fruit that
+// comes down next, and clicks (or touches) the balloons well in view, one every few frames.
+class CatchTapPlayer {
+ public:
+  static constexpr int kFramesBetweenTaps = 4;
+  // Taps through the input layer (else straight to the balloon), as a finger's touch.
+  bool throughInput = true;
+  bool byTouch = false;
+
+  // One frame of play of the minigame on `setup`; false (holding nothing) when it is
+  // neither of these two or is not being played.
+  bool Step(engine::SceneObject& setup);
+  // Lets go of every key it holds.
+  void Release();
+  int Taps() const { return taps_; }
+
+ private:
+  void Hold(int key, bool down);
+  int wait_ = 0;
+  int taps_ = 0;
+  bool held_[5] = {};
+};
+
 }  // namespace Thornquill::Data::Levels

@@ -29,6 +29,7 @@
 #include "thornquill/Game/Home/OnLevelLoadTeleport.h"
 #include "thornquill/Game/Minigames/CatchItems.h"
 #include "thornquill/Game/Minigames/MiniGameController.h"
+#include "thornquill/Game/Minigames/MiniGamePlayer.h"
 #include "thornquill/Game/Minigames/TapItems.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGiver.h"
@@ -287,6 +288,35 @@ TEST(CatchTapScene, LostToTheClockEachShowsItsLoseTextAndRestartsFresh) {
     ASSERT_EQ(t.Quests().currentQuest, &mission);
     EXPECT_TRUE(t.Shown(std::string(c.setup) + "/Canvas/Instructions")) << "a fresh setup";
     EXPECT_TRUE(t.Asleep());
+  }
+}
+
+TEST(CatchTapScene, TheAutoplaysPlayerWinsBothThroughTheInputLayerAndLetsGoOfTheKeys) {
+  struct Case {
+    const char* mission;
+    const char* giver;
+    bool byTouch;
+  };
+  for (const Case c : {Case{"catchFruit", "Postwoman", false}, Case{"tapBalloons", "Jogger", true}}) {
+    SCOPED_TRACE(c.mission);
+    Town t;
+    lv::Level& mission = t.OfferNext(c.mission);
+    t.Meet(c.giver);
+    t.Click("GameCanvas/QuestProposal/Accept", 1);
+    ASSERT_EQ(t.Quests().currentQuest, &mission);
+    lv::MiniGamePlayer player;
+    player.throughInput = true;
+    player.byTouch = c.byTouch;
+    for (int i = 0; i < 5000 && !t.Outcome(); ++i) {
+      player.Step(*t.rt.Scenes().Active());
+      t.rt.StepFrames(1);
+    }
+    ASSERT_TRUE(t.Shown("GameCanvas/Win"));
+    EXPECT_FALSE(player.Step(*t.rt.Scenes().Active())) << "nothing runs any more";
+    auto& in = engine::input::Input::Get();
+    for (Key k : {Key::Right, Key::Left, Key::Up, Key::Down, Key::LeftShift}) EXPECT_FALSE(in.KeyHeld(k));
+    // The start button, and for the balloons a tap each.
+    EXPECT_GE(player.Presses(), c.byTouch ? 16 : 1);
   }
 }
 
