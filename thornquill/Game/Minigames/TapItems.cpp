@@ -260,7 +260,8 @@ void MiniGameTapReticle::OnFrame() {
   if (!r) return;
   const bool playing = g && g->Playing();
   r->Owner().SetActive(playing);
-  if (!playing) return;
+  // Paused, the aim stays where it is and taps nothing.
+  if (!playing || engine::Time::TimeScale() <= 0.f) return;
   auto& in = engine::input::Input::Get();
   // Canvas units run y down; the stick's up is up the screen.
   glm::vec2 at = r->AnchoredPosition() +

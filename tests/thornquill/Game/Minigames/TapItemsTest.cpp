@@ -9,6 +9,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -328,6 +329,43 @@ TEST(TapItems, TheKeyboardsReticleMovesWithTheArrowsAndSpaceTapsAtIt) {
   EXPECT_EQ(w.rules.currentCorrectTargets, 1);
   EXPECT_GT(aim.ScreenPoint().x, start.x + 20.f) << "right moves it right";
   EXPECT_LT(aim.ScreenPoint().y, start.y - 20.f) << "up moves it up the screen";
+}
+
+TEST(TapItems, WhilePausedTheReticleNeitherMovesNorTaps) {
+  Sky w;
+  w.rules.needCorrectTargets = 5;
+  auto& ring = ub::MakePanel(*w.canvas, "Reticle", {{0.5f, 0.5f}, {0.f, 0.f}, {64.f, 64.f}});
+  ring.SetRaycastTarget(false);
+  auto* rect = ring.Owner().FindComponent<engine::ui::RectNode>();
+  rect->SetAnchors({0.f, 0.f}, {0.f, 0.f});
+  rect->SetAnchoredPosition({960.f, 540.f});
+  auto& aim = w.setup.AddComponent<MiniGameTapReticle>();
+  aim.game = &w.rules;
+  aim.reticle = rect;
+  w.Start();
+  // A balloon straight ahead, under the reticle in the middle of the screen.
+  engine::Ref<MinigameTapToItem_Item> b(&w.Balloon({0.f, 1.6f, 10.f}));
+  w.rt.StepFrames(1);
+  const glm::vec2 before = aim.ScreenPoint();
+  auto& in = engine::input::Input::Get();
+  engine::Time::SetTimeScale(0.f);
+  in.KeyDown(engine::input::Key::Right);
+  w.rt.StepFrames(5);
+  in.KeyUp(engine::input::Key::Right);
+  in.KeyDown(engine::input::Key::Space);
+  w.rt.StepFrames(1);
+  in.KeyUp(engine::input::Key::Space);
+  w.rt.StepFrames(1);
+  EXPECT_EQ(aim.ScreenPoint(), before);
+  EXPECT_TRUE(b);
+  EXPECT_EQ(w.rules.currentCorrectTargets, 0);
+  engine::Time::SetTimeScale(1.f);
+  in.KeyDown(engine::input::Key::Space);
+  w.rt.StepFrames(1);
+  in.KeyUp(engine::input::Key::Space);
+  w.rt.StepFrames(1);
+  EXPECT_FALSE(b) << "played again, Space taps it";
+  EXPECT_EQ(w.rules.currentCorrectTargets, 1);
 }
 
 }  // namespace
