@@ -47,7 +47,10 @@ bool MiniGamePlayer::Step(engine::Scene& scene) {
   // (Read before the game is over: the winning kick ends it.)
   if (const auto* kicks = scene.FindFirst<MinigameFootballDistance>())
     longestKick_ = std::max(longestKick_, kicks->bestScore);
-  if (!controller || !controller->IsActiveAndEnabled()) return false;
+  if (!controller || !controller->IsActiveAndEnabled()) {
+    catchTap_.Release();
+    return false;
+  }
   if (wait_ > 0) {
     --wait_;
     return true;
@@ -57,6 +60,12 @@ bool MiniGamePlayer::Step(engine::Scene& scene) {
     return true;
   }
   engine::SceneObject& setup = controller->Owner();
+  catchTap_.throughInput = throughInput;
+  catchTap_.byTouch = byTouch;
+  if (const int before = catchTap_.Taps(); catchTap_.Step(setup)) {
+    presses_ += catchTap_.Taps() - before;
+    return true;
+  }
   if (auto* gauge = setup.FindComponent<MinigameFootballDistanceGauge>()) {
     engine::ui::Button* kick = gauge->gaugeButton.Get();
     if (!kick || !kick->IsUsable()) return true;

@@ -5,6 +5,7 @@
 // tap-the-icons, never the others. It presses only what a player can press: the buttons
 // (clicked, or through the input layer as a mouse click on the screen) and taps.
 #include "engine/core/Ref.h"
+#include "thornquill/Game/Minigames/CatchTapPieces.h"
 
 namespace engine {
 class Scene;
@@ -37,6 +38,7 @@ class MiniGamePlayer {
  private:
   void Press(engine::ui::Button& button);
   void TapScreen(float x, float y);
+  CatchTapPlayer catchTap_;  // the orchard and the balloons
   int wait_ = 0;
   int presses_ = 0;
   int longestKick_ = 0;

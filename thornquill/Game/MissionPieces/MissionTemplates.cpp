@@ -24,6 +24,7 @@
 #include "engine/ui/Image.h"
 #include "thornquill/Data/Levels/LevelData.h"
 #include "thornquill/Game/Minigames/BallGamePieces.h"
+#include "thornquill/Game/Minigames/CatchTapPieces.h"
 #include "thornquill/Game/Minigames/MiniGamePieces.h"
 #include "thornquill/Game/MissionPieces/Destroyer.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
@@ -156,6 +157,28 @@ const std::vector<std::pair<std::string, Kind>>& Kinds() {
          {"balls", {1.f, 6.f}},
          {"moveTargets", {0.f, 1.f}},
          {"randomRotation", {0.f, 1.f}}}}},
+      // Catch the fruit and tap the balloons (Game/Minigames/CatchTapPieces.h): `points` are the
+      // trees or the balloons' spots in the piece's frame.
+      {"MiniGameCatchItems",
+       {{"points"},
+        {"points"},
+        false,
+        false,
+        {{"timeToFinish", {1.f, 3600.f}},
+         {"needCorrectTargets", {1.f, 1000.f}},
+         {"maxCount", {0.f, 100.f}},
+         {"spawnTime", {0.05f, 60.f}},
+         {"objectLiveTime", {0.1f, 60.f}}}}},
+      {"MiniGameTapToItems",
+       {{"points"},
+        {"points"},
+        false,
+        false,
+        {{"timeToFinish", {1.f, 3600.f}},
+         {"needCorrectTargets", {1.f, 1000.f}},
+         {"maxCount", {0.f, 100.f}},
+         {"spawnTime", {0.05f, 60.f}},
+         {"objectLiveTime", {0.1f, 60.f}}}}},
   };
   return kinds;
 }
@@ -486,6 +509,8 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     o.AddComponent<WalkModifier>();
   } else if (IsBallGamePiece(t)) {
     BuildBallGamePiece(p, o, root, scene);
+  } else if (IsCatchTapPiece(t)) {
+    BuildCatchTapPiece(p, o, root, scene);
   } else if (t.starts_with("MiniGame")) {
     BuildMiniGamePiece(p, o, root, scene);
   } else if (IsRacePiece(t) && p.race) {

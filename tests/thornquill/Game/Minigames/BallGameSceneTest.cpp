@@ -185,7 +185,11 @@ TEST(BallGameScene, BasketballLostToTheClockShowsItsLoseTextAndRestartsFresh) {
 TEST(BallGameScene, AGiverOffersFootballWhoseGlidingTargetsAreKickedDownToTheWinScreen) {
   Town t;
   lv::Level& mission = t.OfferNext("football");
-  EXPECT_EQ(Thornquill::Data::GameData::Instance()->levelData->levels.back().get(), &mission);
+  // The save file counts offers by place in the list: it was appended as the 34th mission and
+  // stays there as later missions are appended after it.
+  const auto& levels = Thornquill::Data::GameData::Instance()->levelData->levels;
+  ASSERT_GT(levels.size(), 33u);
+  EXPECT_EQ(levels[33].get(), &mission) << "appended after the first 33 missions";
   const int gold = t.Gold();
   t.Meet("ParkKeeper");
   const std::string setup = "Mission football/Pitch";

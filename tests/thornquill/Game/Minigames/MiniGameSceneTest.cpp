@@ -179,9 +179,11 @@ TEST(MiniGameScene, FaintingDuringAMinigameEndsItAndWakesTheTown) {
 TEST(MiniGameScene, AGiverOffersTapTheIconsWhichIsTappedToTheWinScreen) {
   Town t;
   lv::Level& mission = t.OfferNext("tapButterflies");
-  // The save file keeps missions by position: it stays in the slot it was appended in.
-  EXPECT_EQ(Thornquill::Data::GameData::Instance()->levelData->levels.at(31).get(), &mission)
-      << "appended after the first 31 missions";
+  // The save file counts offers by place in the list: it was appended as the 32nd mission and
+  // stays there as later missions are appended after it.
+  const auto& levels = Thornquill::Data::GameData::Instance()->levelData->levels;
+  ASSERT_GT(levels.size(), 31u);
+  EXPECT_EQ(levels[31].get(), &mission) << "appended after the first 31 missions";
   t.Meet("Schoolgirl");
   ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
   t.Click("GameCanvas/QuestProposal/Accept", 1);
