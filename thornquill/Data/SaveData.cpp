@@ -161,7 +161,14 @@ std::vector<SaveValueFix> FixSaveValues(SavableList& records, const SaveLimits& 
         fix.Range(u->currentUpgradeLevel[i], 0, std::max(0, limits.upgradeMaxLevels[i]),
                   "UpgradeSaveData.currentUpgradeLevel[" + std::to_string(i) + "]");
     } else if (auto* c = dynamic_cast<CustomizationSaveData*>(r.get())) {
+      // A breed the content lacks is worn with its own first skin, not with a skin of another breed.
+      const int breedRead = c->animalCurrentIndex;
       fix.Index(c->animalCurrentIndex, breeds, "CustomizationSaveData.animalCurrentIndex");
+      if (c->animalCurrentIndex != breedRead && c->skinCurrentIndex != 0) {
+        fixes.push_back({"CustomizationSaveData.skinCurrentIndex", std::to_string(c->skinCurrentIndex), "0",
+                         "0 with the first breed"});
+        c->skinCurrentIndex = 0;
+      }
       fix.Index(c->skinCurrentIndex, skinsOf(c->animalCurrentIndex), "CustomizationSaveData.skinCurrentIndex");
     } else if (auto* m = dynamic_cast<MoneySaveData*>(r.get())) {
       fix.Range(m->gold, 0, INT_MAX, "MoneySaveData.gold", 0);
