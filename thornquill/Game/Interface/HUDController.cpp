@@ -19,6 +19,7 @@
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
+#include "thornquill/Menu/Customization/CustomizationSkinController.h"
 #include "thornquill/Menu/Customization/CustomizationWindow.h"
 #include "thornquill/Utils/UiBuild.h"
 
@@ -257,6 +258,8 @@ Menu::Customization::CustomizationWindow& BuildCustomizationButton(const GameScr
   auto& window = mc::BuildCustomizationWindow(parts.canvas, parts.hubObject, hooks);
   auto& button = Utils::MakeButton(parts.hud, "CustomizeButton", {{0.f, 1.f}, {170, -335}, {260, 70}},
                                    engine::Localization::Get().Text("uiCustomize"));
+  // Closing the window pops the button back in.
+  if (window.skins) window.skins->customizationRect = button.Rect();
   engine::Ref<mc::CustomizationWindow> ref(&window);
   button.Clicked().AddListener([ref] {
     if (!ref) return;

@@ -313,6 +313,11 @@ TEST(CustomizationScene, FromTheHudASkinIsBoughtWornAndStillWornAfterARestart) {
     g.Press(engine::input::Key::K);
     EXPECT_TRUE(g.Shown("GameCanvas/Customization"));
     g.Click("GameCanvas/Customization/Close");
+    // The HUD's button pops back in, on real time, from a third of a second on.
+    auto& button = g.Find("GameCanvas/Hud/CustomizeButton")->Node();
+    EXPECT_LT(button.LocalScale().x, 0.1f);
+    g.rt.StepFrames(60);
+    EXPECT_FLOAT_EQ(button.LocalScale().x, 1.f);
   }
   Game again;
   EXPECT_TRUE(again.Looks().animal[0].skins[1].bought);
