@@ -231,6 +231,30 @@ TEST(CustomizationShop, ABreedBoughtWhileAnUnownedSkinIsShownIsNotWornUntilItCan
   EXPECT_EQ(breedsBought, 2);
 }
 
+TEST(CustomizationShop, ASkinOfABreedNotOwnedIsOwnedButNotWornAndABreedWithoutAModelIsNotSwappedIn) {
+  testing_support::TempDir data;
+  Game g;
+  int skinsBought = 0;
+  Thornquill::Game::GameState::instance->SkinBought.Subscribe([&] { ++skinsBought; });
+  auto& looks = g.Looks();
+  g.Wallet().SetMoney(looks.animal[1].skins[1].price);
+  g.Window().Open();
+  g.Click("GameCanvas/Customization/Shop/BreedRight");
+  g.Click("GameCanvas/Customization/Shop/SkinRight");
+  g.Click("GameCanvas/Customization/Shop/SkinBuy");
+  EXPECT_TRUE(looks.animal[1].skins[1].bought);
+  EXPECT_FALSE(looks.animal[1].bought);
+  EXPECT_EQ(skinsBought, 1);
+  EXPECT_EQ(g.Worn(), std::make_pair(0, 0));
+  EXPECT_TRUE(g.ModelShows(1, 1)) << "still tried on";
+  // A breed without a model: the model keeps the body it has, its skins still show.
+  looks.animal[2].obj.clear();
+  g.Click("GameCanvas/Customization/Shop/BreedRight");
+  EXPECT_EQ(g.Breeds().currentItemIndex, 2);
+  EXPECT_EQ(g.Model().Build().bodyLength, g.BodyOf(1).bodyLength);
+  EXPECT_EQ(g.Model().Skin().name, g.MaterialOf(2, 0).name);
+}
+
 TEST(CustomizationShop, TooLittleGoldLeavesTheBuyButtonsShownButNotUsable) {
   testing_support::TempDir data;
   Game g;
