@@ -104,8 +104,10 @@ Builder BuildRaw(const AnimalBuild& b, const Weights& w) {
   {
     const float r = b.bodyRadius * fluff;
     const Mesh body = shapes::Capsule(r, b.bodyLength + 2.f * r, 7, 2);
-    out.Add(body, Place(j.at[kBoneBody], FromUp({0, 0, 1}), {0.92f, 1.f, 1.f}), kBoneBody, kBody);
-    const float belly = 1.f + 0.45f * W(w, AnimalShape::BellyFat) - 0.22f * W(w, AnimalShape::BellyThin);
+    // A thin belly slims the trunk as well: the belly alone hides inside it.
+    const float slim = 1.f - 0.16f * W(w, AnimalShape::BellyThin);
+    out.Add(body, Place(j.at[kBoneBody], FromUp({0, 0, 1}), {0.92f * slim, 1.f, slim}), kBoneBody, kBody);
+    const float belly = 1.f + 0.45f * W(w, AnimalShape::BellyFat) - 0.3f * W(w, AnimalShape::BellyThin);
     out.Add(sphere,
             Place(j.at[kBoneBody] + glm::vec3(0, -b.bodyRadius * 0.3f, -0.02f), none,
                   glm::vec3(0.85f * belly, 0.8f * belly, 1.9f) * b.bodyRadius * fluff),
@@ -130,10 +132,14 @@ Builder BuildRaw(const AnimalBuild& b, const Weights& w) {
   const glm::vec3 snout = head + glm::vec3(0, -hr * 0.25f, hr * 0.7f + snoutLen * 0.45f);
   out.Add(sphere, Place(snout, none, {hr * 0.5f * (1.f + 0.2f * head2), hr * 0.42f, snoutLen * 0.62f}), kBoneHead,
           kSnout);
-  const float nose = hr * 0.17f * (1.f + 0.7f * W(w, AnimalShape::NoseBig) - 0.5f * W(w, AnimalShape::NoseSmall));
-  out.Add(small, Place(snout + glm::vec3(0, hr * 0.12f, snoutLen * 0.6f), none, glm::vec3(nose * 1.2f, nose, nose)),
+  // A small nose also sits a little further back on the snout.
+  const float noseSmall = W(w, AnimalShape::NoseSmall);
+  const float nose = hr * 0.17f * (1.f + 0.7f * W(w, AnimalShape::NoseBig) - 0.6f * noseSmall);
+  out.Add(small,
+          Place(snout + glm::vec3(0, hr * 0.12f, snoutLen * (0.6f - 0.15f * noseSmall)), none,
+                glm::vec3(nose * 1.2f, nose, nose)),
           kBoneHead, kNose);
-  const float eye = hr * 0.16f * (1.f + 0.6f * W(w, AnimalShape::BigEyes));
+  const float eye = hr * 0.16f * (1.f + 1.f * W(w, AnimalShape::BigEyes));
   const float blink = 1.f - 0.9f * W(w, AnimalShape::Blink);
   const float cheek = hr * 0.36f * (1.f - 0.4f * W(w, AnimalShape::CheekSmall));
   const float hair =
@@ -481,6 +487,16 @@ void AnimalModel::SetSkin(const AnimalSkin& skin) {
   if (renderer_ && renderer_->mesh) PaintAnimal(*renderer_->mesh, build_, skin_);
 }
 
+void AnimalModel::SetBuild(const AnimalBuild& build) { SetLook(build, skin_); }
+
+void AnimalModel::SetLook(const AnimalBuild& build, const AnimalSkin& skin) {
+  build_ = build;
+  skin_ = skin;
+  if (MeshRenderer* r = renderer_.Get()) r->mesh = std::make_shared<Mesh>(BuildAnimalMesh(build_, skin_));
+  AddContactShadow(Owner(), {build_.bodyRadius * 2.2f, build_.bodyLength * 0.75f + build_.headRadius});
+  UpdatePose(0.f);
+}
+
 void AnimalModel::UpdatePose(float dt) {
   dt = std::isfinite(dt) ? std::max(0.f, dt) : 0.f;
   const float speed = std::isfinite(motion.speed) ? std::max(0.f, motion.speed) : 0.f;
@@ -506,6 +522,6 @@ void AnimalModel::UpdatePose(float dt) {
   if (renderer_) renderer_->SetBoneMatrices(std::move(pose));
 }
 
-void AnimalModel::OnFrame() { UpdatePose(Time::DeltaTime()); }
+void AnimalModel::OnFrame() { UpdatePose(unscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime()); }
 
 }  // namespace engine::render

@@ -137,9 +137,16 @@ class AnimalModel : public SceneComponent {
   static AnimalModel& AddTo(SceneObject& object, const AnimalBuild& build = {}, const AnimalSkin& skin = {});
 
   AnimalMotion motion;
+  // Poses on unscaled time: the model keeps moving while the game is paused (a preview).
+  bool unscaledTime = false;
   const AnimalBuild& Build() const { return build_; }
   const AnimalSkin& Skin() const { return skin_; }
   void SetSkin(const AnimalSkin& skin);
+  // Rebuilds the mesh with other body measures (another breed), keeping the skin, the
+  // blend-shape weights and the body nodes.
+  void SetBuild(const AnimalBuild& build);
+  // Both at once (one rebuild).
+  void SetLook(const AnimalBuild& build, const AnimalSkin& skin);
   float GaitPhase() const { return phase_; }
   MeshRenderer* Renderer() const { return renderer_.Get(); }
   // The body node's scene node, or nullptr once it has been destroyed.

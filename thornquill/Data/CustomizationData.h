@@ -1,14 +1,16 @@
 #pragma once
 // Breeds and their skins, what of them the player and the family own, the breed and skin
 // worn now, and the player's 21 body-shape values. Ownership, the current indices, the
-// phenotype and three flags are saved (CustomizationSaveData); the breeds and skins are
-// authored in content/customization.json.
+// phenotype and three flags are saved (CustomizationSaveData); the breeds, their looks and
+// the skins' materials are authored in content/customization.json.
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/DataAsset.h"
+#include "engine/render/AnimalModel.h"
 
 namespace Thornquill::Data {
 
@@ -21,7 +23,9 @@ class CustomizationItem {
 
 class Skin : public CustomizationItem {
  public:
-  std::string playerSkin;  // material name
+  std::string playerSkin;  // material name (CustomizationData::materials)
+  std::string skinSpriteMale;
+  std::string skinSpriteFemale;
 };
 
 class Animal : public CustomizationItem {
@@ -34,6 +38,15 @@ class Animal : public CustomizationItem {
   };
 
   std::string animalName;
+  // The breed's name as the shop shows it, by language code ("en", "de").
+  std::map<std::string, std::string> title;
+  std::string material;
+  // The breed's model: empty means the breed is never swapped onto the player.
+  std::string obj;
+  // The model of a family member or mate candidate of this breed.
+  std::string mateObj;
+  // The body measures of the breed's model (what tells the breeds apart at a glance).
+  engine::render::AnimalBuild body;
   std::vector<Skin> skins;
   AnimalSize animalSize;
 };
@@ -68,9 +81,26 @@ class CustomizationData : public engine::DataAsset {
   int skinCurrentIndex = 0;
   int animalCurrentIndex = 0;
   Phenotype phenotype;
+  // The skins' materials by name: the colours and pattern a skin paints the model with.
+  std::map<std::string, engine::render::AnimalSkin> materials;
+
+  // Whether `breed` names a breed and `skin` one of its skins.
+  bool HasBreed(int breed) const { return breed >= 0 && static_cast<std::size_t>(breed) < animal.size(); }
+  bool HasSkin(int breed, int skin) const {
+    return HasBreed(breed) && skin >= 0 && static_cast<std::size_t>(skin) < animal[Index(breed)].skins.size();
+  }
+  // The first owned skin of the breed, or -1 when it owns none (or there is no such breed).
+  int FirstOwnedSkin(int breed) const;
+  // The breed's shown name in `language`, else in English, else its authored name.
+  std::string TitleOf(int breed, const std::string& language) const;
+  // The material of skin `skin` of breed `breed`, or nullptr.
+  const engine::render::AnimalSkin* MaterialOf(int breed, int skin) const;
 
   // Reads content/customization.json; throws Utils::ContentError naming the file and field.
   static CustomizationData FromFile(const std::filesystem::path& file);
+
+ private:
+  static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 };
 
 }  // namespace Thornquill::Data

@@ -62,8 +62,11 @@ void CustomizationSaveData::Load() {
   data->showTutorial = showTutorial;
   data->cameraIndex = cameraIndex;
   ApplyAnimals(*data);
-  data->skinCurrentIndex = skinCurrentIndex;
-  data->animalCurrentIndex = animalCurrentIndex;
+  // A breed the content does not have is worn as the first breed with its first skin; a skin
+  // its breed does not have, as that breed's first skin.
+  const bool breedKnown = data->HasBreed(animalCurrentIndex);
+  data->animalCurrentIndex = breedKnown ? animalCurrentIndex : 0;
+  data->skinCurrentIndex = breedKnown && data->HasSkin(animalCurrentIndex, skinCurrentIndex) ? skinCurrentIndex : 0;
   data->phenotype.SetValues(phenotype);
 }
 

@@ -154,6 +154,17 @@ std::vector<SaveValueFix> FixSaveValues(SavableList& records, const SaveLimits& 
                ? static_cast<std::size_t>(limits.skinCounts[static_cast<std::size_t>(breed)])
                : 0u;
   };
+  // The worn breed and skin: a breed outside the content is the first breed with its first
+  // skin, never with the skin the save named for another breed.
+  auto fixLook = [&](int& breed, int& skin, const std::string& breedField, const std::string& skinField) {
+    const int read = breed;
+    fix.Index(breed, breeds, breedField);
+    if (breed != read && skin != 0) {
+      fixes.push_back({skinField, std::to_string(skin), "0", "0 with the first breed"});
+      skin = 0;
+    }
+    fix.Index(skin, skinsOf(breed), skinField);
+  };
   for (auto& r : records) {
     if (auto* u = dynamic_cast<UpgradeSaveData*>(r.get())) {
       // Levels beyond the content's upgrades are ignored when loading.
@@ -161,8 +172,8 @@ std::vector<SaveValueFix> FixSaveValues(SavableList& records, const SaveLimits& 
         fix.Range(u->currentUpgradeLevel[i], 0, std::max(0, limits.upgradeMaxLevels[i]),
                   "UpgradeSaveData.currentUpgradeLevel[" + std::to_string(i) + "]");
     } else if (auto* c = dynamic_cast<CustomizationSaveData*>(r.get())) {
-      fix.Index(c->animalCurrentIndex, breeds, "CustomizationSaveData.animalCurrentIndex");
-      fix.Index(c->skinCurrentIndex, skinsOf(c->animalCurrentIndex), "CustomizationSaveData.skinCurrentIndex");
+      fixLook(c->animalCurrentIndex, c->skinCurrentIndex, "CustomizationSaveData.animalCurrentIndex",
+              "CustomizationSaveData.skinCurrentIndex");
     } else if (auto* m = dynamic_cast<MoneySaveData*>(r.get())) {
       fix.Range(m->gold, 0, INT_MAX, "MoneySaveData.gold", 0);
       fix.Range(m->food, 0, INT_MAX, "MoneySaveData.food", 0);

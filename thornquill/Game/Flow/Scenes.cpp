@@ -24,6 +24,7 @@
 #include "thornquill/Game/Flow/GameStateFinish.h"
 #include "thornquill/Game/Flow/GameTimeController.h"
 #include "thornquill/Game/Interface/GameOverState.h"
+#include "thornquill/Game/Interface/HUDController.h"
 #include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Interface/Popup.h"
 #include "thornquill/Game/Interface/PopupController.h"
@@ -263,6 +264,7 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
                        models && models->ChildCount() > 0 ? &models->Child(0)->Owner() : nullptr, popups);
          auto& shop = BuildUpgradeShop(parts);
          LetBackClose(pause, message, shop);
+         BuildCustomizationButton(parts, pause);
          BuildControlsCard(parts, pause);
          AttachHomeDoor(scene, loader, shared->layout);
          if (linkFeatures) linkFeatures(scene, hub);

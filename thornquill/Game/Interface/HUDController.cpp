@@ -11,9 +11,17 @@
 #include "engine/ui/Text.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
+#include "thornquill/Game/Flow/GameScreens.h"
 #include "thornquill/Game/Flow/GameState.h"
 #include "thornquill/Game/Flow/GameTime.h"
+#include "thornquill/Game/Flow/GameTimeController.h"
+#include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Game/Player/LocomotionComponentInfo.h"
+#include "thornquill/Game/Player/PlayerAnimal.h"
+#include "thornquill/Menu/Customization/CustomizationSkinController.h"
+#include "thornquill/Menu/Customization/CustomizationWindow.h"
+#include "thornquill/Utils/UiBuild.h"
 
 namespace Thornquill::Game {
 
@@ -226,6 +234,47 @@ void HUDController::ShowTimerText(bool shown) {
 
 void HUDController::Display(float time) {
   if (levelTimerText) levelTimerText->SetText(GameTime(time).ToString());
+}
+
+Menu::Customization::CustomizationWindow& BuildCustomizationButton(const GameScreenParts& parts, PauseState& pause) {
+  namespace mc = Menu::Customization;
+  engine::Ref<GameState> hub(&parts.hub);
+  engine::Ref<GameTimeController> time(&parts.time);
+  mc::CustomizationHooks hooks;
+  hooks.player = parts.hub.playerInfo ? &parts.hub.playerInfo->Owner() : nullptr;
+  hooks.breedBought = [hub] {
+    if (hub) hub->BreedBeenBought();
+  };
+  hooks.skinBought = [hub] {
+    if (hub) hub->SkinBeenBought();
+  };
+  hooks.pauseGame = [time](bool paused) {
+    if (!time) return;
+    if (paused)
+      time->Pause();
+    else
+      time->Resume();
+  };
+  auto& window = mc::BuildCustomizationWindow(parts.canvas, parts.hubObject, hooks);
+  auto& button = Utils::MakeButton(parts.hud, "CustomizeButton", {{0.f, 1.f}, {170, -335}, {260, 70}},
+                                   engine::Localization::Get().Text("uiCustomize"));
+  // Closing the window pops the button back in.
+  if (window.skins) window.skins->customizationRect = button.Rect();
+  engine::Ref<mc::CustomizationWindow> ref(&window);
+  button.Clicked().AddListener([ref] {
+    if (!ref) return;
+    if (ref->IsOpen())
+      ref->Close();
+    else
+      ref->Open();
+  });
+  auto& key = parts.hubObject.AddComponent<KeyClicksButton>();
+  key.key = engine::input::Key::K;
+  key.button = &button;
+  pause.backClosables.push_back({window.window, [ref] {
+                                   if (ref) ref->Close();
+                                 }});
+  return window;
 }
 
 }  // namespace Thornquill::Game

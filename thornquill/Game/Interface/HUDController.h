@@ -24,10 +24,20 @@ class Text;
 namespace Thornquill::Data {
 class MoneyData;
 }
+namespace Thornquill::Menu::Customization {
+class CustomizationWindow;
+}
 
 namespace Thornquill::Game {
 
 class CharacterStats;
+class PauseState;
+struct GameScreenParts;
+
+// The HUD's "Customize" button (and the K key) that opens and closes the customization window
+// (breeds, skins and the body shape, tried on the player's own animal), built with it; back
+// closes the window first.
+Menu::Customization::CustomizationWindow& BuildCustomizationButton(const GameScreenParts& parts, PauseState& pause);
 
 class HUDController : public engine::SceneComponent {
  public:

@@ -261,7 +261,7 @@ TEST_F(SaveFaults, OutOfRangeValuesAreFixedOneLineEachAndTheRestLoads) {
       {"SkillSaveData.characters[1].breedNum", [](auto& l, int v) { Character(l, 1).breedNum = v; }, 4, 0},
       {"SkillSaveData.characters[2].avatarNum", [](auto& l, int v) { Character(l, 2).avatarNum = v; }, 2,
        0},  // breed 2: 2 skins
-      {"CustomizationSaveData.animalCurrentIndex", [](auto& l, int v) { Looks(l).animalCurrentIndex = v; }, -1, 0},
+      // A breed out of range takes its skin along to 0 (two lines): CustomizationDataTest.
       {"CustomizationSaveData.skinCurrentIndex", [](auto& l, int v) { Looks(l).skinCurrentIndex = v; }, 3,
        0},  // breed 1: 3 skins
   };
