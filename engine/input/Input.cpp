@@ -302,6 +302,19 @@ void Input::KeyDown(Key key) {
   Press(keys_[static_cast<std::size_t>(key)]);
 }
 
+void Input::TypeText(std::string_view utf8) {
+  const Outer o(eventDepth_);
+  if (utf8.empty()) return;
+  Note(o, {InputEvent::Kind::TextTyped, 0, 0, {0.f, 0.f}, {0.f, 0.f}, std::string(utf8)});
+  textPending_.push_back({TextEdit::Kind::Type, std::string(utf8)});
+}
+
+void Input::TextBackspace() {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::TextBackspace});
+  textPending_.push_back({TextEdit::Kind::Backspace, {}});
+}
+
 void Input::KeyUp(Key key) {
   const Outer o(eventDepth_);
   Note(o, {InputEvent::Kind::KeyUp, static_cast<std::int32_t>(key)});
@@ -590,6 +603,12 @@ void Input::Apply(const InputEvent& e) {
     case Kind::ScreenSize:
       SetScreenSize(e.a);
       break;
+    case Kind::TextTyped:
+      TypeText(e.name);
+      break;
+    case Kind::TextBackspace:
+      TextBackspace();
+      break;
     case Kind::Count:
       break;
   }
@@ -608,6 +627,8 @@ void Input::OnFrameStart() {
   if (observer_) observer_->OnInputFrame(Time::UnscaledDeltaTime());
   focusLostFrame_ = focusLostPending_;
   focusLostPending_ = false;
+  textFrame_ = std::move(textPending_);
+  textPending_.clear();
   // Keys: a single source each.
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     const Edge& e = keys_[i];

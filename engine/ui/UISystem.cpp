@@ -236,28 +236,6 @@ void UISystem::Submit() {
   if (InputField* f = focused_.Get()) f->Submit();
 }
 
-bool UISystem::HandleSdlEvent(const SDL_Event& e) {
-  if (!focused_) return false;
-  if (e.type == SDL_TEXTINPUT) {
-    TypeText(e.text.text);
-    return true;
-  }
-  if (e.type == SDL_KEYDOWN) {
-    switch (e.key.keysym.sym) {
-      case SDLK_BACKSPACE:
-        Backspace();
-        return true;
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER:
-        Submit();
-        return true;
-      default:
-        return false;
-    }
-  }
-  return false;
-}
-
 void UISystem::OnFrameStart() {
   backFrame_ = false;
   auto* rt = Runtime::TryCurrent();
@@ -277,6 +255,13 @@ void UISystem::OnFrameStart() {
         PointerUp(c.pointer, c.position);
         break;
     }
+  }
+  // What was typed goes to the field that has the focus now (a press above may have moved it).
+  for (const auto& t : in->TextEdits()) {
+    if (t.kind == input::TextEdit::Kind::Type)
+      TypeText(t.text);
+    else
+      Backspace();
   }
   KeepSelectionValid();
   ReadNavigationInput();
