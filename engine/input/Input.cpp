@@ -187,12 +187,12 @@ void Input::WarnUnknown(std::string_view kind, std::string_view name) const {
 float Input::KeyAxisValue(const AxisBinding& a) const {
   float v = 0.f;
   for (Key k : a.positive)
-    if (keys_[static_cast<std::size_t>(k)].held) {
+    if (KeyHeld(k)) {
       v += 1.f;
       break;
     }
   for (Key k : a.negative)
-    if (keys_[static_cast<std::size_t>(k)].held) {
+    if (KeyHeld(k)) {
       v -= 1.f;
       break;
     }
@@ -259,13 +259,22 @@ bool Input::ButtonReleased(std::string_view name) const {
   return it->second.frame.released;
 }
 
+bool Input::IsTextKey(Key key) {
+  const int k = static_cast<int>(key);
+  return (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z)) ||
+         (k >= static_cast<int>(Key::Digit0) && k <= static_cast<int>(Key::Digit9)) || key == Key::Space;
+}
+
 bool Input::KeyHeld(Key key) const {
+  if (textCapture_ && IsTextKey(key)) return false;
   return key != Key::None && key < Key::Count && keys_[static_cast<std::size_t>(key)].held;
 }
 bool Input::KeyPressed(Key key) const {
+  if (textCapture_ && IsTextKey(key)) return false;
   return key != Key::None && key < Key::Count && keyFrame_[static_cast<std::size_t>(key)].pressed;
 }
 bool Input::KeyReleased(Key key) const {
+  if (textCapture_ && IsTextKey(key)) return false;
   return key != Key::None && key < Key::Count && keyFrame_[static_cast<std::size_t>(key)].released;
 }
 
@@ -638,6 +647,7 @@ void Input::OnFrameStart() {
   for (auto& [name, b] : buttons_) {
     bool held = false, down = false;
     for (Key k : b.binding.keys) {
+      if (textCapture_ && IsTextKey(k)) continue;
       held |= keys_[static_cast<std::size_t>(k)].held;
       down |= keys_[static_cast<std::size_t>(k)].downSeen;
     }

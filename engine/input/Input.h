@@ -214,6 +214,13 @@ class Input : public RuntimeService {
 
   // The text edits that arrived since the previous frame, in order (this frame only).
   const std::vector<TextEdit>& TextEdits() const { return textFrame_; }
+  // While text is typed into a field (the UI sets it while a field has the focus), the keys
+  // that make text — letters, digits, space — read as up for keys, buttons and axes: a name
+  // with an "e" or a "p" in it neither eats nor pauses. The editing keys (Return, Escape,
+  // Tab, Backspace, the arrows) and the function keys read as always.
+  void SetTextCapture(bool capture) { textCapture_ = capture; }
+  bool TextCapture() const { return textCapture_; }
+  static bool IsTextKey(Key key);
 
   // Taps and swipes are raised at the start of the frame in which the finger was lifted.
   EventList<const Tap&>& Tapped() { return tapped_; }
@@ -388,6 +395,7 @@ class Input : public RuntimeService {
   std::vector<PointerTrack> tracks_;
   std::vector<TextEdit> textPending_;
   std::vector<TextEdit> textFrame_;
+  bool textCapture_ = false;
 
   EventList<const Tap&> tapped_;
   EventList<const Swipe&> swiped_;

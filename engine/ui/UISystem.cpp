@@ -215,12 +215,16 @@ void UISystem::PointerUp(int pointer, glm::vec2 screen) {
 void UISystem::SetFocus(InputField* field) {
   if (InputField* old = focused_.Get(); old && old != field) old->Unfocus();
   focused_ = Ref<InputField>(field);
+  if (auto* in = Runtime::TryCurrent() ? Runtime::TryCurrent()->FindService<input::Input>() : nullptr)
+    in->SetTextCapture(true);
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
 }
 
 void UISystem::ClearFocus(InputField& field) {
   if (focused_.Get() != &field) return;
   focused_.Reset();
+  if (auto* in = Runtime::TryCurrent() ? Runtime::TryCurrent()->FindService<input::Input>() : nullptr)
+    in->SetTextCapture(false);
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
 }
 
@@ -263,6 +267,8 @@ void UISystem::OnFrameStart() {
     else
       Backspace();
   }
+  // A field that went away without ending its edit gives the keys back as well.
+  in->SetTextCapture(focused_.Get() != nullptr);
   KeepSelectionValid();
   ReadNavigationInput();
 }

@@ -210,6 +210,44 @@ TEST_F(WidgetTest, TextAndEditingKeysFromTheWindowGoToTheFocusedField) {
   EXPECT_FALSE(field.IsFocused());
 }
 
+// While a name is typed its letters are text, not game keys: a "p" typed does not pause, a
+// space does not jump; the function keys still work. Once the edit ends the keys are back.
+TEST_F(WidgetTest, KeysThatMakeTextAreTextOnlyWhileAFieldHasTheFocus) {
+  auto& field = Widget("name").AddComponent<InputField>();
+  auto typeKey = [&](SDL_Keycode sym, const char* utf8) {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = sym;
+    input.HandleSdlEvent(down);
+    if (utf8) {
+      SDL_Event t{};
+      t.type = SDL_TEXTINPUT;
+      std::memcpy(t.text.text, utf8, std::strlen(utf8));
+      input.HandleSdlEvent(t);
+    }
+    rt.StepFrames(1);
+    const bool pause = input.ButtonPressed("Pause"), jump = input.ButtonPressed("Jump");
+    const bool f10 = input.KeyPressed(engine::input::Key::F10), p = input.KeyHeld(engine::input::Key::P);
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.sym = sym;
+    input.HandleSdlEvent(up);
+    rt.StepFrames(1);
+    return std::vector<bool>{pause, jump, f10, p};
+  };
+  field.Focus();
+  rt.StepFrames(1);
+  EXPECT_EQ(typeKey(SDLK_p, "p"), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(typeKey(SDLK_SPACE, " "), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(typeKey(SDLK_F10, nullptr), (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(field.GetText(), "p ");
+  field.Unfocus();
+  rt.StepFrames(1);
+  EXPECT_EQ(typeKey(SDLK_p, "p"), (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(typeKey(SDLK_SPACE, " "), (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(field.GetText(), "p ") << "nothing is typed without the focus";
+}
+
 TEST_F(WidgetTest, ASliderFollowsThePointerWithinItsRangeAndReportsChanges) {
   auto& s = Widget("neck", {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 20}}).AddComponent<Slider>();
   s.SetRange(0.f, 100.f);
