@@ -225,7 +225,9 @@ void UISystem::ClearFocus(InputField& field) {
   focused_.Reset();
   if (auto* in = Runtime::TryCurrent() ? Runtime::TryCurrent()->FindService<input::Input>() : nullptr)
     in->SetTextCapture(false);
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+  // SDL's text input stays on: stopped here, the first letters typed right after a click
+  // that focuses a field (already queued when the click is handled) would come without
+  // their text.
 }
 
 void UISystem::TypeText(std::string_view utf8) {
