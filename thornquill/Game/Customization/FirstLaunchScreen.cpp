@@ -39,7 +39,7 @@ engine::ui::RawImage& MakePicture(engine::SceneObject& parent, const std::string
 PlayerCustomization& BuildPlayerCard(const GameScreenParts& parts, engine::SceneObject& player) {
   auto& picture = player.AddComponent<PlayerCustomization>();
   // Beside the level badge, under the gold and food.
-  auto& card = MakePicture(parts.hud, "PlayerCard", {{0.f, 1.f}, {510, -196}, {110, 110}, {0.f, 0.5f}});
+  auto& card = MakePicture(parts.hud, "PlayerCard", {{0.f, 1.f}, {510, -188}, {96, 96}, {0.f, 0.5f}});
   picture.avatar.emplace_back(&card);
   return picture;
 }
@@ -79,7 +79,7 @@ CustomizationSexAndName& BuildFirstLaunchScreen(const GameScreenParts& parts, en
                                 {0.95f, 0.45f, 0.6f, 0.5f});
   auto& avatar = MakePicture(panel.Owner(), "Avatar", {{0.5f, 0.5f}, {150, -160}, {180, 180}});
   picture.avatar.emplace_back(&avatar);
-  auto& message = ub::MakeText(panel.Owner(), "Message", {{0.5f, 0.5f}, {480, -160}, {600, 180}}, "", 34.f,
+  auto& message = ub::MakeText(panel.Owner(), "Message", {{0.5f, 0.5f}, {500, -160}, {460, 180}}, "", 34.f,
                                {1.f, 0.75f, 0.45f, 1.f});
   message.SetRaycastTarget(false);
   auto& start =
