@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
@@ -109,6 +110,18 @@ void CustomizationCharacterRotation::OnFirstFrame() {
     rightToken_ = b->Pressed.Subscribe([this, b](bool down) { RotateButtonStateChanged(*b, down); });
   if (HoldButton* b = leftButton.Get())
     leftToken_ = b->Pressed.Subscribe([this, b](bool down) { RotateButtonStateChanged(*b, down); });
+}
+
+void CustomizationCharacterRotation::OnFrame() {
+  auto& in = engine::input::Input::Get();
+  const bool left = in.PadButtonHeld(engine::input::PadButton::LeftShoulder);
+  const bool right = in.PadButtonHeld(engine::input::PadButton::RightShoulder);
+  const int want = left == right ? 0 : (left ? -1 : 1);
+  if (want == padTurn_) return;
+  // A hold button held meanwhile is let go by the shoulder's turn, and the other way round.
+  StopRoutine(StartRotationCr);
+  padTurn_ = want;
+  if (want != 0) StartRotationCr = StartRoutine(StartRotation(want < 0 ? Rotate::Clockwise : Rotate::Conterclockwise));
 }
 
 void CustomizationCharacterRotation::OnDestroyed() {

@@ -8,8 +8,9 @@
 // after every model swap and every change of look, always into the one picture it keeps:
 // swapping models never leaves pictures behind.
 //
-// CustomizationCharacterRotation turns a node while its left or right hold button is down,
-// in real time, so it turns while the game is paused (as it is under the first-launch screen).
+// CustomizationCharacterRotation turns a node while its left or right hold button (or a
+// controller's left or right shoulder) is down, in real time, so it turns while the game is
+// paused (as it is under the first-launch screen).
 #include <vector>
 
 #include "engine/core/EventList.h"
@@ -103,10 +104,13 @@ class CustomizationCharacterRotation : public engine::SceneComponent {
 
  protected:
   void OnFirstFrame() override;
+  // A controller's shoulder buttons turn it too (left: clockwise, right: the other way).
+  void OnFrame() override;
   void OnDestroyed() override;
 
  private:
   engine::Routine StartRotation(Rotate direction);
+  int padTurn_ = 0;  // the shoulder turning it now: -1 left, 1 right, 0 none
   engine::SceneObject* Turned() const;
   engine::EventToken rightToken_, leftToken_;
 };

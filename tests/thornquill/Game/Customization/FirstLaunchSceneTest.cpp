@@ -8,6 +8,7 @@
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <utility>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -168,6 +169,22 @@ TEST(FirstLaunchScene, ANewPlayerNamesTheAnimalAndChoosesItsSexBeforeTheGameGoes
     EXPECT_EQ(delta < 0.f, std::string(button) == "TurnLeft") << button;
     EXPECT_NEAR(g.Yaw(), after, 1e-3f) << button << " released, the animal still turns";
     EXPECT_EQ(engine::Time::TimeScale(), 0.f);
+  }
+
+  // A controller's shoulders turn it as well.
+  g.in.PadConnected(0);
+  for (auto [shoulder, clockwise] : {std::pair{engine::input::PadButton::LeftShoulder, true},
+                                     std::pair{engine::input::PadButton::RightShoulder, false}}) {
+    const float before = g.Yaw();
+    g.in.PadButtonDown(0, shoulder);
+    g.rt.StepFrames(30);
+    g.in.PadButtonUp(0, shoulder);
+    g.rt.StepFrames(2);
+    float delta = g.Yaw() - before;
+    if (delta > 180.f) delta -= 360.f;
+    if (delta < -180.f) delta += 360.f;
+    EXPECT_GT(std::fabs(delta), 20.f);
+    EXPECT_EQ(delta < 0.f, clockwise);
   }
 
   // Start: into the game, the name kept and saved.
