@@ -28,7 +28,6 @@ void CustomizationSexAndName::OnFirstFrame() {
   if (!dataCustomization && hub) dataCustomization = hub->customizationData;
   if (!skillData && hub) skillData = hub->skillData;
   if (skillData) playerInfo = skillData->GetPlayerStats();
-  if (customizationMenu && !IsOpen()) customizationMenu->SetActive(false);
   if (engine::ui::InputField* field = input.Get())
     field->ValueChanged().AddListener([this](const std::string& text) {
       if (playerInfo) playerInfo->SetName(text);

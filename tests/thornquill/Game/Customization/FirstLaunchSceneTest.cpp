@@ -187,8 +187,13 @@ TEST(FirstLaunchScene, ANewPlayerNamesTheAnimalAndChoosesItsSexBeforeTheGameGoes
     EXPECT_EQ(delta < 0.f, clockwise);
   }
 
-  // Start: into the game, the name kept and saved.
+  // Start: into the game, the name kept and saved, the tutorial told to begin.
+  auto* screen = g.rt.FindFirst<Thornquill::Game::CustomizationSexAndName>();
+  ASSERT_NE(screen, nullptr);
+  int tutorials = 0;
+  screen->tutorial.Subscribe([&] { ++tutorials; });
   g.Click(std::string(kScreen) + "/Start");
+  EXPECT_EQ(tutorials, 1);
   EXPECT_FALSE(g.Shown(kScreen));
   EXPECT_EQ(engine::Time::TimeScale(), 1.f);
   EXPECT_FALSE(Thornquill::Data::GameData::Instance()->customizationData->firstLaunch);
