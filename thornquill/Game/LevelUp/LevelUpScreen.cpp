@@ -20,8 +20,8 @@ namespace ub = Utils;
 LevelUpMenu& BuildLevelUpPanel(const GameScreenParts& parts, GameStateFinish& win) {
   auto& loc = engine::Localization::Get();
   auto& panel =
-      ub::MakePanel(parts.canvas, "LevelUpPanel", {{0.5f, 0.5f}, {0, 0}, {1000, 700}}, {0.06f, 0.12f, 0.2f, 0.92f});
-  auto& header = ub::MakeText(panel.Owner(), "Header", {{0.5f, 1.f}, {0, -80}, {940, 100}}, "", 64.f);
+      ub::MakePanel(parts.canvas, "LevelUpPanel", {{0.5f, 0.5f}, {0, 0}, {1000, 700}}, {0.06f, 0.12f, 0.2f, 0.98f});
+  auto& header = ub::MakeText(panel.Owner(), "Header", {{0.5f, 1.f}, {0, -85}, {960, 110}}, "", 52.f);
   engine::ui::Image* stars[3];
   for (int i = 0; i < 3; ++i)
     stars[i] = &ub::MakePanel(panel.Owner(), "Star" + std::to_string(i + 1),
