@@ -82,7 +82,11 @@ class Writer {
         break;
       case Kind::FocusLost:
       case Kind::FocusGained:
+      case Kind::TextBackspace:
       case Kind::Count:
+        break;
+      case Kind::TextTyped:
+        Str(e.name);
         break;
       case Kind::PadButtonDown:
       case Kind::PadButtonUp:
@@ -219,6 +223,7 @@ class Reader {
         break;
       case Kind::FocusLost:
       case Kind::FocusGained:
+      case Kind::TextBackspace:
       case Kind::Count:
         break;
       case Kind::PadButtonDown:
@@ -234,6 +239,9 @@ class Reader {
       case Kind::VirtualAxis:
         e.name = Str();
         e.a.x = F32();
+        break;
+      case Kind::TextTyped:
+        e.name = Str();
         break;
       case Kind::VirtualButton:
         e.name = Str();

@@ -187,12 +187,12 @@ void Input::WarnUnknown(std::string_view kind, std::string_view name) const {
 float Input::KeyAxisValue(const AxisBinding& a) const {
   float v = 0.f;
   for (Key k : a.positive)
-    if (keys_[static_cast<std::size_t>(k)].held) {
+    if (KeyHeld(k)) {
       v += 1.f;
       break;
     }
   for (Key k : a.negative)
-    if (keys_[static_cast<std::size_t>(k)].held) {
+    if (KeyHeld(k)) {
       v -= 1.f;
       break;
     }
@@ -259,13 +259,22 @@ bool Input::ButtonReleased(std::string_view name) const {
   return it->second.frame.released;
 }
 
+bool Input::IsTextKey(Key key) {
+  const int k = static_cast<int>(key);
+  return (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z)) ||
+         (k >= static_cast<int>(Key::Digit0) && k <= static_cast<int>(Key::Digit9)) || key == Key::Space;
+}
+
 bool Input::KeyHeld(Key key) const {
+  if (textCapture_ && IsTextKey(key)) return false;
   return key != Key::None && key < Key::Count && keys_[static_cast<std::size_t>(key)].held;
 }
 bool Input::KeyPressed(Key key) const {
+  if (textCapture_ && IsTextKey(key)) return false;
   return key != Key::None && key < Key::Count && keyFrame_[static_cast<std::size_t>(key)].pressed;
 }
 bool Input::KeyReleased(Key key) const {
+  if (textCapture_ && IsTextKey(key)) return false;
   return key != Key::None && key < Key::Count && keyFrame_[static_cast<std::size_t>(key)].released;
 }
 
@@ -300,6 +309,19 @@ void Input::KeyDown(Key key) {
   Note(o, {InputEvent::Kind::KeyDown, static_cast<std::int32_t>(key)});
   if (key == Key::None || key >= Key::Count) return;
   Press(keys_[static_cast<std::size_t>(key)]);
+}
+
+void Input::TypeText(std::string_view utf8) {
+  const Outer o(eventDepth_);
+  if (utf8.empty()) return;
+  Note(o, {InputEvent::Kind::TextTyped, 0, 0, {0.f, 0.f}, {0.f, 0.f}, std::string(utf8)});
+  textPending_.push_back({TextEdit::Kind::Type, std::string(utf8)});
+}
+
+void Input::TextBackspace() {
+  const Outer o(eventDepth_);
+  Note(o, {InputEvent::Kind::TextBackspace});
+  textPending_.push_back({TextEdit::Kind::Backspace, {}});
 }
 
 void Input::KeyUp(Key key) {
@@ -590,6 +612,12 @@ void Input::Apply(const InputEvent& e) {
     case Kind::ScreenSize:
       SetScreenSize(e.a);
       break;
+    case Kind::TextTyped:
+      TypeText(e.name);
+      break;
+    case Kind::TextBackspace:
+      TextBackspace();
+      break;
     case Kind::Count:
       break;
   }
@@ -608,6 +636,8 @@ void Input::OnFrameStart() {
   if (observer_) observer_->OnInputFrame(Time::UnscaledDeltaTime());
   focusLostFrame_ = focusLostPending_;
   focusLostPending_ = false;
+  textFrame_ = std::move(textPending_);
+  textPending_.clear();
   // Keys: a single source each.
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     const Edge& e = keys_[i];
@@ -617,6 +647,7 @@ void Input::OnFrameStart() {
   for (auto& [name, b] : buttons_) {
     bool held = false, down = false;
     for (Key k : b.binding.keys) {
+      if (textCapture_ && IsTextKey(k)) continue;
       held |= keys_[static_cast<std::size_t>(k)].held;
       down |= keys_[static_cast<std::size_t>(k)].downSeen;
     }

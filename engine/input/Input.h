@@ -123,6 +123,8 @@ struct InputEvent {
     VirtualAxis,      // name, a.x: value
     VirtualButton,    // name, code: held (0 or 1)
     ScreenSize,       // a: size in pixels
+    TextTyped,        // name: the UTF-8 text
+    TextBackspace,
     Count
   };
   Kind kind = Kind::KeyDown;
@@ -142,6 +144,16 @@ class InputObserver {
   virtual ~InputObserver() = default;
   virtual void OnInputEvent(const InputEvent& event) = 0;
   virtual void OnInputFrame(float unscaledDeltaTime) = 0;
+};
+
+// Text the player typed (the window's text input: whole characters in UTF-8, accents and
+// non-Latin letters as the keyboard layout and input method make them) and the Backspace that
+// edits it, in arrival order. The UI hands them to the focused input field.
+struct TextEdit {
+  enum class Kind : std::uint8_t { Type, Backspace };
+  Kind kind = Kind::Type;
+  std::string text;  // Type: what was typed
+  bool operator==(const TextEdit&) const = default;
 };
 
 struct ActivePointer {
@@ -200,6 +212,16 @@ class Input : public RuntimeService {
   const std::vector<PointerChange>& PointerChanges() const { return pointerFrame_; }
   std::vector<ActivePointer> ActivePointers() const;
 
+  // The text edits that arrived since the previous frame, in order (this frame only).
+  const std::vector<TextEdit>& TextEdits() const { return textFrame_; }
+  // While text is typed into a field (the UI sets it while a field has the focus), the keys
+  // that make text — letters, digits, space — read as up for keys, buttons and axes: a name
+  // with an "e" or a "p" in it neither eats nor pauses. The editing keys (Return, Escape,
+  // Tab, Backspace, the arrows) and the function keys read as always.
+  void SetTextCapture(bool capture) { textCapture_ = capture; }
+  bool TextCapture() const { return textCapture_; }
+  static bool IsTextKey(Key key);
+
   // Taps and swipes are raised at the start of the frame in which the finger was lifted.
   EventList<const Tap&>& Tapped() { return tapped_; }
   EventList<const Swipe&>& Swiped() { return swiped_; }
@@ -236,6 +258,10 @@ class Input : public RuntimeService {
   bool FocusLostThisFrame() const { return focusLostFrame_; }
   // False from a focus loss until the focus comes back.
   bool WindowHasFocus() const { return windowFocused_; }
+  // Text typed (SDL's text input events) and a Backspace press or key repeat; invalid UTF-8
+  // is left to the field, which drops it.
+  void TypeText(std::string_view utf8);
+  void TextBackspace();
   // Controllers by a small slot number; a disconnected controller lets go of everything.
   void PadConnected(int pad);
   void PadDisconnected(int pad);
@@ -254,7 +280,8 @@ class Input : public RuntimeService {
   void SetVirtualAxis(std::string_view axis, float value);
   void SetVirtualButton(std::string_view button, bool held);
 
-  // From the window's event loop: keyboard, mouse, touch, text is left to the UI, and game
+  // From the window's event loop: keyboard, mouse, touch, text input (and Backspace with its
+  // key repeats, as text edits), and game
   // controllers (opened when plugged in, closed when pulled). True when the event was input.
   bool HandleSdlEvent(const SDL_Event& event);
   // Starts SDL's game-controller support (a window does so when it opens): loads the
@@ -366,6 +393,9 @@ class Input : public RuntimeService {
   std::vector<PointerChange> pointerPending_;
   std::vector<PointerChange> pointerFrame_;
   std::vector<PointerTrack> tracks_;
+  std::vector<TextEdit> textPending_;
+  std::vector<TextEdit> textFrame_;
+  bool textCapture_ = false;
 
   EventList<const Tap&> tapped_;
   EventList<const Swipe&> swiped_;

@@ -156,7 +156,12 @@ bool Input::HandleSdlEvent(const SDL_Event& e) {
   if (!sdl_) sdl_.reset(new Sdl());
   switch (e.type) {
     case SDL_KEYDOWN:
+      // Backspace edits text with every key repeat, as a text field expects.
+      if (e.key.keysym.sym == SDLK_BACKSPACE) TextBackspace();
       if (!e.key.repeat) KeyDown(FromSdl(e.key.keysym.sym));
+      return true;
+    case SDL_TEXTINPUT:
+      TypeText(e.text.text);
       return true;
     case SDL_KEYUP:
       KeyUp(FromSdl(e.key.keysym.sym));

@@ -313,7 +313,6 @@ void GameWindow::DrawUi(glm::ivec2 size) {
 bool GameWindow::PumpEvents() {
   SDL_Event e;
   auto& in = input::Input::Get();
-  auto& uis = ui::UISystem::Get();
   while (SDL_PollEvent(&e)) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     if (e.type == SDL_QUIT) closed_ = true;
@@ -336,7 +335,6 @@ bool GameWindow::PumpEvents() {
       }
     }
     in.HandleSdlEvent(e);
-    uis.HandleSdlEvent(e);
   }
   return !closed_;
 }

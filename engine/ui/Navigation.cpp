@@ -201,6 +201,7 @@ void UISystem::ReadNavigationInput() {
     else
       back = true;
   }
+  if (typing && in->KeyPressed(Key::Return)) focused_->Submit();  // Enter ends the edit
 
   // The stick counts as one push until it comes back towards the middle.
   const glm::vec2 stick{in->PadAxisValue(input::PadAxis::LeftX), in->PadAxisValue(input::PadAxis::LeftY)};

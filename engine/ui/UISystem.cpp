@@ -215,13 +215,19 @@ void UISystem::PointerUp(int pointer, glm::vec2 screen) {
 void UISystem::SetFocus(InputField* field) {
   if (InputField* old = focused_.Get(); old && old != field) old->Unfocus();
   focused_ = Ref<InputField>(field);
+  if (auto* in = Runtime::TryCurrent() ? Runtime::TryCurrent()->FindService<input::Input>() : nullptr)
+    in->SetTextCapture(true);
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
 }
 
 void UISystem::ClearFocus(InputField& field) {
   if (focused_.Get() != &field) return;
   focused_.Reset();
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+  if (auto* in = Runtime::TryCurrent() ? Runtime::TryCurrent()->FindService<input::Input>() : nullptr)
+    in->SetTextCapture(false);
+  // SDL's text input stays on: stopped here, the first letters typed right after a click
+  // that focuses a field (already queued when the click is handled) would come without
+  // their text.
 }
 
 void UISystem::TypeText(std::string_view utf8) {
@@ -234,28 +240,6 @@ void UISystem::Backspace() {
 
 void UISystem::Submit() {
   if (InputField* f = focused_.Get()) f->Submit();
-}
-
-bool UISystem::HandleSdlEvent(const SDL_Event& e) {
-  if (!focused_) return false;
-  if (e.type == SDL_TEXTINPUT) {
-    TypeText(e.text.text);
-    return true;
-  }
-  if (e.type == SDL_KEYDOWN) {
-    switch (e.key.keysym.sym) {
-      case SDLK_BACKSPACE:
-        Backspace();
-        return true;
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER:
-        Submit();
-        return true;
-      default:
-        return false;
-    }
-  }
-  return false;
 }
 
 void UISystem::OnFrameStart() {
@@ -278,6 +262,15 @@ void UISystem::OnFrameStart() {
         break;
     }
   }
+  // What was typed goes to the field that has the focus now (a press above may have moved it).
+  for (const auto& t : in->TextEdits()) {
+    if (t.kind == input::TextEdit::Kind::Type)
+      TypeText(t.text);
+    else
+      Backspace();
+  }
+  // A field that went away without ending its edit gives the keys back as well.
+  in->SetTextCapture(focused_.Get() != nullptr);
   KeepSelectionValid();
   ReadNavigationInput();
 }

@@ -28,8 +28,6 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
 
-union SDL_Event;
-
 namespace engine::ui {
 
 class Canvas;
@@ -83,12 +81,12 @@ class UISystem : public RuntimeService {
 
   // --- keyboard focus -------------------------------------------------------------------
   InputField* Focused() const { return focused_.Get(); }
-  // Typing into the focused field (no field focused: ignored).
+  // Typing into the focused field (no field focused: ignored). Each frame the UI takes the
+  // text edits the input service collected (SDL's text input, Backspace) and types them here;
+  // Enter ends the edit, Escape too.
   void TypeText(std::string_view utf8);
   void Backspace();
   void Submit();
-  // Text input and the editing keys from the window's event loop; true when used.
-  bool HandleSdlEvent(const SDL_Event& e);
 
   // --- navigation (keyboard and controllers) --------------------------------------------
   // The focused widget (nullptr: none, as while the pointer is used).

@@ -68,6 +68,9 @@ std::vector<InputEvent> EveryKind() {
         e.name = "Fire1";
         e.code = 1;
         break;
+      case Kind::TextTyped:
+        e.name = "Zoë 狐";
+        break;
       default:
         break;
     }

@@ -1,6 +1,7 @@
 // Images, input fields and sliders.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,25 +159,93 @@ TEST_F(WidgetTest, PressingElsewhereEndsTheEditAndTheCaretBlinksAtItsRate) {
   EXPECT_FALSE(field.IsFocused());
 }
 
+// SDL's text input and the editing keys, as the window's event loop hands them to the input
+// service, reach the focused field on the next frame.
 TEST_F(WidgetTest, TextAndEditingKeysFromTheWindowGoToTheFocusedField) {
   auto& field = Widget("name").AddComponent<InputField>();
+  field.SetCharacterLimit(25);
   std::string ended;
   field.EndEdit().AddListener([&](const std::string& s) { ended = s; });
-  SDL_Event text{};
-  text.type = SDL_TEXTINPUT;
-  std::strcpy(text.text.text, "Fern");
-  EXPECT_FALSE(ui.HandleSdlEvent(text)) << "no field has the focus";
+  auto text = [](const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::memcpy(e.text.text, utf8, std::min(std::strlen(utf8), sizeof(e.text.text) - 1));
+    return e;
+  };
+  auto key = [](SDL_Keycode sym, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat;
+    return e;
+  };
+  EXPECT_TRUE(input.HandleSdlEvent(text("Fern")));
+  rt.StepFrames(1);
+  EXPECT_EQ(field.GetText(), "") << "no field had the focus";
+
   field.Focus();
-  EXPECT_TRUE(ui.HandleSdlEvent(text));
-  SDL_Event key{};
-  key.type = SDL_KEYDOWN;
-  key.key.keysym.sym = SDLK_BACKSPACE;
-  EXPECT_TRUE(ui.HandleSdlEvent(key));
-  EXPECT_EQ(field.GetText(), "Fer");
-  key.key.keysym.sym = SDLK_RETURN;
-  EXPECT_TRUE(ui.HandleSdlEvent(key));
-  EXPECT_EQ(ended, "Fer");
+  // 25 characters in 46 bytes: Cyrillic letters and an accent (an SDL text event carries
+  // at most 31 bytes; longer text comes in several).
+  input.HandleSdlEvent(text("Лиса Zoë"));
+  input.HandleSdlEvent(text("Лисичка-"));
+  input.HandleSdlEvent(text("сестричка"));
+  rt.StepFrames(1);
+  EXPECT_EQ(field.GetText(), "Лиса ZoëЛисичка-сестричка");
+  // The 26th character is refused.
+  input.HandleSdlEvent(text("ж"));
+  rt.StepFrames(1);
+  EXPECT_EQ(field.GetText(), "Лиса ZoëЛисичка-сестричка");
+  // Backspace (and its key repeats) removes whole characters, never half of one.
+  input.HandleSdlEvent(key(SDLK_BACKSPACE));
+  input.HandleSdlEvent(key(SDLK_BACKSPACE, 1));
+  rt.StepFrames(1);
+  EXPECT_EQ(field.GetText(), "Лиса ZoëЛисичка-сестрич");
+  input.HandleSdlEvent(text("ок"));
+  rt.StepFrames(1);
+  EXPECT_EQ(field.GetText(), "Лиса ZoëЛисичка-сестричок");
+  // Enter ends the edit.
+  input.HandleSdlEvent(key(SDLK_RETURN));
+  rt.StepFrames(1);
+  EXPECT_EQ(ended, "Лиса ZoëЛисичка-сестричок");
   EXPECT_FALSE(field.IsFocused());
+}
+
+// While a name is typed its letters are text, not game keys: a "p" typed does not pause, a
+// space does not jump; the function keys still work. Once the edit ends the keys are back.
+TEST_F(WidgetTest, KeysThatMakeTextAreTextOnlyWhileAFieldHasTheFocus) {
+  auto& field = Widget("name").AddComponent<InputField>();
+  auto typeKey = [&](SDL_Keycode sym, const char* utf8) {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = sym;
+    input.HandleSdlEvent(down);
+    if (utf8) {
+      SDL_Event t{};
+      t.type = SDL_TEXTINPUT;
+      std::memcpy(t.text.text, utf8, std::strlen(utf8));
+      input.HandleSdlEvent(t);
+    }
+    rt.StepFrames(1);
+    const bool pause = input.ButtonPressed("Pause"), jump = input.ButtonPressed("Jump");
+    const bool f10 = input.KeyPressed(engine::input::Key::F10), p = input.KeyHeld(engine::input::Key::P);
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.sym = sym;
+    input.HandleSdlEvent(up);
+    rt.StepFrames(1);
+    return std::vector<bool>{pause, jump, f10, p};
+  };
+  field.Focus();
+  rt.StepFrames(1);
+  EXPECT_EQ(typeKey(SDLK_p, "p"), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(typeKey(SDLK_SPACE, " "), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(typeKey(SDLK_F10, nullptr), (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(field.GetText(), "p ");
+  field.Unfocus();
+  rt.StepFrames(1);
+  EXPECT_EQ(typeKey(SDLK_p, "p"), (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(typeKey(SDLK_SPACE, " "), (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(field.GetText(), "p ") << "nothing is typed without the focus";
 }
 
 TEST_F(WidgetTest, ASliderFollowsThePointerWithinItsRangeAndReportsChanges) {

@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "thornquill/Data/GameAssets.h"
 #include "thornquill/Game/Animals/AnimalBotBase.h"
+#include "thornquill/Game/LevelUp/LevelUpMenu.h"
 #include "thornquill/Game/MissionPieces/MissionTemplates.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
 #include "thornquill/Menu/Settings/QualityLevels.h"
@@ -276,6 +277,13 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
          Keys k;
          for (auto& l : a.levelData.levels)
            for (auto& key : l->TextKeys()) k.push_back(key);
+         return k;
+       }},
+      // The level-up panel's headline, by the level reached.
+      {"HeadlineKey(level)",
+       [](const GameAssets&) {
+         Keys k;
+         for (int level = 1; level <= 20; ++level) k.push_back(Thornquill::Game::LevelUpMenu::HeadlineKey(level));
          return k;
        }},
       // The species' names: the animals and mate candidates of content/population.json.

@@ -44,6 +44,7 @@
 #include "thornquill/Game/Items/CoinItem.h"
 #include "thornquill/Game/Items/Destructible.h"
 #include "thornquill/Game/Items/HealthPackItem.h"
+#include "thornquill/Game/LevelUp/LevelUpMenu.h"
 #include "thornquill/Game/MissionPieces/QuestCanvasInstantiate.h"
 #include "thornquill/Game/MissionPieces/QuestItems.h"
 #include "thornquill/Game/MissionPieces/QuestPieceUtils.h"
@@ -463,6 +464,12 @@ void AutoPlayer::OnFrame() {
 }
 
 bool AutoPlayer::AnswerMissionWindows() {
+  // A level gained: close its panel once it lets itself be closed.
+  if (LevelUpMenu* levelUp = engine::Runtime::Current().FindFirst<LevelUpMenu>();
+      levelUp && ShownObject(levelUp->lvlUpMenu)) {
+    if (levelUp->canClose && levelUp->close && Press(*levelUp->close)) return true;
+    return false;
+  }
   Data::Levels::QuestController* quests = Quests();
   if (!quests) return false;
   if (const Data::Levels::Level* quest = quests->currentQuest) {

@@ -18,6 +18,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Text3D.h"
 #include "thornquill/Data/Levels/SceneLoader.h"
+#include "thornquill/Game/Customization/CustomizationSexAndName.h"
+#include "thornquill/Game/Customization/FirstLaunchScreen.h"
 #include "thornquill/Game/Flow/GameFlowDebugKeys.h"
 #include "thornquill/Game/Flow/GameScreens.h"
 #include "thornquill/Game/Flow/GameState.h"
@@ -28,6 +30,7 @@
 #include "thornquill/Game/Interface/PauseState.h"
 #include "thornquill/Game/Interface/Popup.h"
 #include "thornquill/Game/Interface/PopupController.h"
+#include "thornquill/Game/LevelUp/LevelUpScreen.h"
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Player/CharacterStats.h"
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
@@ -130,6 +133,9 @@ void BuildMenuScene(engine::Scene& scene) {
   FollowLanguage(play.FindComponentInChildren<engine::ui::Text>(true), "menuPlay");
   FollowLanguage(settings.FindComponentInChildren<engine::ui::Text>(true), "menuSettings");
   FollowLanguage(quit.FindComponentInChildren<engine::ui::Text>(true), "menuQuit");
+
+  // A game started here asks for the animal's sex and name on a first launch.
+  play.Clicked().AddListener([&rt] { FirstLaunchRequest::Of(rt).fromMenu = true; });
 
   auto& menuObject = scene.CreateObject("Menu");
   auto& loader = AddSceneLoader(canvas, menuObject);
@@ -266,6 +272,10 @@ void RegisterGameScene(engine::Runtime& runtime, const std::filesystem::path& co
          LetBackClose(pause, message, shop);
          BuildCustomizationButton(parts, pause);
          BuildControlsCard(parts, pause);
+         BuildLevelUpPanel(parts, win);
+         // The player's picture, and the first launch's sex and name over everything.
+         auto& card = BuildPlayerCard(parts, *shared->player);
+         BuildFirstLaunchScreen(parts, *shared->player, card);
          AttachHomeDoor(scene, loader, shared->layout);
          if (linkFeatures) linkFeatures(scene, hub);
          ReportUndecidedLinks(hub, scene.Name());

@@ -28,6 +28,7 @@
 #include "thornquill/Game/Animals/AnimalBotCoward.h"
 #include "thornquill/Game/Animals/AnimalBotPeaceful.h"
 #include "thornquill/Game/Animals/EatableBot.h"
+#include "thornquill/Game/Customization/CustomizationMate.h"
 #include "thornquill/Game/Interface/HealthBar.h"
 #include "thornquill/Game/Paths/Car.h"
 #include "thornquill/Game/Paths/Human.h"
@@ -452,8 +453,11 @@ void RegisterPopulationTemplates(engine::Runtime& rt, const PopulationCatalog& c
     skin.base = {0.78f, 0.55f, 0.32f};
     skin.pattern = engine::render::SkinPattern::Socks;
     t->skin = skin;
-    rt.RegisterPrefab(m.name,
-                      [t, anim, bar](engine::SceneObject& o) { MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar); });
+    rt.RegisterPrefab(m.name, [t, anim, bar](engine::SceneObject& o) {
+      MakeAnimal<AnimalBotPeaceful>(o, *t, anim, *bar);
+      // Drawn as the player's kind, of the other sex, with that sex's map marker.
+      o.AddComponent<CustomizationMate>();
+    });
   }
   const MaterialPtr lit = Material::Make(glm::vec4(1.f));
   for (const auto& p : catalog.people) {

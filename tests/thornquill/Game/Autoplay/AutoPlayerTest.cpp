@@ -13,6 +13,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/pool/Pool.h"
 #include "engine/render/Renderer.h"
@@ -28,6 +29,7 @@
 #include "thornquill/Game/Missions/QuestController.h"
 #include "thornquill/Game/Missions/QuestGUI.h"
 #include "thornquill/Game/Player/CharacterStats.h"
+#include "thornquill/Skills/SkillData.h"
 
 namespace {
 
@@ -96,6 +98,22 @@ TEST(AutoPlayer, TurnsOnAnAngryAnimalThatCaughtUpWithItWhenItWouldComeThroughThe
   EXPECT_TRUE(bot->IsDead()) << driver.Summary();
   EXPECT_EQ(driver.Counts().deaths, 0) << driver.Summary();
   EXPECT_LT(farthest, 6.f) << "it stood its ground instead of running";
+}
+
+TEST(AutoPlayer, ClosesTheLevelUpPanelOnceItMayAndPlaysOn) {
+  Town t(true);
+  AutoPlayDriver driver(t.rt);
+  ASSERT_TRUE(driver.Playing());
+  auto& record = *Thornquill::Data::GameData::Instance()->skillData->GetPlayerStats();
+  record.AddXp(record.NeedXpForLevelUp() - record.CurrentXp());
+  engine::SceneObject* panel = t.Find("GameCanvas/LevelUpPanel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->ActiveSelf());
+  driver.Step(30);
+  EXPECT_TRUE(panel->ActiveSelf()) << "closed before it may be";
+  driver.Step(60);
+  EXPECT_FALSE(panel->ActiveSelf()) << driver.Summary();
+  EXPECT_EQ(engine::Time::TimeScale(), 1.f) << "the game stays paused";
 }
 
 TEST(AutoPlayer, SaysNotNowToAHuntForRunawaysItCannotCatchOrAThrowingGameAndTakesOtherHunts) {

@@ -202,12 +202,14 @@ TEST(MissionScene, AKillMissionFromAGiverToTheWinScreenPaysOnceAndSaves) {
   ASSERT_TRUE(t.Shown("GameCanvas/Win"));
   EXPECT_FALSE(t.MissionTextShown());
   EXPECT_EQ(t.Gold(), goldBefore + mission.reward);
-  EXPECT_EQ(t.Saves(), savesBefore + 1);
+  // The reward's experience may raise a level: its panel saves once more.
+  const bool levelled = t.Shown("GameCanvas/LevelUpPanel");
+  EXPECT_EQ(t.Saves(), savesBefore + 1 + (levelled ? 1 : 0));
   // Another win while the screen is up pays nothing and saves nothing.
   t.Hub().LevelFinished();
   t.rt.StepFrames(2);
   EXPECT_EQ(t.Gold(), goldBefore + mission.reward);
-  EXPECT_EQ(t.Saves(), savesBefore + 1);
+  EXPECT_EQ(t.Saves(), savesBefore + 1 + (levelled ? 1 : 0));
 
   // The save file holds the reward and the offer count.
   const auto read = Thornquill::Data::ReadSaveFile(Thornquill::Data::SaveData::FilePath());
@@ -230,6 +232,7 @@ TEST(MissionScene, AKillMissionFromAGiverToTheWinScreenPaysOnceAndSaves) {
   // Back to play (the button grows in, in real time): the quest ends; the giver beside the
   // animal stays dark and says so.
   t.rt.Frame(4.f);
+  if (levelled) t.Click("GameCanvas/LevelUpPanel/Close");
   t.Click("GameCanvas/Win/Resume");
   EXPECT_EQ(t.Quests().currentQuest, nullptr);
   EXPECT_FALSE(t.Shown("GameCanvas/Win"));

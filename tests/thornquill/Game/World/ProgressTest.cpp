@@ -103,6 +103,11 @@ TEST(GameProgress, ALevelUpRaisesTheBadgeAndShowsTheBannerForAFewSeconds) {
     ASSERT_TRUE(banner->ActiveSelf());
     EXPECT_EQ(banner->FindComponent<engine::ui::Text>()->GetText(),
               std::string(language) == "de" ? "Stufe aufgestiegen!" : "Level up!");
+    // The level-up panel pauses the game; closed after its first second, the game goes on.
+    s.Run(1.1f);
+    ASSERT_TRUE(s.Find("GameCanvas/LevelUpPanel/Close")->FindComponent<engine::ui::Button>()->Click());
+    s.rt.StepFrames(1);
+    ASSERT_FALSE(s.Find("GameCanvas/LevelUpPanel")->ActiveSelf());
 
     s.Run(Game::HUDController::kLevelUpBannerSeconds - 1.f);
     EXPECT_TRUE(banner->ActiveSelf());
