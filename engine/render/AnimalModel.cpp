@@ -484,6 +484,7 @@ SceneNode* AnimalModel::BodyNode(AnimalBodyNode node) const {
 
 void AnimalModel::SetSkin(const AnimalSkin& skin) {
   skin_ = skin;
+  ++lookVersion_;
   if (renderer_ && renderer_->mesh) PaintAnimal(*renderer_->mesh, build_, skin_);
 }
 
@@ -492,6 +493,7 @@ void AnimalModel::SetBuild(const AnimalBuild& build) { SetLook(build, skin_); }
 void AnimalModel::SetLook(const AnimalBuild& build, const AnimalSkin& skin) {
   build_ = build;
   skin_ = skin;
+  ++lookVersion_;
   if (MeshRenderer* r = renderer_.Get()) r->mesh = std::make_shared<Mesh>(BuildAnimalMesh(build_, skin_));
   AddContactShadow(Owner(), {build_.bodyRadius * 2.2f, build_.bodyLength * 0.75f + build_.headRadius});
   UpdatePose(0.f);

@@ -8,6 +8,7 @@
 // Every vertex follows one of AnimalBone's bones; the pose is a set of bone matrices handed
 // to the MeshRenderer, so the mesh itself is only rebuilt when the skin or blend shapes change.
 #include <array>
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <string>
@@ -147,6 +148,9 @@ class AnimalModel : public SceneComponent {
   void SetBuild(const AnimalBuild& build);
   // Both at once (one rebuild).
   void SetLook(const AnimalBuild& build, const AnimalSkin& skin);
+  // Counts the changes of skin and build: whoever shows a picture of the animal (the player's
+  // avatar) renders it again when this moves.
+  std::uint32_t LookVersion() const { return lookVersion_; }
   float GaitPhase() const { return phase_; }
   MeshRenderer* Renderer() const { return renderer_.Get(); }
   // The body node's scene node, or nullptr once it has been destroyed.
@@ -158,6 +162,7 @@ class AnimalModel : public SceneComponent {
   void OnFrame() override;
 
  private:
+  std::uint32_t lookVersion_ = 0;
   AnimalBuild build_;
   AnimalSkin skin_;
   void MakeBodyNodes();

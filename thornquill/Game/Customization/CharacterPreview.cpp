@@ -3,12 +3,14 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "engine/anim/BlendShapeWeights.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Image.h"
@@ -29,6 +31,26 @@ void PlayerCustomization::OnFirstFrame() {
   SetCustomization();
   if (CharacterComponentInfo* info = characterInfo.Get())
     infoToken_ = info->InfoChanged.Subscribe([this] { SetCustomization(); });
+}
+
+PlayerCustomization::Look PlayerCustomization::CurrentLook() const {
+  Look l;
+  const CharacterComponentInfo* info = characterInfo.Get();
+  engine::SceneNode* node = info ? info->ModelTransform() : nullptr;
+  const engine::render::AnimalModel* model =
+      node ? node->Owner().FindComponentInChildren<engine::render::AnimalModel>() : nullptr;
+  if (!model) return l;
+  l.model = model;
+  l.look = model->LookVersion();
+  if (const auto* shapes = model->Owner().FindComponent<engine::BlendShapeWeights>()) l.shapes = shapes->Version();
+  return l;
+}
+
+void PlayerCustomization::OnFrame() {
+  const Look now = CurrentLook();
+  if (now == pictured_) return;
+  pictured_ = now;
+  SetCustomization();
 }
 
 void PlayerCustomization::OnDestroyed() {
@@ -72,6 +94,7 @@ engine::Routine PlayerCustomization::SetupAvatar() {
   renderer.RenderCamera(cam);
   cam.targetTexture = before;
   ++renders_;
+  pictured_ = CurrentLook();
   for (auto& a : avatar)
     if (engine::ui::RawImage* image = a.Get()) ShowIn(*image);
 }

@@ -11,6 +11,7 @@
 // CustomizationCharacterRotation turns a node while its left or right hold button (or a
 // controller's left or right shoulder) is down, in real time, so it turns while the game is
 // paused (as it is under the first-launch screen).
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/EventList.h"
@@ -59,9 +60,20 @@ class PlayerCustomization : public engine::SceneComponent {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
+  // A change of the worn model's skin, build or body shape (a breed or skin tried on, a body
+  // slider moved) renders the picture again.
+  void OnFrame() override;
   void OnDestroyed() override;
 
  private:
+  // The look of the model as last pictured: which model, its skin and build, its shapes.
+  struct Look {
+    const void* model = nullptr;
+    std::uint32_t look = 0, shapes = 0;
+    bool operator==(const Look&) const = default;
+  };
+  Look CurrentLook() const;
+  Look pictured_;
   engine::Routine SetupAvatar();
   engine::render::Camera* PictureCamera();
   engine::EventToken infoToken_;

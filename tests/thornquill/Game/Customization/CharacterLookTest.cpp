@@ -9,7 +9,8 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
-#include "tests/support/TempDir.h"
+#include "engine/ui/Slider.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Data/CustomizationData.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Customization/CharacterPreview.h"
@@ -18,25 +19,16 @@
 #include "thornquill/Game/Player/LocomotionComponentInfo.h"
 #include "thornquill/Game/Player/PlayerAnimal.h"
 #include "thornquill/Game/Spawning/LevelDependentSpawner.h"
+#include "thornquill/Menu/Customization/CustomizationPhenotype.h"
+#include "thornquill/Menu/Customization/CustomizationWindow.h"
 #include "thornquill/Skills/SkillData.h"
 
 namespace {
 
 using Thornquill::Skills::SkillData;
 
-struct Town {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  engine::LogCapture log;
-  Town() {
-    engine::Application::SetDevelopmentBuild(false);
-    rt.Service<engine::render::Renderer>();
-    Thornquill::Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-  }
-  engine::SceneObject* Find(const std::string& path) { return rt.Scenes().Active()->Find(path); }
+struct Town : testing_support::GameTown {
+  Town() : GameTown({.quiet = false}) {}
   SkillData::CharacterSkills& Player() { return *Thornquill::Data::GameData::Instance()->skillData->GetPlayerStats(); }
 };
 
@@ -73,6 +65,34 @@ TEST(PlayerPicture, EveryModelSwapRendersThePictureAgainIntoTheSameTexture) {
   t.rt.StepFrames(2);
   EXPECT_EQ(picture->playerTexture, first);
   EXPECT_EQ(first->RenderCount(), rendered + swaps + 1);
+}
+
+TEST(PlayerPicture, ABreedOrSkinTriedOnAndABodySliderMovedRenderThePictureAgain) {
+  Town t;
+  auto* picture = t.Find("Player")->FindComponent<Thornquill::Game::PlayerCustomization>();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(t.rt.StepUntil([&] { return picture->Renders() >= 1; }, 10)) << "no picture at the start";
+  t.rt.StepFrames(3);
+  int renders = picture->Renders();
+  t.rt.StepFrames(10);
+  EXPECT_EQ(picture->Renders(), renders) << "rendered again with nothing changed";
+
+  t.rt.FindFirst<Thornquill::Menu::Customization::CustomizationWindow>()->Open();
+  t.rt.StepFrames(1);
+  for (const char* button : {"GameCanvas/Customization/Shop/BreedRight", "GameCanvas/Customization/Shop/SkinRight"}) {
+    SCOPED_TRACE(button);
+    t.Click(button);
+    ASSERT_TRUE(t.rt.StepUntil([&] { return picture->Renders() > renders; }, 10)) << "the picture shows the old look";
+    renders = picture->Renders();
+  }
+  auto* shape = t.rt.FindFirst<Thornquill::Menu::Customization::CustomizationPhenotype>();
+  ASSERT_NE(shape, nullptr);
+  shape->earsRoundSlider->SetValue(80.f);
+  ASSERT_TRUE(t.rt.StepUntil([&] { return picture->Renders() > renders; }, 10)) << "the picture shows the old ears";
+  renders = picture->Renders();
+  t.Click("GameCanvas/Customization/Close");
+  ASSERT_TRUE(t.rt.StepUntil([&] { return picture->Renders() > renders; }, 10))
+      << "the worn look is not pictured again";
 }
 
 TEST(MateCandidate, IsDrawnAtTheOtherSexsFullScaleOfThePlayersBreedWithThatSexsMarker) {
