@@ -181,7 +181,10 @@ void Car::OnAfterFrame() {
   for (int i = 0; i < 4; ++i) {
     SceneObject* visual = wheelVisuals[static_cast<std::size_t>(i)].Get();
     if (!visual) continue;
+    // (Placing a wheel recasts its frame and forgets its ground contact: keep what the step found.)
+    const btWheelInfo::RaycastInfo contact = bt_->vehicle->getWheelInfo(i).m_raycastInfo;
     bt_->vehicle->updateWheelTransform(i, true);
+    bt_->vehicle->getWheelInfo(i).m_raycastInfo = contact;
     const btTransform& t = bt_->vehicle->getWheelInfo(i).m_worldTransform;
     visual->Node().SetPosition(ToGlm(t.getOrigin()));
     visual->Node().SetRotation(ToGlm(t.getRotation()));

@@ -105,9 +105,16 @@ TEST_F(VehicleTest, TheCarSettlesOnItsWheelsAcceleratesBrakesAndComesToRest) {
   Street();
   Car& car = MakeCar();
   RigidBody& body = *car.Body();
+  // Wheels to show: each frame puts them where the wheels are.
+  for (auto& w : car.wheelVisuals) w = &rt->CreateObject("wheel");
   Seconds(2.f);
   ASSERT_TRUE(car.Built());
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(car.WheelOnGround(i)) << "wheel " << i;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(car.WheelOnGround(i)) << "wheel " << i << ", also after it was shown";
+    const glm::vec3 at = car.wheelVisuals[static_cast<std::size_t>(i)]->Node().Position();
+    EXPECT_NEAR(at.y, car.wheelRadius, 0.02f) << "the shown wheel stands on the street";
+    EXPECT_NEAR(std::abs(at.x), car.halfTrack, 0.02f);
+  }
   const float restY = body.Position().y;
   // It hangs on its springs above the street: wheel radius plus some of the spring below it.
   EXPECT_GT(restY, car.wheelRadius);
