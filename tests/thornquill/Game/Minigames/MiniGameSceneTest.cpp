@@ -233,8 +233,9 @@ TEST(MiniGameScene, FaintingDuringAMinigameEndsItAndWakesTheTown) {
 TEST(MiniGameScene, AGiverOffersTapTheIconsWhichIsTappedToTheWinScreen) {
   Town t;
   lv::Level& mission = t.OfferNext("tapButterflies");
-  EXPECT_EQ(Thornquill::Data::GameData::Instance()->levelData->levels.back().get(), &mission)
-      << "appended at the end of the list";
+  // Appended after the 31 levels before it (later missions come after it in the save's list).
+  EXPECT_EQ(Thornquill::Data::GameData::Instance()->levelData->levels.at(31).get(), &mission)
+      << "appended after the levels before it";
   t.Meet("Schoolgirl");
   ASSERT_TRUE(t.Shown("GameCanvas/QuestProposal"));
   t.Click("GameCanvas/QuestProposal/Accept", 1);
