@@ -136,8 +136,10 @@ engine::Routine VehicleRace::PointOnTarget() {
     engine::SceneObject* a = arrow.Get();
     engine::SceneObject* t = currentTarget.Get();
     if (a && t) {
-      const glm::vec3 to = t->Node().Position() - a->Node().Position();
-      if (glm::length(to) > 1e-3f) a->Node().LookAt(t->Node().Position());
+      // Level, over the vehicle: it turns towards the gate, it does not dip to it.
+      glm::vec3 at = t->Node().Position();
+      at.y = a->Node().Position().y;
+      if (glm::distance(at, a->Node().Position()) > 1e-3f) a->Node().LookAt(at);
     }
     co_await engine::NextFrame();
   }

@@ -8,7 +8,7 @@
 //   Driving (MinigameDriver)   one gate shows at a time, passed in order; the reset puts the
 //                              car on the last gate passed (the start before any); driving into
 //                              the pond (MinigameDriverWater) loses.
-// Both: an arrow over the vehicle turns towards the nearest active gate (re-picked every
+// Both: an arrow over the vehicle turns (level) towards the nearest active gate (re-picked every
 // 0.4 s, hidden within 5 m of it), the clock loses when it runs out, and the reset asks first.
 // The reset moves the vehicle only: its motion is kept. No driving input reaches the vehicle
 // before the countdown has run (VehicleSceneController::minigameInitialized).
