@@ -18,6 +18,7 @@
 #include "engine/core/SceneNode.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 
 namespace engine {
@@ -224,6 +225,14 @@ struct WorldImpl {
   void Dispatch();
   void CheckBrokenJoints();
   void Step(float dt);
+};
+
+// For the engine's own modules built on Bullet (engine/vehicle): the Bullet objects behind a
+// world and a body.
+struct Access {
+  static btDiscreteDynamicsWorld& World(PhysicsWorld& w) { return w.impl_->world; }
+  // The body's Bullet body while it is in the world, else nullptr.
+  static btRigidBody* Body(RigidBody& b) { return b.state_ && b.state_->inWorld ? b.state_->rb.get() : nullptr; }
 };
 
 }  // namespace engine::physics_detail

@@ -23,7 +23,8 @@ class RigidBody;
 class Joint;
 namespace physics_detail {
 struct WorldImpl;
-}
+struct Access;
+}  // namespace physics_detail
 
 enum class QueryTriggers { Ignore, Collide };
 
@@ -93,6 +94,7 @@ class PhysicsWorld : public RuntimeService {
   friend class RigidBody;
   friend class Joint;
   friend class HingeJoint;
+  friend struct physics_detail::Access;
   std::unique_ptr<physics_detail::WorldImpl> impl_;
 };
 

@@ -18,6 +18,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct WorldImpl;
 struct BodyState;
+struct Access;
 }  // namespace physics_detail
 
 enum class ForceMode {
@@ -111,6 +112,7 @@ class RigidBody : public SceneComponent {
  private:
   friend class PhysicsWorld;
   friend struct physics_detail::BodyState;
+  friend struct physics_detail::Access;
   void Push(const glm::vec3& v, ForceMode mode, bool torque);
 
   float mass_ = 1.f;

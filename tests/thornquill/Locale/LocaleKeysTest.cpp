@@ -24,6 +24,7 @@
 #include "thornquill/Game/Animals/AnimalBotBase.h"
 #include "thornquill/Game/LevelUp/LevelUpMenu.h"
 #include "thornquill/Game/MissionPieces/MissionTemplates.h"
+#include "thornquill/Game/Vehicles/VehicleRaces.h"
 #include "thornquill/Game/World/PopulationCatalog.h"
 #include "thornquill/Menu/Settings/QualityLevels.h"
 #include "thornquill/Menu/Settings/SettingsScreen.h"
@@ -268,6 +269,11 @@ const std::map<std::string, std::function<std::vector<std::string>(const GameAss
       {"v", [](const GameAssets&) { return Keys{}; }},
       {"shortDescripton", [](const GameAssets&) { return Keys{}; }},
       {"description[startWithIndex]", [](const GameAssets&) { return Keys{}; }},
+      // The boat race's reset question and counter label (fields with these defaults).
+      {"localiztionStringReload",
+       [](const GameAssets&) { return Keys{Thornquill::Data::Levels::MinigameBoat::kReloadKey}; }},
+      {"localiztionStringTargetText",
+       [](const GameAssets&) { return Keys{Thornquill::Data::Levels::MinigameBoat::kTargetTextKey}; }},
       // The mission pieces' texts: the keys content/missions.json gives them.
       {"localizationText", [](const GameAssets&) { return MissionPieceKeys(); }},
       {"popupString", [](const GameAssets&) { return MissionPieceKeys(); }},

@@ -407,6 +407,10 @@ void AutoPlayer::OnFrame() {
   if (!animal) return;
   const float dt = engine::Time::DeltaTime();
   if (restartPending_ && TryAgain()) return;
+  // A vehicle race (started by the minigame player below): follow its arrow.
+  vehicles_.Step(Owner().OwnerScene());
+  tally->vehiclesDriven += vehicles_.TakeNewDriven();
+  tally->vehiclesWon += vehicles_.TakeNewWon();
   if (AnswerMissionWindows()) return;
   if (miniGames_.Step(Owner().OwnerScene())) return;  // a minigame runs: play it, leave the animal be
   if (dt <= 0.f) return;                              // paused
@@ -1209,6 +1213,7 @@ std::string AutoPlayer::Summarize(const Tally& t) {
   group("races", t.races, "");
   group("follow runs", t.followRuns, "");
   group("minigames", t.miniGames, t.longestKick > 0 ? fmt::format(" (longest kick {} m)", t.longestKick) : "");
+  if (t.vehiclesDriven > 0) byMission += fmt::format("; vehicles: {} driven, {} won", t.vehiclesDriven, t.vehiclesWon);
   return fmt::format(
       "distance {:.0f} m, gold {}, food {}, experience {}, level {}; coins {}, meals {}, props knocked {}, bites {}; "
       "kills {}{}, deaths {}{}; missions won {}{}, lost {}{}{}",

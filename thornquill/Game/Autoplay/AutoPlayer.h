@@ -35,6 +35,7 @@
 #include "engine/core/SceneComponent.h"
 #include "engine/core/SceneObject.h"
 #include "thornquill/Game/Minigames/MiniGamePlayer.h"
+#include "thornquill/Game/Vehicles/AutoDriver.h"
 
 namespace Thornquill::Game {
 
@@ -65,7 +66,8 @@ class AutoPlayer : public engine::SceneComponent {
       int won = 0, lost = 0;
     };
     std::map<std::string, Outcomes> races, followRuns, miniGames;
-    int longestKick = 0;  // metres, in the long-kick games
+    int longestKick = 0;                      // metres, in the long-kick games
+    int vehiclesDriven = 0, vehiclesWon = 0;  // the boat races and driving courses
   };
   // The counts survive the world being reloaded after a faint: the driver hands the same
   // tally to the player of the new world.
@@ -197,6 +199,7 @@ class AutoPlayer : public engine::SceneComponent {
   void CountOutcome(bool won);
   engine::Ref<GameState> hub_;
   Data::Levels::MiniGamePlayer miniGames_;  // plays a running minigame
+  Data::Levels::AutoDriver vehicles_;       // steers a vehicle race's boat or car
   bool restartPending_ = false;
 };
 

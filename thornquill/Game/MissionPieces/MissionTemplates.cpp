@@ -33,6 +33,7 @@
 #include "thornquill/Game/MissionPieces/QuestSteps.h"
 #include "thornquill/Game/MissionPieces/QuestWorldPieces.h"
 #include "thornquill/Game/Races/RacePieces.h"
+#include "thornquill/Game/Vehicles/VehiclePieces.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Utils/ContentReader.h"
 #include "thornquill/Utils/UiBuild.h"
@@ -179,6 +180,11 @@ const std::vector<std::pair<std::string, Kind>>& Kinds() {
          {"maxCount", {0.f, 100.f}},
          {"spawnTime", {0.05f, 60.f}},
          {"objectLiveTime", {0.1f, 60.f}}}}},
+      // The vehicle races (Game/Vehicles/VehiclePieces.h): the piece is the vehicle's start, points the gates.
+      {"MiniGameBoat",
+       {{"points"}, {"points"}, false, false, {{"timeToFinish", {1.f, 3600.f}}, {"gateRadius", {0.5f, 20.f}}}}},
+      {"MiniGameDriver",
+       {{"points"}, {"points"}, false, false, {{"timeToFinish", {1.f, 3600.f}}, {"gateRadius", {0.5f, 20.f}}}}},
   };
   return kinds;
 }
@@ -511,6 +517,8 @@ void BuildPiece(const Piece& p, engine::SceneObject& root, engine::Scene& scene)
     BuildBallGamePiece(p, o, root, scene);
   } else if (IsCatchTapPiece(t)) {
     BuildCatchTapPiece(p, o, root, scene);
+  } else if (IsVehiclePiece(t)) {
+    BuildVehiclePiece(p, o, root, scene);
   } else if (t.starts_with("MiniGame")) {
     BuildMiniGamePiece(p, o, root, scene);
   } else if (IsRacePiece(t) && p.race) {
