@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/AnimalModel.h"
 #include "thornquill/Data/CustomizationData.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Game/Character/CharacterComponentInfo.h"
@@ -69,8 +70,15 @@ void CustomizationMate::Setup(std::shared_ptr<SkillData::CharacterSkills> charac
       adapter->ChangeCharacter(model, layer, kAlly);
     }
   }
-  if (CharacterComponentInfo* adapter = charInfo.Get())
-    if (engine::SceneNode* model = adapter->ModelTransform()) model->SetLocalScale(glm::vec3(1.f));
+  engine::SceneNode* model = nullptr;
+  if (CharacterComponentInfo* adapter = charInfo.Get()) model = adapter->ModelTransform();
+  if (model) model->SetLocalScale(glm::vec3(1.f));
+  // The breed's body and the skin's colours on the member's animal (the model the adapter
+  // holds, or the animal drawn on this object itself).
+  auto* animal = (model ? model->Owner() : Owner()).FindComponentInChildren<engine::render::AnimalModel>();
+  const engine::render::AnimalSkin* material =
+      data ? data->MaterialOf(character->breedNum, character->avatarNum) : nullptr;
+  if (animal && material) animal->SetLook(data->animal[static_cast<std::size_t>(character->breedNum)].body, *material);
 }
 
 void CustomizationMate::OnEnabled() {

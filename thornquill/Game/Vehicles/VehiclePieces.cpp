@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilder.h"
@@ -227,10 +228,12 @@ void BuildBoat(const Piece& p, engine::SceneObject& o) {
   Shape(boatObj, "Hull", rd::shapes::Box({1.4f, 0.5f, 2.8f}), {0.92f, 0.92f, 0.88f, 1.f}, {0.f, 0.15f, 0.f});
   Shape(boatObj, "Stripe", rd::shapes::Box({1.42f, 0.1f, 2.82f}), {0.15f, 0.35f, 0.75f, 1.f}, {0.f, 0.3f, 0.f});
   Shape(boatObj, "Motor", rd::shapes::Box({0.35f, 0.5f, 0.35f}), {0.2f, 0.2f, 0.22f, 1.f}, {0.f, 0.45f, -1.45f});
-  auto& rider =
-      Shape(boatObj, "Rider", rd::shapes::Capsule(0.28f, 0.9f, 10, 3), {0.8f, 0.45f, 0.2f, 1.f}, {0.f, 0.75f, -0.6f});
-  Shape(rider.Owner(), "Head", rd::shapes::Sphere(0.22f, 10, 6), {0.8f, 0.45f, 0.2f, 1.f}, {0.f, 0.55f, 0.15f});
-  race.meshRendererVandle = &rider;
+  // The rider: the player's own animal standing on the deck (the race dresses it in the worn
+  // breed and skin when it starts).
+  auto& riderObj = boatObj.CreateChild("Rider");
+  riderObj.Node().SetLocalPosition({0.f, 0.4f, -0.5f});
+  auto& rider = engine::render::AnimalModel::AddTo(riderObj);
+  race.meshRendererVandle = rider.Renderer();
   race.vehicle = &boat;
   auto& control = o.AddComponent<engine::VehicleSceneController>();
   control.vehicle = &boat;

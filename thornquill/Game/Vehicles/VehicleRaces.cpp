@@ -7,6 +7,7 @@
 #include "engine/locale/Localization.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
 #include "engine/render/Material.h"
 #include "engine/ui/Button.h"
@@ -199,15 +200,19 @@ void MinigameBoat::Init() {
   if (engine::ui::Text* t = targetText.Get()) t->SetText(loc.Text(localiztionStringTargetText));
   RefrechTargetCount();
   if (engine::render::MeshRenderer* rider = meshRendererVandle.Get()) {
-    // The rider wears the player's current skin.
+    // The rider wears the player's current breed and skin.
     GameData* data = GameData::Instance();
     const CustomizationData* c = data ? data->customizationData : nullptr;
-    if (c && c->animalCurrentIndex >= 0 && c->animalCurrentIndex < static_cast<int>(c->animal.size())) {
+    if (c && c->HasSkin(c->animalCurrentIndex, c->skinCurrentIndex)) {
       const Animal& a = c->animal[static_cast<std::size_t>(c->animalCurrentIndex)];
-      if (c->skinCurrentIndex >= 0 && c->skinCurrentIndex < static_cast<int>(a.skins.size())) {
+      const Skin& skin = a.skins[static_cast<std::size_t>(c->skinCurrentIndex)];
+      if (auto* model = rider->Owner().FindComponent<engine::render::AnimalModel>()) {
+        const engine::render::AnimalSkin* material = c->MaterialOf(c->animalCurrentIndex, c->skinCurrentIndex);
+        model->SetLook(a.body, material ? *material : model->Skin());
+      } else {
         auto m = std::make_shared<engine::render::Material>(
             rider->material ? *rider->material : *engine::render::Material::Make(glm::vec4(1.f)));
-        m->name = a.skins[static_cast<std::size_t>(c->skinCurrentIndex)].playerSkin;
+        m->name = skin.playerSkin;
         rider->material = std::move(m);
       }
     }

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Slider.h"
@@ -123,6 +124,24 @@ TEST(MateCandidate, IsDrawnAtTheOtherSexsFullScaleOfThePlayersBreedWithThatSexsM
     EXPECT_EQ(look->mapSprite->picture, Thornquill::Game::MapMarker::PictureOf(fox.skins.at(0).playerSkin, c.marker));
     EXPECT_EQ(look->character.get(), &t.Player()) << "the candidate wears the player's breed and skin";
   }
+}
+
+TEST(MateCandidate, WearsTheBodyAndSkinOfTheRecordsBreed) {
+  Town t;
+  auto* spawner = t.rt.FindFirst<Thornquill::Game::LevelDependentSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  const auto* looks = Thornquill::Data::GameData::Instance()->customizationData;
+  t.Player().breedNum = 1;
+  t.Player().avatarNum = 1;
+  const engine::render::AnimalSkin* skin = looks->MaterialOf(1, 1);
+  ASSERT_NE(skin, nullptr);
+  const glm::vec3 at = t.Find("Player/Models")->Node().Child(0)->Position() + glm::vec3(4.f, 0.f, 4.f);
+  engine::SceneObject* mate = spawner->Spawn(at, spawner->consortName);
+  ASSERT_NE(mate, nullptr);
+  auto* animal = mate->FindComponentInChildren<engine::render::AnimalModel>();
+  ASSERT_NE(animal, nullptr);
+  EXPECT_EQ(animal->Skin().name, skin->name);
+  EXPECT_EQ(animal->Build().bodyLength, looks->animal[1].body.bodyLength);
 }
 
 }  // namespace

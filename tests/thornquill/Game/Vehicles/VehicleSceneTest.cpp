@@ -18,6 +18,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/AnimalModel.h"
 #include "engine/render/Components.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
@@ -146,7 +147,9 @@ TEST(VehicleScene, AGiverOffersTheBoatRaceWhoseRiderWearsThePlayersSkinAndWhichI
   Town t;
   auto* custom = Thornquill::Data::GameData::Instance()->customizationData;
   ASSERT_NE(custom, nullptr);
+  custom->animalCurrentIndex = 1;  // another body than the one a new game wears
   auto& breed = custom->animal[static_cast<std::size_t>(custom->animalCurrentIndex)];
+  ASSERT_NE(breed.body.bodyLength, custom->animal[0].body.bodyLength);
   ASSERT_GE(breed.skins.size(), 2u);
   custom->skinCurrentIndex = 1;
   lv::Level& mission = t.OfferNext("boatRace");
@@ -156,7 +159,13 @@ TEST(VehicleScene, AGiverOffersTheBoatRaceWhoseRiderWearsThePlayersSkinAndWhichI
   auto* race = t.Find(setup)->FindComponent<lv::MinigameBoat>();
   ASSERT_NE(race, nullptr);
   ASSERT_NE(race->meshRendererVandle.Get(), nullptr);
-  EXPECT_EQ(race->meshRendererVandle->material->name, breed.skins[1].playerSkin);
+  // The rider is the player's animal in the worn breed and skin.
+  auto* rider = race->meshRendererVandle->Owner().FindComponent<engine::render::AnimalModel>();
+  ASSERT_NE(rider, nullptr);
+  const engine::render::AnimalSkin* worn = custom->MaterialOf(custom->animalCurrentIndex, 1);
+  ASSERT_NE(worn, nullptr);
+  EXPECT_EQ(rider->Skin().name, worn->name);
+  EXPECT_EQ(rider->Build().bodyLength, breed.body.bodyLength);
   auto* boat = dynamic_cast<engine::Boat*>(race->vehicle.Get());
   ASSERT_NE(boat, nullptr);
   EXPECT_EQ(boat->Owner().Tag(), "CarPlayer");
