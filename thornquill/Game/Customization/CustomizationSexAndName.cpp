@@ -60,6 +60,10 @@ void CustomizationSexAndName::Open() {
     field->SetCharacterLimit(kNameLimit);
   }
   if (engine::SceneObject* m = customizationMenu.Get()) m->SetActive(true);
+  if (engine::SceneObject* card = controlsCard.Get(); card && card->ActiveSelf()) {
+    card->SetActive(false);
+    cardHeld_ = true;
+  }
   PlaceCamera();
   if (engine::render::Camera* cam = cameraAvatar.Get()) cam->SetEnabled(true);
   sexChosen = false;
@@ -138,6 +142,8 @@ void CustomizationSexAndName::Start() {
     if (engine::AnimatorHandle* a = info->Animator())
       a->SetUpdateMode(static_cast<engine::AnimatorUpdateMode>(animatorMode_));
   if (engine::SceneObject* m = customizationMenu.Get()) m->SetActive(false);
+  if (engine::SceneObject* card = controlsCard.Get(); card && cardHeld_) card->SetActive(true);
+  cardHeld_ = false;
   if (dataCustomization) dataCustomization->firstLaunch = false;
   if (engine::render::Camera* cam = cameraAvatar.Get()) cam->SetEnabled(false);
   Links::SaveGame();

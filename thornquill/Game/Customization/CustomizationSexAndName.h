@@ -60,6 +60,8 @@ class CustomizationSexAndName : public engine::SceneComponent {
   engine::EventList<> tutorial;
   engine::Ref<GameTimeController> time;
   engine::Ref<engine::SceneObject> customizationMenu;
+  // The first game's controls card: held back while this screen is open, shown after Start.
+  engine::Ref<engine::SceneObject> controlsCard;
   engine::Ref<engine::ui::InputField> input;
   engine::Ref<engine::ui::Button> male, female;
   engine::Ref<engine::ui::Button> startGame;
@@ -85,6 +87,7 @@ class CustomizationSexAndName : public engine::SceneComponent {
   void OnFirstFrame() override;
 
  private:
+  bool cardHeld_ = false;  // the controls card was hidden when this screen opened
   engine::Routine OpenNextFrame();
   void Open();
   void Choose(Skills::SkillData::Gender gender);

@@ -106,6 +106,7 @@ CustomizationSexAndName& BuildFirstLaunchScreen(const GameScreenParts& parts, en
   screen.cameraAvatar = &cam;
   screen.time = &parts.time;
   screen.customizationMenu = &panel.Owner();
+  if (engine::SceneNode* card = parts.canvas.Node().Find("ControlsCard")) screen.controlsCard = &card->Owner();
   screen.input = &field;
   screen.male = &male;
   screen.female = &female;

@@ -117,6 +117,7 @@ TEST(FirstLaunchScene, ANewPlayerNamesTheAnimalAndChoosesItsSexBeforeTheGameGoes
   auto* field = g.Find(std::string(kScreen) + "/Name")->FindComponent<engine::ui::InputField>();
   ASSERT_NE(field, nullptr);
   EXPECT_TRUE(field->IsFocused()) << "the name is typed straight away";
+  EXPECT_FALSE(g.Shown("GameCanvas/ControlsCard")) << "the first game's controls card waits behind the screen";
 
   // Start with neither: both problems, the name first.
   g.Click(std::string(kScreen) + "/Start");
@@ -195,6 +196,7 @@ TEST(FirstLaunchScene, ANewPlayerNamesTheAnimalAndChoosesItsSexBeforeTheGameGoes
   g.Click(std::string(kScreen) + "/Start");
   EXPECT_EQ(tutorials, 1);
   EXPECT_FALSE(g.Shown(kScreen));
+  EXPECT_TRUE(g.Shown("GameCanvas/ControlsCard")) << "the controls card comes once the animal is named";
   EXPECT_EQ(engine::Time::TimeScale(), 1.f);
   EXPECT_FALSE(Thornquill::Data::GameData::Instance()->customizationData->firstLaunch);
   const auto read = Thornquill::Data::ReadSaveFile(Thornquill::Data::SaveData::FilePath());
