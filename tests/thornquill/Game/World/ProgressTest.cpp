@@ -16,7 +16,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/GameTown.h"
 #include "thornquill/Data/GameData.h"
 #include "thornquill/Data/MoneyData.h"
 #include "thornquill/Data/UpgradeData.h"
@@ -37,18 +37,10 @@ namespace {
 using namespace Thornquill;
 using Game::GameState;
 
-struct GameScene {
-  testing_support::TempDir data;
-  engine::Runtime rt;
-  GameScene() {
-    rt.Service<engine::render::Renderer>();
-    Game::RegisterScenes(rt, {THORNQUILL_CONTENT_DIR, 1});
-    rt.Scenes().Load("boot");
-    rt.Scenes().Load("game");
-    rt.StepFrames(5);
-  }
+// A release build's game: no development ad break after the level-up panel's interstitial.
+struct GameScene : testing_support::GameTown {
+  GameScene() : GameTown({.quiet = false}) {}
   ~GameScene() { engine::Time::SetTimeScale(1.f); }
-  engine::SceneObject* Find(const char* path) { return rt.Scenes().Active()->Find(path); }
   template <class T>
   T* Get(const char* path) {
     engine::SceneObject* o = Find(path);
@@ -56,7 +48,6 @@ struct GameScene {
   }
   Data::GameData& Hub() { return *Data::GameData::Instance(); }
   Skills::SkillData::CharacterSkills& Record() { return *Hub().skillData->GetPlayerStats(); }
-  engine::SceneObject& Animal() { return Find("Player/Models")->Node().Child(0)->Owner(); }
   void Run(float seconds) { rt.StepFrames(static_cast<int>(seconds / rt.FixedFrameTime() + 0.5f)); }
 };
 
