@@ -122,7 +122,7 @@ class ControlsCard : public engine::SceneComponent {
 };
 
 // The first goal's line: counts the bins the player bites (each bin once) and then a meal,
-// updating the line as it goes; done, it goes away for good.
+// updating the line as it goes; done, it goes away for good. It steps aside during missions.
 class FirstGoal : public engine::SceneComponent {
  public:
   engine::Ref<engine::ui::Text> line;
@@ -147,6 +147,10 @@ class FirstGoal : public engine::SceneComponent {
     if (FoodController* f = food.Get()) f->Eaten.Unsubscribe(eatenToken_);
   }
   void OnFrame() override {
+    // Out of the way while a mission runs: its own line says what to do.
+    const GameState* hub = GameState::instance.Get();
+    const IMissionLink* missions = hub ? hub->links.missions.Get() : nullptr;
+    if (engine::ui::Text* text = line.Get()) text->SetEnabled(!(missions && missions->HasCurrentMission()));
     if (bitten_.size() >= static_cast<std::size_t>(kFirstGoalBins)) return;
     const std::size_t before = bitten_.size();
     for (auto& bin : bins_) {

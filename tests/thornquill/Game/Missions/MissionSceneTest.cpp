@@ -188,6 +188,9 @@ TEST(MissionScene, AKillMissionFromAGiverToTheWinScreenPaysOnceAndSaves) {
   EXPECT_EQ(engine::Time::TimeScale(), 1.f);
   EXPECT_TRUE(t.MissionTextShown());
   EXPECT_NE(t.MissionText().find("0/5"), std::string::npos) << t.MissionText();
+  auto* firstGoal = t.Find("GameCanvas/Hud/FirstGoal")->FindComponent<engine::ui::Text>();
+  ASSERT_NE(firstGoal, nullptr);
+  EXPECT_FALSE(firstGoal->IsActiveAndEnabled()) << "the first goal's line sits over the mission's";
   // The other givers leave the town while it runs; this one stays, dark.
   EXPECT_FALSE(giver.Active());
   EXPECT_TRUE(giver.Owner().ActiveInHierarchy());
@@ -242,6 +245,7 @@ TEST(MissionScene, AKillMissionFromAGiverToTheWinScreenPaysOnceAndSaves) {
   EXPECT_TRUE(t.Giver("Angler").Owner().ActiveInHierarchy()) << "a far giver lights up again";
   EXPECT_TRUE(t.Giver("Angler").Active());
   EXPECT_EQ(t.Gold(), goldBefore + mission.reward);
+  EXPECT_TRUE(firstGoal->IsActiveAndEnabled()) << "the first goal comes back after the mission";
 
   // The dark giver offers nothing; a far one does.
   t.OfferNext("killDucks");
