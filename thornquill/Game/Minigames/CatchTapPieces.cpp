@@ -22,6 +22,7 @@
 #include "engine/ui/UISystem.h"
 #include "thornquill/Game/Minigames/CatchItems.h"
 #include "thornquill/Game/Minigames/MiniGameController.h"
+#include "thornquill/Game/Minigames/MiniGameScreen.h"
 #include "thornquill/Game/Minigames/TapItems.h"
 #include "thornquill/Game/World/WorldBuilder.h"
 #include "thornquill/Utils/UiBuild.h"
@@ -34,13 +35,8 @@ namespace ub = Utils;
 namespace shapes = engine::render::shapes;
 using Piece = MissionTemplates::Piece;
 
-float Number(const Piece& p, const char* name, float fallback) {
-  auto it = p.numbers.find(name);
-  return it == p.numbers.end() ? fallback : it->second;
-}
-
-const glm::vec4 kPanel{0.06f, 0.09f, 0.12f, 0.86f};
-const glm::vec4 kLabel{0.85f, 0.9f, 0.95f, 1.f};
+const glm::vec4 kPanel = kMiniGamePanel;
+const glm::vec4 kLabel = kMiniGameLabel;
 
 engine::render::MeshRenderer& Look(engine::SceneObject& o, engine::render::Mesh mesh, const glm::vec4& color,
                                    bool shadows = true) {
@@ -48,49 +44,6 @@ engine::render::MeshRenderer& Look(engine::SceneObject& o, engine::render::Mesh 
                                                          engine::render::Material::Make(color));
   r.castShadows = shadows;
   return r;
-}
-
-// The minigame's own screen: a canvas over the world's, inside the setup (it goes with it).
-engine::SceneObject& MakeOverlay(engine::SceneObject& o) {
-  auto& canvasObj = o.CreateChild("Canvas");
-  auto& canvas = canvasObj.AddComponent<engine::ui::Canvas>();
-  canvas.SetScaleWithScreen({1920.f, 1080.f}, 0.5f);
-  canvas.SetSortOrder(5);
-  canvasObj.AddComponent<engine::ui::RectNode>().Stretch();
-  return canvasObj;
-}
-
-// The instructions with their start button, and the countdown's text.
-void MakeIntro(MiniGameController& controller, engine::SceneObject& overlay, const std::string& title,
-               const std::string& howTo) {
-  auto& panel = ub::MakePanel(overlay, "Instructions", {{0.5f, 0.5f}, {0.f, 0.f}, {1100.f, 560.f}}, kPanel);
-  ub::MakeText(panel.Owner(), "Title", {{0.5f, 1.f}, {0.f, -70.f}, {1000.f, 90.f}}, title, 64.f);
-  ub::MakeText(panel.Owner(), "Text", {{0.5f, 0.5f}, {0.f, 20.f}, {1000.f, 240.f}}, howTo, 38.f, kLabel);
-  auto& start = ub::MakeButton(panel.Owner(), "Start", {{0.5f, 0.f}, {0.f, 90.f}, {360.f, 100.f}},
-                               engine::Localization::Get().Text("miniGameStart"));
-  panel.Owner().SetActive(false);
-  controller.tutorialObject = &panel.Owner();
-  controller.tutorialObjectButton = &start;
-  auto& countdown = ub::MakeText(overlay, "Countdown", {{0.5f, 0.5f}, {0.f, 40.f}, {900.f, 260.f}}, "", 200.f);
-  countdown.Owner().SetActive(false);
-  controller.countdownText = &countdown;
-}
-
-// A labelled number at the top of the screen; returns the number.
-engine::ui::Text& Counter(engine::SceneObject& overlay, const std::string& name, float x, const std::string& label) {
-  auto& box = ub::MakePanel(overlay, name, {{0.5f, 1.f}, {x, -70.f}, {300.f, 110.f}}, kPanel);
-  ub::MakeText(box.Owner(), "Label", {{0.5f, 1.f}, {0.f, -22.f}, {290.f, 40.f}}, label, 28.f, kLabel);
-  return ub::MakeText(box.Owner(), "Value", {{0.5f, 0.f}, {0.f, 36.f}, {290.f, 64.f}}, "0", 52.f);
-}
-
-// A camera at `at` in the piece's frame, looking along its +Z, `pitch` degrees down.
-engine::render::Camera& MakeCamera(engine::SceneObject& parent, const glm::vec3& at, float pitch) {
-  auto& camObj = parent.CreateChild("MiniGameCamera");
-  camObj.Node().SetLocalPosition(at);
-  camObj.Node().SetLocalRotation(glm::angleAxis(glm::radians(pitch), glm::vec3(1.f, 0.f, 0.f)));
-  auto& cam = camObj.AddComponent<engine::render::Camera>();
-  cam.farClip = 400.f;
-  return cam;
 }
 
 struct FruitKind {
